@@ -1,0 +1,49 @@
+# Shared build helpers.
+
+find_package(PkgConfig REQUIRED)
+find_package(GTest REQUIRED)
+find_package(Threads REQUIRED)
+
+# suite_program(NAME <target> OUTPUT <file name> SOURCES ... DEPS ...)
+# An executable in build/bin with the exact specified file name ("launcher.exe").
+function(suite_program)
+  cmake_parse_arguments(A "" "NAME;OUTPUT" "SOURCES;DEPS" ${ARGN})
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
+  set_target_properties(${A_NAME} PROPERTIES OUTPUT_NAME ${A_OUTPUT} SUFFIX ""
+    RUNTIME_OUTPUT_DIRECTORY ${SUITE_BIN_DIR})
+endfunction()
+
+# suite_shared_library(NAME <target> OUTPUT <file name> SOURCES ... DEPS ...)
+# A shared object in build/bin with the exact specified file name
+# ("7za.dll"); its soname is that file name too.
+function(suite_shared_library)
+  cmake_parse_arguments(A "" "NAME;OUTPUT" "SOURCES;DEPS" ${ARGN})
+  add_library(${A_NAME} SHARED ${A_SOURCES})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
+  set_target_properties(${A_NAME} PROPERTIES OUTPUT_NAME ${A_OUTPUT} PREFIX ""
+    SUFFIX "" NO_SONAME OFF LIBRARY_OUTPUT_DIRECTORY ${SUITE_BIN_DIR})
+  target_link_options(${A_NAME} PRIVATE "-Wl,-soname,${A_OUTPUT}")
+endfunction()
+
+# suite_test(NAME <target> SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s])
+# A GoogleTest executable in build/tests, registered with CTest. Tests see
+# SUITE_BIN_DIR (the installed-like program directory) and SUITE_SOURCE_DIR.
+function(suite_test)
+  cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock
+    GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${A_NAME} PRIVATE
+    SUITE_BIN_DIR="${SUITE_BIN_DIR}" SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    SUITE_TEST_DIR="${SUITE_TEST_DIR}")
+  set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SUITE_TEST_DIR})
+  add_test(NAME ${A_NAME} COMMAND ${A_NAME})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  set_tests_properties(${A_NAME} PROPERTIES TIMEOUT ${A_TIMEOUT})
+  if(A_LABELS)
+    set_tests_properties(${A_NAME} PROPERTIES LABELS "${A_LABELS}")
+  endif()
+endfunction()

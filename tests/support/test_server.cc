@@ -1,0 +1,238 @@
+#include "tests/support/test_server.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace suite_test {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string RandomSuffix() {
+  std::random_device rd;
+  std::ostringstream s;
+  s << std::hex << rd() << rd();
+  return s.str();
+}
+
+pid_t Spawn(const std::vector<std::string>& argv,
+            const fs::path& working_dir) {
+  std::vector<char*> args;
+  for (const auto& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!working_dir.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+std::string Base64Decode(const std::string& in) {
+  static const std::string kChars =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  int val = 0, bits = -8;
+  for (char c : in) {
+    size_t pos = kChars.find(c);
+    if (pos == std::string::npos)
+      break;
+    val = (val << 6) + static_cast<int>(pos);
+    bits += 6;
+    if (bits >= 0) {
+      out.push_back(static_cast<char>((val >> bits) & 0xFF));
+      bits -= 8;
+    }
+  }
+  return out;
+}
+
+// Pulls the string value of "key" out of one flat JSON line written by the
+// server (values there are plain ASCII with JSON escapes only for quotes).
+std::string JsonField(const std::string& line, const std::string& key) {
+  std::string needle = "\"" + key + "\": \"";
+  size_t p = line.find(needle);
+  if (p == std::string::npos)
+    return {};
+  p += needle.size();
+  std::string out;
+  while (p < line.size() && line[p] != '"') {
+    if (line[p] == '\\' && p + 1 < line.size())
+      ++p;
+    out.push_back(line[p++]);
+  }
+  return out;
+}
+
+}  // namespace
+
+ScopedTempDir::ScopedTempDir() {
+  path_ = fs::temp_directory_path() / ("suite_test_" + RandomSuffix());
+  fs::create_directories(path_);
+}
+
+ScopedTempDir::~ScopedTempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+const LocalCa& GetLocalCa() {
+  static const LocalCa* ca = [] {
+    auto* dir = new ScopedTempDir();  // Lives for the whole test process.
+    std::string script = std::string(SUITE_SOURCE_DIR) +
+                         "/tests/support/make_ca.sh";
+    RunProgram({"/bin/bash", script, dir->path().string()}, 60);
+    auto* result = new LocalCa{dir->path() / "ca.pem",
+                               dir->path() / "server.pem",
+                               dir->path() / "server.key"};
+    return result;
+  }();
+  return *ca;
+}
+
+TestServer::TestServer(Scheme scheme) : scheme_(scheme) {}
+
+TestServer::~TestServer() {
+  Stop();
+}
+
+bool TestServer::Start() {
+  fs::path port_file = root() / "_port";
+  std::vector<std::string> argv = {
+      "python3", std::string(SUITE_SOURCE_DIR) + "/tests/support/https_server.py",
+      "--root", root().string(), "--port-file", port_file.string()};
+  if (scheme_ == Scheme::kHttps) {
+    const LocalCa& ca = GetLocalCa();
+    argv.insert(argv.end(), {"--cert", ca.cert_file.string(), "--key",
+                             ca.key_file.string()});
+  }
+  pid_ = Spawn(argv, {});
+  if (pid_ < 0)
+    return false;
+  for (int i = 0; i < 400; ++i) {
+    std::string text = ReadFileOrEmpty(port_file);
+    if (!text.empty()) {
+      port_ = std::atoi(text.c_str());
+      return port_ > 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  Stop();
+  return false;
+}
+
+void TestServer::Stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+}
+
+std::string TestServer::host() const {
+  return "127.0.0.1:" + std::to_string(port_);
+}
+
+std::string TestServer::base_url() const {
+  return std::string(scheme_ == Scheme::kHttps ? "https://" : "http://") +
+         host();
+}
+
+void TestServer::AddFile(const std::string& relative_path,
+                         const std::string& contents) {
+  WriteFileOrDie(root() / relative_path, contents);
+}
+
+void TestServer::SetRules(const std::string& json) {
+  fs::path tmp = root() / "_rules.json.tmp";
+  WriteFileOrDie(tmp, json);
+  fs::rename(tmp, root() / "_rules.json");
+}
+
+std::vector<std::string> TestServer::Requests() const {
+  std::vector<std::string> lines;
+  std::istringstream in(ReadFileOrEmpty(root() / "_requests.log"));
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+std::vector<TestServer::Post> TestServer::Posts() const {
+  std::vector<Post> posts;
+  std::istringstream in(ReadFileOrEmpty(root() / "_posts.jsonl"));
+  for (std::string line; std::getline(in, line);) {
+    posts.push_back({JsonField(line, "path"), JsonField(line, "scheme"),
+                     Base64Decode(JsonField(line, "body_b64"))});
+  }
+  return posts;
+}
+
+std::string ReadFileOrEmpty(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return {};
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFileOrDie(const fs::path& path, const std::string& contents) {
+  if (path.has_parent_path())
+    fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  if (!out)
+    std::abort();
+}
+
+int RunProgram(const std::vector<std::string>& argv, int timeout_seconds,
+               const fs::path& working_dir) {
+  pid_t pid = Spawn(argv, working_dir);
+  if (pid < 0)
+    return -1;
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::seconds(timeout_seconds);
+  for (;;) {
+    int status = 0;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void LayOutLauncherDir(const fs::path& dir, const std::string& settings_ini) {
+  fs::create_directories(dir);
+  for (const auto& entry : fs::directory_iterator(SUITE_BIN_DIR)) {
+    if (!entry.is_regular_file())
+      continue;
+    fs::path target = dir / entry.path().filename();
+    std::error_code ec;
+    fs::remove(target, ec);
+    fs::create_hard_link(entry.path(), target, ec);
+    if (ec)
+      fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
+  }
+  WriteFileOrDie(dir / "settings.ini", settings_ini);
+}
+
+}  // namespace suite_test

@@ -1,0 +1,98 @@
+#ifndef TESTS_SUPPORT_TEST_SERVER_H_
+#define TESTS_SUPPORT_TEST_SERVER_H_
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace suite_test {
+
+// A fresh directory under the system temp folder, removed with the object.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A local certificate authority with a server certificate for 127.0.0.1 and
+// localhost, made once per test process with openssl.
+struct LocalCa {
+  std::filesystem::path ca_file;
+  std::filesystem::path cert_file;
+  std::filesystem::path key_file;
+};
+const LocalCa& GetLocalCa();
+
+// A real HTTP(S) server on 127.0.0.1 (tests/support/https_server.py) serving
+// files from its document root. See the script for the rules file, the
+// request log and the POST record.
+class TestServer {
+ public:
+  enum class Scheme { kHttps, kHttp };
+
+  explicit TestServer(Scheme scheme = Scheme::kHttps);
+  ~TestServer();
+  TestServer(const TestServer&) = delete;
+  TestServer& operator=(const TestServer&) = delete;
+
+  // Starts the server; false when it did not come up within 20 s.
+  bool Start();
+  void Stop();
+
+  int port() const { return port_; }
+  // "127.0.0.1:<port>", the form the host settings take.
+  std::string host() const;
+  // "https://127.0.0.1:<port>" (or http).
+  std::string base_url() const;
+  const std::filesystem::path& root() const { return root_.path(); }
+
+  // Writes root()/relative_path (creating folders) with `contents`.
+  void AddFile(const std::string& relative_path, const std::string& contents);
+  // Replaces the rules file with `json`.
+  void SetRules(const std::string& json);
+  // The lines of the request log ("GET /path bytes=0-9").
+  std::vector<std::string> Requests() const;
+  // The bodies of the POSTs received so far, in order, and their paths.
+  struct Post {
+    std::string path;
+    std::string scheme;
+    std::string body;
+  };
+  std::vector<Post> Posts() const;
+
+ private:
+  Scheme scheme_;
+  ScopedTempDir root_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+// Reads a whole file; empty when it cannot be read.
+std::string ReadFileOrEmpty(const std::filesystem::path& path);
+// Writes a whole file, creating its folders.
+void WriteFileOrDie(const std::filesystem::path& path,
+                    const std::string& contents);
+
+// Runs `argv` (argv[0] is a path) and returns its exit code, or -1 when it
+// could not run or did not end within `timeout_seconds`.
+int RunProgram(const std::vector<std::string>& argv, int timeout_seconds = 60,
+               const std::filesystem::path& working_dir = {});
+
+// Makes `dir` look like an installed launcher directory: hard links (or
+// copies) of every program and library of build/bin, and a settings.ini with
+// `settings_ini` as its text.
+void LayOutLauncherDir(const std::filesystem::path& dir,
+                       const std::string& settings_ini);
+
+}  // namespace suite_test
+
+#endif  // TESTS_SUPPORT_TEST_SERVER_H_
