@@ -26,8 +26,7 @@ std::string RandomSuffix() {
   return s.str();
 }
 
-pid_t Spawn(const std::vector<std::string>& argv,
-            const fs::path& working_dir) {
+pid_t Spawn(const std::vector<std::string>& argv, const fs::path& working_dir) {
   std::vector<char*> args;
   for (const auto& a : argv)
     args.push_back(const_cast<char*>(a.c_str()));
@@ -93,12 +92,12 @@ ScopedTempDir::~ScopedTempDir() {
 const LocalCa& GetLocalCa() {
   static const LocalCa* ca = [] {
     auto* dir = new ScopedTempDir();  // Lives for the whole test process.
-    std::string script = std::string(SUITE_SOURCE_DIR) +
-                         "/tests/support/make_ca.sh";
+    std::string script =
+        std::string(SUITE_SOURCE_DIR) + "/tests/support/make_ca.sh";
     RunProgram({"/bin/bash", script, dir->path().string()}, 60);
-    auto* result = new LocalCa{dir->path() / "ca.pem",
-                               dir->path() / "server.pem",
-                               dir->path() / "server.key"};
+    auto* result =
+        new LocalCa{dir->path() / "ca.pem", dir->path() / "server.pem",
+                    dir->path() / "server.key"};
     return result;
   }();
   return *ca;
@@ -113,8 +112,12 @@ TestServer::~TestServer() {
 bool TestServer::Start() {
   fs::path port_file = root() / "_port";
   std::vector<std::string> argv = {
-      "python3", std::string(SUITE_SOURCE_DIR) + "/tests/support/https_server.py",
-      "--root", root().string(), "--port-file", port_file.string()};
+      "python3",
+      std::string(SUITE_SOURCE_DIR) + "/tests/support/https_server.py",
+      "--root",
+      root().string(),
+      "--port-file",
+      port_file.string()};
   if (scheme_ == Scheme::kHttps) {
     const LocalCa& ca = GetLocalCa();
     argv.insert(argv.end(), {"--cert", ca.cert_file.string(), "--key",
@@ -199,13 +202,14 @@ void WriteFileOrDie(const fs::path& path, const std::string& contents) {
     std::abort();
 }
 
-int RunProgram(const std::vector<std::string>& argv, int timeout_seconds,
+int RunProgram(const std::vector<std::string>& argv,
+               int timeout_seconds,
                const fs::path& working_dir) {
   pid_t pid = Spawn(argv, working_dir);
   if (pid < 0)
     return -1;
-  auto deadline = std::chrono::steady_clock::now() +
-                  std::chrono::seconds(timeout_seconds);
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   for (;;) {
     int status = 0;
     pid_t r = waitpid(pid, &status, WNOHANG);

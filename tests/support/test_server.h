@@ -84,7 +84,8 @@ void WriteFileOrDie(const std::filesystem::path& path,
 
 // Runs `argv` (argv[0] is a path) and returns its exit code, or -1 when it
 // could not run or did not end within `timeout_seconds`.
-int RunProgram(const std::vector<std::string>& argv, int timeout_seconds = 60,
+int RunProgram(const std::vector<std::string>& argv,
+               int timeout_seconds = 60,
                const std::filesystem::path& working_dir = {});
 
 // Makes `dir` look like an installed launcher directory: hard links (or

@@ -1,0 +1,13 @@
+# Patch applier, download tasks and task manager.
+find_package(BZip2 REQUIRED)
+
+add_library(launcher_tasks STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/bz_update_helper.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/patch_applier.cc
+  ${CMAKE_SOURCE_DIR}/platform/code_page.cc
+)
+target_link_libraries(launcher_tasks PUBLIC BZip2::BZip2)
+
+suite_test(NAME launcher_tasks_unittests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/patch_applier_test.cc
+  DEPS launcher_tasks rz2_writer test_support)
