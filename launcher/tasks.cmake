@@ -4,10 +4,16 @@ find_package(BZip2 REQUIRED)
 add_library(launcher_tasks STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/bz_update_helper.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/patch_applier.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_task_base.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_task_minibag.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_patchbag_task.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/task_mgr.cc
   ${CMAKE_SOURCE_DIR}/platform/code_page.cc
 )
-target_link_libraries(launcher_tasks PUBLIC BZip2::BZip2)
+target_link_libraries(launcher_tasks PUBLIC BZip2::BZip2 launcher_hosting
+  launcher_core reporter platform base)
 
 suite_test(NAME launcher_tasks_unittests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/patch_applier_test.cc
+          ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_tasks_test.cc
   DEPS launcher_tasks rz2_writer test_support)

@@ -1,0 +1,159 @@
+#include "launcher/fetra_download_patchbag_task.h"
+
+#include <utility>
+#include <vector>
+
+#include "base/bind.h"
+#include "base/location.h"
+#include "base/strings/utf_string_conversions.h"
+#include "base/thread_task_runner_handle.h"
+#include "launcher/fetra_process_delegate.h"
+#include "launcher/install_paths.h"
+#include "launcher/patch_applier.h"
+#include "launcher/update_config.h"
+#include "platform/code_page.h"
+
+namespace {
+
+constexpr char16_t kSkinInstall[] = u"skin_btn_start_install";
+
+}  // namespace
+
+FetraDownloadTaskPatchBag::FetraDownloadTaskPatchBag(
+    FetraProcessDelegate* delegate)
+    : FetraDownloadTaskBase(delegate, TASK_KIND_PATCH_BAG),
+      ui_task_runner_(base::ThreadTaskRunnerHandle::Get()) {}
+
+FetraDownloadTaskPatchBag::~FetraDownloadTaskPatchBag() {
+  // The patch thread finishes the work already posted to it before the task
+  // goes.
+  if (patch_thread_)
+    patch_thread_->Stop();
+}
+
+void FetraDownloadTaskPatchBag::Start() {
+  LaunchFetraProcess();
+  set_local_check(false);
+
+  FetraDownloadParams params;
+  params.root_path = base::UTF16ToUTF8(GetPatchDownloadDir());
+  params.thread_num = std::string(1, '\x04');
+  params.versions = GetPendingPatchVersions(false);
+  params.download_type = DOWNLOAD_TYPE_PATCH;
+  params.log_open = false;
+  params.use_https = true;
+  params.split_parts = false;
+  RegisterAndStartDownload(std::move(params));
+
+  delegate()->SetProgressRange(0, 0.5f);
+  delegate()->SetStartButton(u"更新", false, kSkinInstall);
+  delegate()->SetProgressText(std::u16string());
+}
+
+void FetraDownloadTaskPatchBag::Stop() {
+  // Unlike the full-package task, `running` stays set: a later loss of the
+  // worker still restarts the patch download.
+  SendStopDownload();
+  delegate()->SetProgress(0, false, 0.1f);
+  delegate()->SetStartButton(u"更新", true, kSkinInstall);
+  delegate()->SetProgressText(u"已暂停");
+}
+
+void FetraDownloadTaskPatchBag::OnFetrDownloadProgressInfo(
+    const FetraProgressInfo& info) {
+  ShowProgress(info, "正在下载文件 %d%%（%dMB/s） 预计剩余时间：%d分钟",
+               "正在下载文件 %d%%（%dMB/s） 预计剩余时间：%d秒",
+               "正在下载文件 %d%%（%dMB/s）");
+}
+
+void FetraDownloadTaskPatchBag::OnFetrDownloadFinishInfo(
+    int code,
+    const std::u16string& text) {
+  if (code == 0) {
+    delegate()->SetProgressText(u"下载完成");
+    delegate()->SetStartButton(u"下载完成", false, kSkinInstall);
+    delegate()->SetDelayedProgressText(-1, std::u16string());
+    delegate()->ShowDownloadTips(false);
+    RunPatchTask();
+  } else {
+    ShowFinishFailure(code, text);
+  }
+  FetraDownloadTaskBase::OnFetrDownloadFinishInfo(code, text);
+}
+
+void FetraDownloadTaskPatchBag::OnFetrDownloadOutputInfo(
+    int code,
+    const std::u16string& text) {
+  HandleOutputInfo(code, text);
+}
+
+std::u16string FetraDownloadTaskPatchBag::GetCancelPrompt() {
+  return u"预计还有%d分钟更新完成，确定要取消下载吗？";
+}
+
+void FetraDownloadTaskPatchBag::RunPatchTask() {
+  StopFetraProcess();
+  delegate()->ShowDownloadTips(false);
+  delegate()->SetStartButton(u"更新", false, kSkinInstall);
+  if (patch_thread_)
+    patch_thread_->Stop();
+  patch_thread_ = std::make_unique<base::Thread>("UnpackPatchProcess");
+  patch_thread_->Start();
+  // The thread is owned by this task and stopped before it goes.
+  patch_thread_->task_runner()->PostTask(
+      FROM_HERE, base::BindOnce(&FetraDownloadTaskPatchBag::ApplyPatches,
+                                base::Unretained(this)));
+}
+
+void FetraDownloadTaskPatchBag::ApplyPatches() {
+  // The delegate outlives the task; calls reach it on the UI thread in the
+  // order they are posted.
+  FetraProcessDelegate* ui = delegate();
+  auto post = [this](base::OnceClosure call) {
+    ui_task_runner_->PostTask(FROM_HERE, std::move(call));
+  };
+
+  const std::vector<std::string> versions = GetPendingPatchVersions(true);
+  const std::string download_dir = platform::UTF16ToAnsi(GetPatchDownloadDir());
+  const std::string root =
+      platform::UTF16ToAnsi(GetGameRootDir().AsUTF16Unsafe()) + "/";
+  const size_t n = versions.size();
+  const float step = n ? 0.5f / static_cast<float>(n) : 0;
+  for (size_t i = 0; i < n; ++i) {
+    const float fi = static_cast<float>(i);
+    const float fn = static_cast<float>(n);
+    post(base::BindOnce(&FetraProcessDelegate::SetProgressRange,
+                        base::Unretained(ui), 0.5f + fi * step,
+                        0.5f + (fi + 1) * step));
+    post(base::BindOnce(&FetraProcessDelegate::SetProgress,
+                        base::Unretained(ui), 0.0f, false, 0.1f));
+    post(base::BindOnce(&FetraProcessDelegate::SetProgress,
+                        base::Unretained(ui), fi / fn, true,
+                        (fi + 1) / fn - 0.1f));
+    post(base::BindOnce(&FetraProcessDelegate::AnimateProgress,
+                        base::Unretained(ui), 300));
+    const std::string& v = versions[i];
+    ApplyPatchFile("patch" + v + ".rz2", PackVersion(v), download_dir, root,
+                   this);
+    post(base::BindOnce(&FetraProcessDelegate::SetProgress,
+                        base::Unretained(ui), (fi + 1) / fn, false, 0.1f));
+  }
+  RefreshUpdateCaches();
+  post(base::BindOnce(&FetraProcessDelegate::RefreshGameState,
+                      base::Unretained(ui)));
+}
+
+void FetraDownloadTaskPatchBag::OnPatchMessage(int level,
+                                               const std::u16string& text) {
+  FetraProcessDelegate* ui = delegate();
+  ui_task_runner_->PostTask(
+      FROM_HERE, base::BindOnce(&FetraProcessDelegate::SetProgressText,
+                                base::Unretained(ui), text));
+  if (level == kError) {
+    ui_task_runner_->PostTask(
+        FROM_HERE, base::BindOnce(&FetraProcessDelegate::ReportFailure,
+                                  base::Unretained(ui),
+                                  static_cast<int>(LAUNCHER_FAILURE_PATCH),
+                                  std::u16string(u"更新失败")));
+  }
+}
