@@ -91,7 +91,9 @@ ScopedTempDir::~ScopedTempDir() {
 
 const LocalCa& GetLocalCa() {
   static const LocalCa* ca = [] {
-    auto* dir = new ScopedTempDir();  // Lives for the whole test process.
+    // Lives for the whole test process and goes with it.
+    static ScopedTempDir* dir = new ScopedTempDir();
+    std::atexit([] { delete dir; });
     std::string script =
         std::string(SUITE_SOURCE_DIR) + "/tests/support/make_ca.sh";
     RunProgram({"/bin/bash", script, dir->path().string()}, 60);

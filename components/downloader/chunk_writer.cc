@@ -1,0 +1,153 @@
+#include "components/downloader/chunk_writer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "components/downloader/md5_hasher.h"
+
+namespace cv_paxkit {
+
+namespace {
+
+// Bytes a writer thread may have waiting before the receiver waits for it.
+constexpr size_t kMaxQueuedBytes = 32 << 20;
+// Handled chunks kept for reuse.
+constexpr size_t kMaxSpareBuffers = 48;
+
+int WriteAll(int fd, const char* data, size_t size) {
+  while (size) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return n < 0 ? errno : EIO;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+ChunkWriter::ChunkWriter(size_t threads) {
+  if (threads == 0)
+    threads = 1;
+  for (size_t i = 0; i < threads; ++i) {
+    workers_.push_back(std::make_unique<Worker>());
+    Worker* worker = workers_.back().get();
+    worker->hasher = std::thread(&ChunkWriter::HashLoop, this, worker);
+    worker->writer = std::thread(&ChunkWriter::WriteLoop, this, worker);
+  }
+}
+
+ChunkWriter::~ChunkWriter() {
+  for (auto& worker : workers_) {
+    {
+      std::lock_guard<std::mutex> lock(worker->mutex);
+      worker->quit_hasher = true;
+    }
+    worker->wake.notify_all();
+    worker->hasher.join();
+    {
+      std::lock_guard<std::mutex> lock(worker->mutex);
+      worker->quit_writer = true;
+    }
+    worker->wake.notify_all();
+    worker->writer.join();
+  }
+}
+
+void ChunkWriter::Attach(Stream* stream) {
+  stream->worker = next_++ % workers_.size();
+  stream->queued = 0;
+  stream->write_errno = 0;
+}
+
+bool ChunkWriter::Write(Stream* stream, std::string chunk) {
+  Worker* worker = workers_[stream->worker].get();
+  std::unique_lock<std::mutex> lock(worker->mutex);
+  worker->wake.wait(lock, [&] {
+    return worker->queued_bytes < kMaxQueuedBytes || stream->write_errno;
+  });
+  if (stream->write_errno)
+    return false;
+  worker->queued_bytes += chunk.size();
+  ++stream->queued;
+  worker->to_hash.push_back({stream, std::move(chunk)});
+  lock.unlock();
+  worker->wake.notify_all();
+  return true;
+}
+
+std::string ChunkWriter::TakeBuffer(size_t capacity) {
+  std::string buffer;
+  {
+    std::lock_guard<std::mutex> lock(spare_mutex_);
+    if (!spare_.empty()) {
+      buffer = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  buffer.clear();
+  buffer.reserve(capacity);
+  return buffer;
+}
+
+int ChunkWriter::Drain(Stream* stream) {
+  Worker* worker = workers_[stream->worker].get();
+  std::unique_lock<std::mutex> lock(worker->mutex);
+  worker->wake.wait(lock, [&] { return stream->queued == 0; });
+  return stream->write_errno;
+}
+
+void ChunkWriter::HashLoop(Worker* worker) {
+  std::unique_lock<std::mutex> lock(worker->mutex);
+  for (;;) {
+    worker->wake.wait(
+        lock, [&] { return worker->quit_hasher || !worker->to_hash.empty(); });
+    if (worker->to_hash.empty())
+      return;  // Quit, with nothing left.
+    Task task = std::move(worker->to_hash.front());
+    worker->to_hash.pop_front();
+    bool failed = task.stream->write_errno != 0;
+    lock.unlock();
+    if (!failed)
+      task.stream->md5->Update(task.data.data(), task.data.size());
+    lock.lock();
+    worker->to_write.push_back(std::move(task));
+    worker->wake.notify_all();
+  }
+}
+
+void ChunkWriter::WriteLoop(Worker* worker) {
+  std::unique_lock<std::mutex> lock(worker->mutex);
+  for (;;) {
+    worker->wake.wait(
+        lock, [&] { return worker->quit_writer || !worker->to_write.empty(); });
+    if (worker->to_write.empty())
+      return;  // Quit, with nothing left.
+    Task task = std::move(worker->to_write.front());
+    worker->to_write.pop_front();
+    Stream* stream = task.stream;
+    bool failed = stream->write_errno != 0;
+    lock.unlock();
+    int error = 0;
+    if (!failed)
+      error = WriteAll(stream->fd, task.data.data(), task.data.size());
+    size_t size = task.data.size();
+    {
+      std::lock_guard<std::mutex> spare_lock(spare_mutex_);
+      if (spare_.size() < kMaxSpareBuffers)
+        spare_.push_back(std::move(task.data));
+    }
+    lock.lock();
+    if (error && !stream->write_errno)
+      stream->write_errno = error;
+    worker->queued_bytes -= size;
+    --stream->queued;
+    worker->wake.notify_all();
+  }
+}
+
+}  // namespace cv_paxkit

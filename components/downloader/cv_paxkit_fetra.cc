@@ -1,0 +1,44 @@
+// The library's entry point: one engine per process.
+
+#include "components/downloader/cv_paxkit_fetra.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "components/downloader/download_engine.h"
+#include "components/downloader/settings_ini.h"
+
+namespace CvPaxkitFetra {
+
+namespace {
+
+cv_paxkit::DownloadEngine* g_engine = nullptr;  // Owned; ended at exit.
+
+void StopEngineAtExit() {
+  // Runs before the TLS library's own exit handler (registered earlier by
+  // curl_global_init), so no transfer outlives it.
+  g_engine->Stop();
+}
+
+}  // namespace
+
+ICvPaxkitDownloadInterface* ICvPaxkitDownloadInterface::getDLInst() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK)
+      return;
+    auto* engine =
+        new cv_paxkit::DownloadEngine(cv_paxkit::ReadCaFileSetting());
+    if (!engine->Start()) {
+      delete engine;
+      return;
+    }
+    g_engine = engine;
+    std::atexit(&StopEngineAtExit);
+  });
+  return g_engine;
+}
+
+}  // namespace CvPaxkitFetra

@@ -1,0 +1,190 @@
+#include "components/downloader/download_request.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace cv_paxkit {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// An exact 64-bit integer from a JSON integer or a decimal text.
+bool ReadInt64(const Json& value, int64_t* out) {
+  if (value.is_number_integer()) {
+    if (value.is_number_unsigned() &&
+        value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+      return false;
+    *out = value.get<int64_t>();
+    return true;
+  }
+  if (value.is_string()) {
+    const std::string& s = value.get_ref<const std::string&>();
+    if (s.empty())
+      return false;
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(s.c_str(), &end, 10);
+    if (errno || *end)
+      return false;
+    *out = v;
+    return true;
+  }
+  return false;
+}
+
+std::string TextMember(const Json& object, const char* name) {
+  auto it = object.find(name);
+  if (it == object.end() || !it->is_string())
+    return std::string();
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+std::string CommandMethod(const std::string& json) {
+  Json value = Json::parse(json, nullptr, false);
+  if (value.is_discarded() || !value.is_object())
+    return std::string();
+  return TextMember(value, "methodId");
+}
+
+bool ParseDownloadRequest(const std::string& json,
+                          DownloadRequest* request,
+                          std::string* error) {
+  Json value = Json::parse(json, nullptr, false);
+  if (value.is_discarded() || !value.is_object()) {
+    *error = "download request is not valid JSON";
+    return false;
+  }
+  *request = DownloadRequest();
+  int64_t threads = 0;
+  auto threadnum = value.find("threadnum");
+  if (threadnum != value.end() && ReadInt64(*threadnum, &threads) &&
+      threads >= 1 && threads <= 16) {
+    request->threadnum = static_cast<int>(threads);
+  }
+  request->rootpath = TextMember(value, "rootpath");
+  request->rooturl = TextMember(value, "rooturl");
+  if (request->rootpath.empty()) {
+    *error = "download request has no rootpath";
+    return false;
+  }
+  if (request->rooturl.rfind("https://", 0) != 0 &&
+      request->rooturl.rfind("http://", 0) != 0) {
+    *error = "download request has no http(s) rooturl";
+    return false;
+  }
+  std::string chf = TextMember(value, "chf");
+  if (!chf.empty() && chf != "md5") {
+    *error = "unsupported hash kind: " + chf;
+    return false;
+  }
+  auto files = value.find("downfile");
+  if (files == value.end() || !files->is_array()) {
+    *error = "download request has no downfile list";
+    return false;
+  }
+  for (const Json& item : *files) {
+    DownloadEntry entry;
+    if (!item.is_object()) {
+      entry.error = "download entry is not an object";
+      request->entries.push_back(entry);
+      continue;
+    }
+    entry.targeturl = TextMember(item, "targeturl");
+    entry.filepath = TextMember(item, "filepath");
+    entry.hash = TextMember(item, "hash");
+    auto first = item.find("first");
+    auto last = item.find("last");
+    if (first != item.end() || last != item.end()) {
+      entry.is_part = true;
+      if (first == item.end() || last == item.end() ||
+          !ReadInt64(*first, &entry.first) || !ReadInt64(*last, &entry.last) ||
+          entry.first < 0 || entry.last < entry.first) {
+        entry.error = "bad byte range for " + entry.filepath;
+      } else {
+        entry.expected_size = entry.last - entry.first;
+      }
+    } else {
+      auto size = item.find("size");
+      int64_t v = 0;
+      if (size != item.end() && ReadInt64(*size, &v) && v >= 0)
+        entry.expected_size = v;
+    }
+    if (entry.error.empty() && entry.targeturl.empty())
+      entry.error = "no targeturl for " + entry.filepath;
+    if (entry.error.empty() && entry.hash.empty())
+      entry.error = "no hash for " + entry.filepath;
+    if (entry.error.empty()) {
+      std::string unused;
+      ResolveEntryPath(request->rootpath, entry.filepath, &unused,
+                       &entry.error);
+    }
+    request->entries.push_back(entry);
+  }
+  return true;
+}
+
+bool ResolveEntryPath(const std::string& root,
+                      const std::string& filepath,
+                      std::string* resolved,
+                      std::string* error) {
+  auto refuse = [&](const char* why) {
+    *error = std::string("refused file path (") + why + "): " + filepath;
+    return false;
+  };
+  if (filepath.empty())
+    return refuse("empty");
+  if (filepath.find('\0') != std::string::npos)
+    return refuse("NUL byte");
+  if (filepath[0] == '/' || filepath[0] == '\\' ||
+      (filepath.size() > 1 && filepath[1] == ':'))
+    return refuse("absolute");
+  std::string out = root;
+  while (out.size() > 1 && out.back() == '/')
+    out.pop_back();
+  size_t pos = 0;
+  bool any = false;
+  while (pos <= filepath.size()) {
+    size_t next = filepath.find_first_of("/\\", pos);
+    if (next == std::string::npos)
+      next = filepath.size();
+    std::string component = filepath.substr(pos, next - pos);
+    pos = next + 1;
+    if (component.empty() || component == ".")
+      continue;
+    if (component == "..")
+      return refuse("climbs out of the download folder");
+    if (out.empty() || out.back() != '/')
+      out += '/';
+    out += component;
+    any = true;
+  }
+  if (!any)
+    return refuse("no file name");
+  *resolved = out;
+  return true;
+}
+
+std::string EscapeUrlPath(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                c == '~' || c == '/' || c == '%';
+    if (keep) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+}  // namespace cv_paxkit

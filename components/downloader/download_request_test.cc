@@ -1,0 +1,113 @@
+#include "components/downloader/download_request.h"
+
+#include <gtest/gtest.h>
+
+namespace cv_paxkit {
+namespace {
+
+TEST(DownloadRequestTest, ReadsTheComposedRequest) {
+  // The request as the worker composes it: header values are texts, sizes
+  // and ranges bare integers, and sizes above 4 GiB are exact.
+  const std::string json =
+      "{\n      \"methodId\":\"download\",\n      \"projectid\":\"qv2\",\n"
+      "      \"downloadid\":\"1700000000000\",\n      \"logopen\":\"false\",\n"
+      "      \"threadnum\":\"4\",\n      \"type\":\"patch\",\n"
+      "      \"rootpath\":\"/tmp/dl\",\n"
+      "      \"rooturl\":\"https://127.0.0.1:1/cdn/\",\n"
+      "      \"chf\":\"md5\",\n      \"downfile\":[\n       "
+      "{\"targeturl\":\"a.bin\", \"filepath\":\"a.bin\", "
+      "\"size\":9007199254740993, \"hash\":\"00\"},"
+      "{\"targeturl\":\"b.bin\", \"filepath\":\"b.bin.2\", \"first\":100, "
+      "\"last\":250, \"hash\":\"11\"}] }";
+  EXPECT_EQ("download", CommandMethod(json));
+  DownloadRequest request;
+  std::string error;
+  ASSERT_TRUE(ParseDownloadRequest(json, &request, &error)) << error;
+  EXPECT_EQ(4, request.threadnum);
+  EXPECT_EQ("/tmp/dl", request.rootpath);
+  EXPECT_EQ("https://127.0.0.1:1/cdn/", request.rooturl);
+  ASSERT_EQ(2u, request.entries.size());
+  EXPECT_FALSE(request.entries[0].is_part);
+  EXPECT_EQ(9007199254740993LL, request.entries[0].expected_size);
+  EXPECT_TRUE(request.entries[1].is_part);
+  EXPECT_EQ(100, request.entries[1].first);
+  EXPECT_EQ(250, request.entries[1].last);
+  EXPECT_EQ(150, request.entries[1].expected_size);
+  EXPECT_EQ("", request.entries[1].error);
+}
+
+TEST(DownloadRequestTest, BadRequestsAndEntries) {
+  DownloadRequest request;
+  std::string error;
+  const char* kBad[] = {
+      "not json",
+      "{\"methodId\":\"download\"}",
+      "{\"rootpath\":\"/r\",\"rooturl\":\"ftp://x/\",\"downfile\":[]}",
+      "{\"rootpath\":\"/r\",\"rooturl\":\"https://x/\",\"chf\":\"sha1\","
+      "\"downfile\":[]}",
+      "{\"rootpath\":\"/r\",\"rooturl\":\"https://x/\"}",
+  };
+  for (const char* text : kBad) {
+    error.clear();
+    EXPECT_FALSE(ParseDownloadRequest(text, &request, &error)) << text;
+    EXPECT_FALSE(error.empty());
+  }
+  ASSERT_TRUE(ParseDownloadRequest(
+      "{\"rootpath\":\"/r\",\"rooturl\":\"https://x/\",\"threadnum\":99,"
+      "\"downfile\":[{\"targeturl\":\"a\",\"filepath\":\"../"
+      "a\",\"hash\":\"0\"},"
+      "{\"targeturl\":\"a\",\"filepath\":\"a\",\"first\":5,\"last\":4,"
+      "\"hash\":\"0\"},{\"targeturl\":\"a\",\"filepath\":\"a\"},"
+      "{\"targeturl\":\"a\",\"filepath\":\"a\",\"size\":\"x\",\"hash\":\"0\"}]"
+      "}",
+      &request, &error));
+  EXPECT_EQ(4, request.threadnum);  // Out of range: the default.
+  ASSERT_EQ(4u, request.entries.size());
+  EXPECT_NE("", request.entries[0].error);
+  EXPECT_NE("", request.entries[1].error);
+  EXPECT_NE("", request.entries[2].error);
+  EXPECT_EQ("", request.entries[3].error);
+  EXPECT_EQ(-1, request.entries[3].expected_size);
+  EXPECT_EQ("", CommandMethod("[1]"));
+}
+
+TEST(DownloadRequestTest, EntryPathsStayBelowTheRoot) {
+  struct {
+    const char* filepath;
+    const char* resolved;  // Null: refused.
+  } kCases[] = {
+      {"a.bin", "/root/dl/a.bin"},
+      {"sub/dir/a.bin", "/root/dl/sub/dir/a.bin"},
+      {"sub\\a.bin", "/root/dl/sub/a.bin"},
+      {"./a//b", "/root/dl/a/b"},
+      {"a..b", "/root/dl/a..b"},
+      {"", nullptr},
+      {"/etc/passwd", nullptr},
+      {"\\x", nullptr},
+      {"C:\\x", nullptr},
+      {"../x", nullptr},
+      {"a/../../x", nullptr},
+      {"a\\..\\x", nullptr},
+      {"./", nullptr},
+  };
+  for (const auto& c : kCases) {
+    std::string resolved, error;
+    bool ok = ResolveEntryPath("/root/dl/", c.filepath, &resolved, &error);
+    if (c.resolved) {
+      EXPECT_TRUE(ok) << c.filepath << ": " << error;
+      EXPECT_EQ(c.resolved, resolved);
+    } else {
+      EXPECT_FALSE(ok) << c.filepath;
+      EXPECT_NE(std::string::npos, error.find(c.filepath)) << error;
+    }
+  }
+}
+
+TEST(DownloadRequestTest, EscapeUrlPath) {
+  EXPECT_EQ("dir/a-b_c.7z", EscapeUrlPath("dir/a-b_c.7z"));
+  EXPECT_EQ("a%20b%3F%23%5C%E4%B8%AD", EscapeUrlPath("a b?#\\\xE4\xB8\xAD"));
+  EXPECT_EQ("a%2Fb", EscapeUrlPath("a%2Fb"));
+}
+
+}  // namespace
+}  // namespace cv_paxkit

@@ -1,0 +1,449 @@
+// CvPaxkitFetra.dll against a real HTTPS server on 127.0.0.1, driven from a
+// separate process that reads settings.ini beside itself, as the worker does.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "components/downloader/md5_hasher.h"
+#include "tests/support/test_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using suite_test::ReadFileOrEmpty;
+using suite_test::WriteFileOrDie;
+
+std::string Md5(const std::string& data) {
+  cv_paxkit::Md5Hasher hasher;
+  hasher.Update(data.data(), data.size());
+  return hasher.FinishHex();
+}
+
+std::string Bytes(size_t size, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string data(size, '\0');
+  for (auto& c : data)
+    c = static_cast<char>(gen());
+  return data;
+}
+
+std::string WholeEntry(const std::string& name,
+                       const std::string& data,
+                       const std::string& filepath = "") {
+  Json entry = {{"targeturl", name},
+                {"filepath", filepath.empty() ? name : filepath},
+                {"size", data.size()},
+                {"hash", Md5(data)}};
+  return entry.dump();
+}
+
+std::string PartEntry(const std::string& name,
+                      const std::string& id,
+                      size_t first,
+                      size_t last,
+                      const std::string& data) {
+  Json entry = {{"targeturl", name},
+                {"filepath", name + "." + id},
+                {"first", first},
+                {"last", last},
+                {"hash", Md5(data.substr(first, last - first))}};
+  return entry.dump();
+}
+
+struct RunResult {
+  int exit_code = -1;
+  std::vector<std::string> lines;
+  std::vector<Json> progress;
+  std::vector<Json> finish;
+
+  // The finish report of `filepath`; null when there is none.
+  Json FileReport(const std::string& filepath) const {
+    for (const Json& f : finish) {
+      if (f["filepath"] == filepath)
+        return f;
+    }
+    return Json();
+  }
+  std::vector<std::string> Markers() const {
+    std::vector<std::string> out;
+    for (const Json& f : finish) {
+      std::string path = f["filepath"];
+      if (path.rfind("__", 0) == 0)
+        out.push_back(path);
+    }
+    return out;
+  }
+};
+
+class DownloaderEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.Start());
+    root_ = temp_.path() / "dl";
+    LayOut("[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() +
+           "\n");
+  }
+
+  // A program folder with the driver and this settings.ini.
+  void LayOut(const std::string& settings) {
+    fs::create_directories(temp_.path() / "app");
+    fs::copy_file(fs::path(SUITE_TEST_DIR) / "fetra_engine_driver", Driver(),
+                  fs::copy_options::overwrite_existing);
+    WriteFileOrDie(temp_.path() / "app" / "settings.ini", settings);
+  }
+  fs::path Driver() const { return temp_.path() / "app" / "driver"; }
+
+  // A request laid out as the worker composes it.
+  std::string Request(const std::vector<std::string>& entries,
+                      int threadnum = 4) {
+    std::string text =
+        "{\n      \"methodId\":\"download\",\n      \"projectid\":\"qv2\",\n"
+        "      \"downloadid\":\"1700000000000\",\n"
+        "      \"logopen\":\"false\",\n      \"threadnum\":\"" +
+        std::to_string(threadnum) +
+        "\",\n      \"type\":\"patch\",\n      \"rootpath\":\"" +
+        root_.string() + "\",\n      \"rooturl\":\"" + server_.base_url() +
+        "/cdn/\",\n      \"chf\":\"md5\",\n      \"downfile\":[\n       ";
+    for (size_t i = 0; i < entries.size(); ++i)
+      text += entries[i] + (i + 1 < entries.size() ? "," : "");
+    return text + "] }";
+  }
+
+  RunResult Download(const std::string& request,
+                     const std::vector<std::string>& extra = {}) {
+    fs::path request_file = temp_.path() / "request.json";
+    fs::path report_file = temp_.path() / "reports.txt";
+    WriteFileOrDie(request_file, request);
+    std::vector<std::string> argv = {Driver().string(), request_file.string(),
+                                     report_file.string()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    RunResult run;
+    run.exit_code = suite_test::RunProgram(argv, 60);
+    std::istringstream in(ReadFileOrEmpty(report_file));
+    for (std::string line; std::getline(in, line);) {
+      run.lines.push_back(line);
+      if (line.size() < 2 || line[1] != ' ')
+        continue;  // "CANCELLED".
+      Json json = Json::parse(line.substr(2), nullptr, false);
+      EXPECT_TRUE(json.is_object()) << line;
+      if (line[0] == 'P')
+        run.progress.push_back(json);
+      else if (line[0] == 'F')
+        run.finish.push_back(json);
+    }
+    return run;
+  }
+
+  void Serve(const std::string& name, const std::string& data) {
+    server_.AddFile("cdn/" + name, data);
+  }
+
+  std::vector<std::string> RequestsFor(const std::string& name) {
+    std::vector<std::string> out;
+    for (const std::string& line : server_.Requests()) {
+      if (line.rfind("GET /cdn/" + name + " ", 0) == 0)
+        out.push_back(line);
+    }
+    return out;
+  }
+
+  suite_test::TestServer server_;
+  suite_test::ScopedTempDir temp_;
+  fs::path root_;
+};
+
+TEST_F(DownloaderEngineTest, DownloadsFilesAndPartsWithRetries) {
+  const std::string a = Bytes(3 * 1024 * 1024 + 17, 1);
+  const std::string b = "hello";
+  const std::string c = Bytes(1024 * 1024, 2);
+  const std::string flaky = Bytes(70000, 3);
+  Serve("a.bin", a);
+  Serve("sub/b.txt", b);
+  Serve("empty.dat", "");
+  Serve("c.bin", c);
+  Serve("flaky.bin", flaky);
+  server_.SetRules(R"({"/cdn/flaky.bin": {"status": 503, "fail_times": 2}})");
+
+  RunResult run = Download(Request(
+      {WholeEntry("a.bin", a), WholeEntry("sub/b.txt", b),
+       WholeEntry("empty.dat", ""), PartEntry("c.bin", "1", 0, 300000, c),
+       PartEntry("c.bin", "2", 300000, 700000, c),
+       PartEntry("c.bin", "3", 700000, c.size(), c),
+       WholeEntry("flaky.bin", flaky)},
+      2));
+  ASSERT_EQ(0, run.exit_code);
+
+  EXPECT_EQ((std::vector<std::string>{"__DOWNLOAD_LOCAL_CHECK__",
+                                      "__DOWNLOAD_REQUEST_START__",
+                                      "__DOWNLOAD_END__"}),
+            run.Markers());
+  const Json& end = run.finish.back();
+  EXPECT_EQ("__DOWNLOAD_END__", end["filepath"]);
+  EXPECT_EQ(true, end["finished"]);
+  EXPECT_EQ("", end["error"]);
+  EXPECT_EQ(7, end["count"]);
+  EXPECT_EQ(0, end["failed"]);
+  for (const char* path : {"a.bin", "sub/b.txt", "empty.dat", "c.bin.1",
+                           "c.bin.2", "c.bin.3", "flaky.bin"}) {
+    Json report = run.FileReport(path);
+    ASSERT_TRUE(report.is_object()) << path;
+    EXPECT_FALSE(report.contains("error")) << report;
+    EXPECT_FALSE(fs::exists(root_ / (std::string(path) + ".part"))) << path;
+  }
+  EXPECT_EQ(a, ReadFileOrEmpty(root_ / "a.bin"));
+  EXPECT_EQ(b, ReadFileOrEmpty(root_ / "sub/b.txt"));
+  EXPECT_TRUE(fs::exists(root_ / "empty.dat"));
+  EXPECT_EQ(c.substr(0, 300000), ReadFileOrEmpty(root_ / "c.bin.1"));
+  EXPECT_EQ(c.substr(300000, 400000), ReadFileOrEmpty(root_ / "c.bin.2"));
+  EXPECT_EQ(c.substr(700000), ReadFileOrEmpty(root_ / "c.bin.3"));
+  EXPECT_EQ(flaky, ReadFileOrEmpty(root_ / "flaky.bin"));
+
+  // Parts are fetched as ranges [first, last); the 503s were retried.
+  std::vector<std::string> parts = RequestsFor("c.bin");
+  std::sort(parts.begin(), parts.end());
+  EXPECT_EQ((std::vector<std::string>{"GET /cdn/c.bin bytes=0-299999",
+                                      "GET /cdn/c.bin bytes=300000-699999",
+                                      "GET /cdn/c.bin bytes=700000-1048575"}),
+            parts);
+  EXPECT_EQ(3u, RequestsFor("flaky.bin").size());
+
+  // Progress: exact 64-bit figures that end at the full size.
+  ASSERT_FALSE(run.progress.empty());
+  int64_t total = a.size() + b.size() + c.size() + flaky.size();
+  int64_t previous = 0;
+  for (const Json& p : run.progress) {
+    EXPECT_TRUE(p["bytes"].is_number_integer());
+    EXPECT_TRUE(p["speed"].is_number_integer());
+    EXPECT_TRUE(p["cost"].is_number());
+    EXPECT_EQ(total, p["size"].get<int64_t>());
+    EXPECT_GE(p["bytes"].get<int64_t>(), previous);
+    previous = p["bytes"].get<int64_t>();
+  }
+  EXPECT_EQ(total, run.progress.back()["bytes"].get<int64_t>());
+  EXPECT_DOUBLE_EQ(1.0, run.progress.back()["progress"].get<double>());
+}
+
+TEST_F(DownloaderEngineTest, FileErrorsAreReportedAndNothingLeavesTheRoot) {
+  const std::string good = Bytes(50000, 4);
+  const std::string bad = Bytes(50000, 5);
+  Serve("good.bin", good);
+  Serve("bad.bin", bad);
+  Serve("short.bin", good);
+  Json mismatch = {{"targeturl", "bad.bin"},
+                   {"filepath", "bad.bin"},
+                   {"size", bad.size()},
+                   {"hash", Md5("something else")}};
+  RunResult run = Download(Request({
+      WholeEntry("good.bin", good),
+      mismatch.dump(),
+      WholeEntry("missing.bin", good),
+      WholeEntry("good.bin", good, "../escape.bin"),
+      WholeEntry("good.bin", good, "/tmp/abs.bin"),
+      // The server's file is shorter than the list says: retried a few
+      // times (resumed, then restarted when the range is refused), not
+      // forever.
+      WholeEntry("short.bin", good + "x"),
+  }));
+  ASSERT_EQ(0, run.exit_code);
+
+  EXPECT_FALSE(run.FileReport("good.bin").contains("error"));
+  EXPECT_EQ(good, ReadFileOrEmpty(root_ / "good.bin"));
+
+  std::string error = run.FileReport("bad.bin")["error"];
+  EXPECT_NE(std::string::npos, error.find("md5 mismatch for bad.bin")) << error;
+  EXPECT_FALSE(fs::exists(root_ / "bad.bin"));
+  EXPECT_FALSE(fs::exists(root_ / "bad.bin.part"));
+
+  error = run.FileReport("missing.bin")["error"];
+  EXPECT_NE(std::string::npos, error.find("HTTP 404")) << error;
+  EXPECT_EQ(1u, RequestsFor("missing.bin").size());  // Not retried.
+
+  for (const char* path : {"../escape.bin", "/tmp/abs.bin"}) {
+    error = run.FileReport(path)["error"];
+    EXPECT_NE(std::string::npos, error.find("refused file path")) << error;
+  }
+  EXPECT_FALSE(fs::exists(temp_.path() / "escape.bin"));
+  EXPECT_FALSE(fs::exists(temp_.path() / "escape.bin.part"));
+  EXPECT_FALSE(fs::exists("/tmp/abs.bin"));
+
+  error = run.FileReport("short.bin")["error"];
+  EXPECT_NE(std::string::npos, error.find("gave up after 5 tries")) << error;
+  EXPECT_EQ(5u, RequestsFor("short.bin").size());
+
+  const Json& end = run.finish.back();
+  EXPECT_EQ("__DOWNLOAD_END__", end["filepath"]);
+  EXPECT_EQ(false, end["finished"]);
+  EXPECT_EQ(5, end["failed"]);
+  error = end["error"];
+  EXPECT_EQ(0u, error.find("5 of 6 files failed")) << error;
+}
+
+TEST_F(DownloaderEngineTest, ResumesAfterADroppedConnection) {
+  const std::string data = Bytes(4 * 1024 * 1024, 6);
+  Serve("big.bin", data);
+  server_.SetRules(
+      R"({"/cdn/big.bin": {"drop_after": 1000000, "drop_times": 1}})");
+  RunResult run = Download(Request({WholeEntry("big.bin", data)}));
+  ASSERT_EQ(0, run.exit_code);
+  EXPECT_EQ(true, run.finish.back()["finished"]);
+  EXPECT_EQ(data, ReadFileOrEmpty(root_ / "big.bin"));
+  std::vector<std::string> requests = RequestsFor("big.bin");
+  ASSERT_EQ(2u, requests.size());
+  EXPECT_EQ("GET /cdn/big.bin ", requests[0]);
+  // The second request continues where the data stopped.
+  EXPECT_EQ("GET /cdn/big.bin bytes=1000000-4194303", requests[1]);
+}
+
+TEST_F(DownloaderEngineTest, CancelStopsReportsAndALaterRunResumes) {
+  const std::string data = Bytes(3 * 1024 * 1024, 7);
+  Serve("slow.bin", data);
+  server_.SetRules(R"({"/cdn/slow.bin": {"rate": 1000000}})");
+  const std::string request = Request({WholeEntry("slow.bin", data)});
+  RunResult run = Download(request, {"--cancel-after-bytes=300000"});
+  ASSERT_EQ(0, run.exit_code);
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ("CANCELLED", run.lines.back());  // Nothing reported afterwards.
+  for (const Json& f : run.finish)
+    EXPECT_NE("__DOWNLOAD_END__", f["filepath"]);
+  EXPECT_FALSE(fs::exists(root_ / "slow.bin"));
+  std::error_code ec;
+  int64_t kept =
+      static_cast<int64_t>(fs::file_size(root_ / "slow.bin.part", ec));
+  ASSERT_FALSE(ec);
+  EXPECT_GE(kept, 300000);
+  EXPECT_LT(kept, static_cast<int64_t>(data.size()));
+
+  server_.SetRules("{}");
+  run = Download(request);
+  ASSERT_EQ(0, run.exit_code);
+  EXPECT_EQ(true, run.finish.back()["finished"]);
+  EXPECT_EQ(data, ReadFileOrEmpty(root_ / "slow.bin"));
+  std::vector<std::string> requests = RequestsFor("slow.bin");
+  ASSERT_EQ(2u, requests.size());
+  EXPECT_EQ("GET /cdn/slow.bin bytes=" + std::to_string(kept) + "-" +
+                std::to_string(data.size() - 1),
+            requests[1]);
+}
+
+TEST_F(DownloaderEngineTest, LocalCheckSkipsGoodFilesAndRefetchesBadOnes) {
+  const std::string good = Bytes(200000, 8);
+  const std::string changed = Bytes(100000, 9);
+  const std::string shorter = Bytes(100000, 10);
+  for (auto& [name, data] : std::vector<std::pair<std::string, std::string>>{
+           {"good.bin", good},
+           {"changed.bin", changed},
+           {"shorter.bin", shorter},
+           {"absent.bin", shorter}}) {
+    Serve(name, data);
+  }
+  WriteFileOrDie(root_ / "good.bin", good);
+  WriteFileOrDie(root_ / "changed.bin", Bytes(100000, 99));
+  WriteFileOrDie(root_ / "shorter.bin", shorter.substr(1));
+  RunResult run = Download(Request(
+      {WholeEntry("good.bin", good), WholeEntry("changed.bin", changed),
+       WholeEntry("shorter.bin", shorter), WholeEntry("absent.bin", shorter)}));
+  ASSERT_EQ(0, run.exit_code);
+  EXPECT_EQ(true, run.finish.back()["finished"]);
+
+  // The good file is reported from disk, inside the local-check phase.
+  size_t i = 0;
+  while (i < run.finish.size() && run.finish[i]["filepath"] != "good.bin")
+    ++i;
+  ASSERT_LT(i, run.finish.size());
+  const Json& disk = run.finish[i];
+  EXPECT_EQ("disk", disk["via"]);
+  EXPECT_EQ(500000, disk["size"].get<int64_t>());
+  EXPECT_EQ(200000, disk["bytes"].get<int64_t>());
+  EXPECT_EQ("__DOWNLOAD_LOCAL_CHECK__", run.finish[0]["filepath"]);
+  ASSERT_LT(i + 1, run.finish.size());
+  EXPECT_EQ("__DOWNLOAD_REQUEST_START__", run.finish[i + 1]["filepath"]);
+  EXPECT_TRUE(RequestsFor("good.bin").empty());
+
+  for (auto& [name, data] : std::vector<std::pair<std::string, std::string>>{
+           {"changed.bin", changed},
+           {"shorter.bin", shorter},
+           {"absent.bin", shorter}}) {
+    EXPECT_EQ(1u, RequestsFor(name).size()) << name;
+    EXPECT_EQ(data, ReadFileOrEmpty(root_ / name)) << name;
+    EXPECT_FALSE(run.FileReport(name).contains("via")) << name;
+  }
+  // Progress covers only what was fetched.
+  ASSERT_FALSE(run.progress.empty());
+  EXPECT_EQ(300000, run.progress.back()["size"].get<int64_t>());
+}
+
+TEST_F(DownloaderEngineTest, TlsPeersAreVerifiedAgainstTheConfiguredCa) {
+  const std::string data = Bytes(1000, 11);
+  Serve("a.bin", data);
+  LayOut("[common]\nca_file=\n");  // Only the system's CAs: ours is unknown.
+  RunResult run = Download(Request({WholeEntry("a.bin", data)}));
+  ASSERT_EQ(0, run.exit_code);
+  std::string error = run.FileReport("a.bin")["error"];
+  EXPECT_NE(std::string::npos, error.find("SSL")) << error;
+  EXPECT_FALSE(fs::exists(root_ / "a.bin"));
+  EXPECT_EQ(false, run.finish.back()["finished"]);
+}
+
+TEST_F(DownloaderEngineTest, MalformedRequestsEndWithAnError) {
+  // No rooturl; and a request cut short (a name that broke the JSON).
+  const std::string kRequests[] = {
+      "{\"methodId\":\"download\",\"rootpath\":\"" + root_.string() + "\"}",
+      Request({WholeEntry("a\"b.bin", "x")}).substr(0, 300),
+  };
+  for (const std::string& request : kRequests) {
+    RunResult run = Download(request);
+    ASSERT_EQ(0, run.exit_code) << request;
+    ASSERT_EQ(1u, run.finish.size());
+    EXPECT_EQ("__DOWNLOAD_END__", run.finish[0]["filepath"]);
+    EXPECT_EQ(false, run.finish[0]["finished"]);
+    EXPECT_NE("", run.finish[0]["error"]);
+    EXPECT_TRUE(run.progress.empty());
+  }
+}
+
+// A request sent while another runs waits for it; both complete.
+TEST_F(DownloaderEngineTest, SecondRequestRunsAfterTheFirst) {
+  const std::string first = Bytes(2 * 1024 * 1024, 13);
+  const std::string second = Bytes(1000, 14);
+  Serve("first.bin", first);
+  Serve("second.bin", second);
+  server_.SetRules(R"({"/cdn/first.bin": {"rate": 4000000}})");
+  fs::path second_request = temp_.path() / "second.json";
+  WriteFileOrDie(second_request, Request({WholeEntry("second.bin", second)}));
+  RunResult run = Download(Request({WholeEntry("first.bin", first)}),
+                           {"--then=" + second_request.string()});
+  ASSERT_EQ(0, run.exit_code);
+  std::vector<std::string> order;
+  for (const Json& f : run.finish)
+    order.push_back(f["filepath"]);
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          "__DOWNLOAD_LOCAL_CHECK__", "__DOWNLOAD_REQUEST_START__", "first.bin",
+          "__DOWNLOAD_END__", "__DOWNLOAD_LOCAL_CHECK__",
+          "__DOWNLOAD_REQUEST_START__", "second.bin", "__DOWNLOAD_END__"}),
+      order);
+  EXPECT_EQ(first, ReadFileOrEmpty(root_ / "first.bin"));
+  EXPECT_EQ(second, ReadFileOrEmpty(root_ / "second.bin"));
+}
+
+// A server that compresses although asked for the plain bytes.
+TEST_F(DownloaderEngineTest, GzipEncodedBodyIsStoredDecoded) {
+  const std::string data = Bytes(300000, 12) + std::string(300000, 'z');
+  Serve("packed.bin", data);
+  server_.SetRules(R"({"/cdn/packed.bin": {"gzip": true}})");
+  RunResult run = Download(Request({WholeEntry("packed.bin", data)}));
+  ASSERT_EQ(0, run.exit_code);
+  EXPECT_EQ(true, run.finish.back()["finished"]) << run.finish.back();
+  EXPECT_EQ(data, ReadFileOrEmpty(root_ / "packed.bin"));
+}
+
+}  // namespace
