@@ -8,7 +8,6 @@ add_library(launcher_tasks STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_task_minibag.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_patchbag_task.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/task_mgr.cc
-  ${CMAKE_SOURCE_DIR}/platform/code_page.cc
 )
 target_link_libraries(launcher_tasks PUBLIC BZip2::BZip2 launcher_hosting
   launcher_core reporter platform base)
@@ -17,3 +16,9 @@ suite_test(NAME launcher_tasks_unittests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/patch_applier_test.cc
           ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_tasks_test.cc
   DEPS launcher_tasks rz2_writer test_support)
+
+# The main window's state logic without a window.
+add_library(launcher_headless_ui STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/headless_main_window.cc
+)
+target_link_libraries(launcher_headless_ui PUBLIC launcher_tasks)

@@ -1,0 +1,136 @@
+#include "launcher/install_state.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "base/strings/utf_string_conversions.h"
+#include "launcher/install_paths.h"
+#include "launcher/launcher_test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(InstallPathsTest, DeriveFromTheExecutable) {
+  ScopedLauncherDir launcher;
+  std::string dir = launcher.dir().string();
+  EXPECT_EQ(dir + "/launcher.exe", GetLauncherExePath().value());
+  EXPECT_EQ(dir, GetLauncherDir().value());
+  EXPECT_EQ(dir + "/qv3", GetGameRootDir().value());
+  EXPECT_EQ(base::UTF8ToUTF16(dir + "/qv3/download"), GetPatchDownloadDir());
+  EXPECT_EQ(base::UTF8ToUTF16(dir + "/temp_download"), GetTempDownloadDir());
+}
+
+TEST(StateFileTest, ExactlyFinish) {
+  ScopedLauncherDir launcher;
+  EXPECT_FALSE(IsInstallFinished());
+  launcher.Write("state.data", "something longer than six bytes");
+  MarkInstallFinished();
+  EXPECT_EQ("Finish",
+            suite_test::ReadFileOrEmpty(launcher.dir() / "state.data"));
+  EXPECT_TRUE(IsInstallFinished());
+
+  for (const char* text : {"Finish\r\n", "Finish\n", "finish", "FINISH",
+                           "Finis", "Finish Finish"}) {
+    SCOPED_TRACE(text);
+    launcher.Write("state.data", text);
+    EXPECT_FALSE(IsInstallFinished());
+  }
+  launcher.Write("state.data", std::string("Finish\0", 7));
+  EXPECT_FALSE(IsInstallFinished());
+}
+
+TEST(InstallStateTest, Table) {
+  ScopedLauncherDir launcher;
+  EXPECT_EQ(1, GetGameInstallState(4));  // no qv3
+  fs::create_directories(launcher.root());
+  EXPECT_EQ(1, GetGameInstallState(4));  // no launch.exe
+  launcher.Write("qv3/launch.exe", "game");
+  EXPECT_EQ(1, GetGameInstallState(4));  // no version
+  launcher.Write("qv3/update.ini", "[Setting]\nVersion=01.2\n");
+  EXPECT_EQ(1, GetGameInstallState(4));  // invalid version
+  launcher.Write("qv3/update.ini", "[Setting]\nVersion=1.02.3\n");
+  GetInstalledVersion(true);
+  EXPECT_EQ(1, GetGameInstallState(4));  // no state.data
+  launcher.Write("state.data", "Finish\n");
+  EXPECT_EQ(1, GetGameInstallState(0));
+  MarkInstallFinished();
+  for (int type : {0, 2, 4, 5})
+    EXPECT_EQ(3, GetGameInstallState(type));
+
+  // launch.exe may be a folder: only its presence counts.
+  fs::remove(launcher.root() / "launch.exe");
+  fs::create_directories(launcher.root() / "launch.exe");
+  EXPECT_EQ(3, GetGameInstallState(4));
+}
+
+TEST(InstallStateTest, PatchStateNeedsTheSwitch) {
+  ScopedLauncherDir launcher;
+  launcher.Write("qv3/launch.exe", "game");
+  // An address that fails loudly when tried.
+  launcher.Write("qv3/update.ini",
+                 "[Setting]\nVersion=1.0\nUpdateURL=http://127.0.0.1:1/l\n");
+  MarkInstallFinished();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(3, GetGameInstallState(4));
+  // Without open_patch_module no request is made.
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+
+  for (const char* form : {"--open_patch_module", "-OPEN_PATCH_MODULE",
+                           "/Open_Patch_Module", "--open_patch_module=0"}) {
+    SCOPED_TRACE(form);
+    launcher.SetSwitches({form});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(3, GetGameInstallState(4));  // the list cannot be fetched
+    EXPECT_NE(std::string::npos,
+              testing::internal::GetCapturedStderr().find(
+                  "curl_easy_perform() failed: http://127.0.0.1:1/l error:"));
+  }
+}
+
+TEST(CleanTempDownloadDirTest, RemovesUnlessKept) {
+  ScopedLauncherDir launcher;
+  EXPECT_TRUE(CleanTempDownloadDir());  // nothing there
+  launcher.Write("temp_download/pkg/a.7z.001", "data");
+  launcher.Write("temp_download/b.txt", "data");
+  fs::path locked = launcher.dir() / "temp_download/pkg";
+  chmod(locked.c_str(), 0500);  // read-only folder
+  launcher.SetSwitches({"--not_delete_tempdir"});
+  EXPECT_TRUE(CleanTempDownloadDir());
+  EXPECT_TRUE(fs::exists(launcher.dir() / "temp_download/pkg/a.7z.001"));
+  launcher.SetSwitches({});
+  EXPECT_TRUE(CleanTempDownloadDir());
+  EXPECT_FALSE(fs::exists(launcher.dir() / "temp_download"));
+}
+
+TEST(DesktopShortcutTest, WritesAndReplaces) {
+  ScopedLauncherDir launcher;
+  const char* old_home = getenv("HOME");
+  std::string saved = old_home ? old_home : "";
+  setenv("HOME", launcher.dir().c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  fs::create_directories(launcher.dir() / "Desktop");
+
+  CreateDesktopShortcut(u"/opt/游戏 dir/launcher.exe");
+  fs::path link = launcher.dir() / "Desktop/Veldra3.desktop";
+  std::string text = suite_test::ReadFileOrEmpty(link);
+  EXPECT_NE(std::string::npos, text.find("[Desktop Entry]\n"));
+  EXPECT_NE(std::string::npos, text.find("Name=Veldra3\n"));
+  EXPECT_NE(std::string::npos,
+            text.find("Exec=\"/opt/游戏 dir/launcher.exe\"\n"));
+
+  CreateDesktopShortcut(u"/x/qv3/launch.exe");
+  text = suite_test::ReadFileOrEmpty(link);
+  EXPECT_NE(std::string::npos, text.find("Exec=\"/x/qv3/launch.exe\"\n"));
+  EXPECT_EQ(std::string::npos, text.find("launcher.exe"));
+  EXPECT_TRUE((fs::status(link).permissions() & fs::perms::owner_exec) !=
+              fs::perms::none);
+
+  if (old_home)
+    setenv("HOME", saved.c_str(), 1);
+}
+
+}  // namespace

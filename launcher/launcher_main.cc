@@ -1,0 +1,93 @@
+// The launcher's entry point: start-up, the UI message loop and shutdown.
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "base/at_exit.h"
+#include "base/command_line.h"
+#include "base/message_loop/message_loop.h"
+#include "base/run_loop.h"
+#include "launcher/crash_reporter_setup.h"
+#include "launcher/install_paths.h"
+#include "launcher/launcher_process.h"
+#include "launcher/run_main_ui.h"
+#include "launcher/worker_killer.h"
+#include "platform/dpi_awareness.h"
+#include "platform/message_box.h"
+#include "platform/single_instance.h"
+#include "reporter/usage_reporter.h"
+
+namespace {
+
+// Per-monitor DPI awareness, version 2.
+constexpr int kDpiAwarenessContextPerMonitorAwareV2 = -4;
+
+// Start-up, the UI loop and shutdown; returns the exit code.
+int LauncherMain(int argc, char** argv) {
+  // The process command line, parsed once.
+  base::CommandLine::Init(argc, argv);
+
+  // Clean-ups registered from here on run when this scope ends.
+  base::AtExitManager exit_manager;
+
+  // One launcher per executable path.
+  if (platform::IsAlreadyRunning()) {
+    MessageBoxA(nullptr, "进程已启动, 无需重复启动.", "提示", MB_OK);
+    return 0;
+  }
+
+  // The crash reporter, loaded from the launcher's folder.
+  InitCrashReporter(GetLauncherDir().AsUTF8Unsafe());
+
+  {
+    // The UI message loop of the main thread.
+    base::MessageLoopForUI main_message_loop;
+
+    // The IO and process-launcher threads.
+    auto launcher_process = std::make_unique<LauncherProcess>();
+
+    // DPI mode (the result does not matter).
+    platform::SetDpiAwarenessContext(kDpiAwarenessContextPerMonitorAwareV2);
+
+    // There is no COM/OLE to initialise on this system.
+
+    // Workers left over from an earlier run.
+    KillWorkerProcesses();
+
+    // Usage event: the launcher starts.
+    ReportOpEvent("new_launcher", "start", "");
+
+    // The user interface.
+    RunMainUI();
+
+    // Runs until the user interface ends the loop.
+    base::RunLoop().Run();
+
+    // Usage event: the launcher quits.
+    ReportOpEvent("new_launcher", "quit", "");
+
+    // Workers still running.
+    KillWorkerProcesses();
+
+    // Stops the threads.
+    launcher_process.reset();
+    // The loop goes with this scope.
+  }
+
+  // The exit manager ends with this function.
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int exit_code = LauncherMain(argc, argv);
+  // Usage reports may still be in flight on threads of their own. The
+  // process ends here without tearing down the libraries under them (the C
+  // runtime's exit would, and the TLS library then crashes those threads);
+  // our own clean-ups have run with the exit manager.
+  fflush(nullptr);
+  _exit(exit_code);
+}

@@ -1,0 +1,9 @@
+#include "platform/dpi_awareness.h"
+
+namespace platform {
+
+bool SetDpiAwarenessContext(int context) {
+  return false;
+}
+
+}  // namespace platform
