@@ -1,0 +1,539 @@
+// QVFetra.exe in a launcher directory, driven over the real worker channel:
+// the test is the launcher's side (server end of the pipe) and serves the
+// version lists and the files over HTTPS on 127.0.0.1.
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "base/bind.h"
+#include "base/location.h"
+#include "base/message_loop/message_loop.h"
+#include "base/run_loop.h"
+#include "base/threading/thread.h"
+#include "base/threading/thread_task_runner_handle.h"
+#include "base/time/time.h"
+#include "fetra/src/content/common/worker_messages.h"
+#include "ipc/ipc_channel.h"
+#include "ipc/ipc_channel_proxy.h"
+#include "ipc/ipc_listener.h"
+#include "ipc/ipc_message.h"
+#include "tests/support/test_server.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using suite_test::ReadFileOrEmpty;
+
+std::string Md5Hex(const std::string& data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex.push_back(kHex[digest[i] >> 4]);
+    hex.push_back(kHex[digest[i] & 15]);
+  }
+  return hex;
+}
+
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string data(size, '\0');
+  for (char& c : data)
+    c = static_cast<char>(gen() & 0xFF);
+  return data;
+}
+
+std::string Gzip(const std::string& text) {
+  suite_test::ScopedTempDir dir;
+  suite_test::WriteFileOrDie(dir.path() / "t", text);
+  EXPECT_EQ(
+      0, suite_test::RunProgram({"gzip", "-n", (dir.path() / "t").string()}));
+  return ReadFileOrEmpty(dir.path() / "t.gz");
+}
+
+// One reply of the worker, decoded.
+struct Reply {
+  int32_t routing_id = 0;
+  uint32_t type = 0;
+  FetraOutputInfo output;      // OutputInfo and FinishInfo
+  FetraProgressInfo progress;  // ProgressInfo
+};
+
+// The launcher's end of the channel.
+class LauncherSide : public IPC::Listener {
+ public:
+  bool OnMessageReceived(const IPC::Message& msg) override {
+    Reply reply;
+    reply.routing_id = msg.routing_id();
+    reply.type = msg.type();
+    bool ok = true;
+    switch (msg.type()) {
+      case FetraProcessHostMsg_OutputInfo::ID:
+        ok = FetraProcessHostMsg_OutputInfo::Read(msg, &reply.output);
+        break;
+      case FetraProcessHostMsg_FinishInfo::ID:
+        ok = FetraProcessHostMsg_FinishInfo::Read(msg, &reply.output);
+        break;
+      case FetraProcessHostMsg_ProgressInfo::ID:
+        ok = FetraProcessHostMsg_ProgressInfo::Read(msg, &reply.progress);
+        break;
+      default:
+        ok = false;
+    }
+    EXPECT_TRUE(ok) << "unexpected or unreadable message " << std::hex
+                    << msg.type();
+    replies.push_back(reply);
+    CheckDone();
+    return true;
+  }
+  void OnChannelConnected(int32_t peer_pid) override {
+    connected = true;
+    CheckDone();
+  }
+  void OnChannelError() override {
+    channel_error = true;
+    CheckDone();
+  }
+
+  // Runs the loop until `done` holds (checked after each event) or
+  // `timeout` passes. Returns whether `done` held.
+  bool RunUntil(std::function<bool()> done,
+                base::TimeDelta timeout = base::TimeDelta::FromSeconds(20)) {
+    if (done())
+      return true;
+    base::RunLoop run_loop;
+    done_ = std::move(done);
+    quit_ = run_loop.QuitClosure();
+    base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
+        FROM_HERE, run_loop.QuitClosure(), timeout);
+    run_loop.Run();
+    bool result = done_();
+    done_ = nullptr;
+    quit_ = nullptr;
+    return result;
+  }
+
+  // Runs the loop for `time`, collecting replies.
+  void RunFor(base::TimeDelta time) {
+    RunUntil([] { return false; }, time);
+  }
+
+  bool HasFinish(int32_t routing_id, int32_t code) const {
+    for (const Reply& r : replies) {
+      if (r.routing_id == routing_id &&
+          r.type == FetraProcessHostMsg_FinishInfo::ID && r.output.code == code)
+        return true;
+    }
+    return false;
+  }
+
+  std::vector<Reply> replies;
+  bool connected = false;
+  bool channel_error = false;
+
+ private:
+  void CheckDone() {
+    if (done_ && quit_ && done_())
+      quit_();
+  }
+
+  std::function<bool()> done_;
+  base::OnceClosure quit_;
+};
+
+// QVFetra.exe with its output streams in files of the launcher directory.
+class WorkerProcess {
+ public:
+  WorkerProcess(const fs::path& dir, const std::string& channel_id)
+      : dir_(dir) {
+    std::string exe = (dir / "QVFetra.exe").string();
+    std::string channel = "--channel=" + channel_id;
+    char* argv[] = {exe.data(), channel.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, environ) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~WorkerProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool started() const { return pid_ > 0; }
+
+  // The exit code, or -1 when it did not end within `seconds`.
+  int WaitForExit(int seconds) {
+    for (int i = 0; i < seconds * 100; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        if (WIFSIGNALED(status))
+          ADD_FAILURE() << "worker ended by signal " << WTERMSIG(status) << "\n"
+                        << Stderr();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+
+  std::string Stdout() const { return ReadFileOrEmpty(dir_ / "stdout.txt"); }
+  std::string Stderr() const { return ReadFileOrEmpty(dir_ / "stderr.txt"); }
+
+ private:
+  fs::path dir_;
+  pid_t pid_ = -1;
+};
+
+std::string ServerList(const std::string& cdn, const std::string& name) {
+  return "<List><Server><Http url=\"" + cdn +
+         "\"/></Server><Exist><File name=\"" + name + "\"/></Exist></List>";
+}
+
+class FetraWorkerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.Start());
+    io_thread_.StartWithOptions(
+        base::Thread::Options(base::MessageLoop::TYPE_IO, 0));
+    std::string settings =
+        "[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() +
+        "\n[fetra]\n";
+    for (const char* key : {"listHost", "downloadHost", "setupDataHost",
+                            "patchHost", "miniVersionHost", "miniDownloadHost"})
+      settings += std::string(key) + "=" + server_.host() + "\n";
+    suite_test::LayOutLauncherDir(dir_.path(), settings);
+    root_path_ = (dir_.path() / "temp_download").string();
+
+    // The mini package.
+    mini_data_ = RandomBytes(300000, 1);
+    server_.AddFile("game_notice/minipkg_version",
+                    "2.0.6 pc/qvmini-2.0.6.7z 10 00 x\n"
+                    "2.0.7 pc/qvmini-2.0.7.7z " +
+                        std::to_string(mini_data_.size()) + " " +
+                        Md5Hex(mini_data_) + " x\n");
+    server_.AddFile("pc/qvmini-2.0.7.7z", mini_data_);
+
+    // Two patches, each behind its server list and gzip file list. The CDN
+    // base says http: and is used as https:.
+    for (int i = 1; i <= 2; ++i) {
+      std::string version = "1.0." + std::to_string(i);
+      std::string data = RandomBytes(200000 + i, 10 + i);
+      patch_data_.push_back(data);
+      server_.AddFile("slorn/patch" + version + ".rz2.data",
+                      ServerList("http://" + server_.host() + "/cdn/",
+                                 "/" + version + ".slorn.list"));
+      server_.AddFile("slorn/" + version + ".slorn.list",
+                      Gzip("<R><Exist><File name=\"patch" + version +
+                           ".rz2\" size=\"" + std::to_string(data.size()) +
+                           "\" md5=\"" + Md5Hex(data) + "\"/></Exist></R>"));
+      server_.AddFile("cdn/patch" + version + ".rz2", data);
+    }
+  }
+
+  void TearDown() override {
+    channel_.reset();
+    io_thread_.Stop();
+  }
+
+  // Opens the server end and starts the worker on it.
+  void StartWorker() {
+    std::string id = IPC::Channel::GenerateVerifiedChannelID();
+    channel_ = IPC::ChannelProxy::Create(id, IPC::Channel::MODE_SERVER,
+                                         &launcher_, io_thread_.task_runner());
+    worker_ = std::make_unique<WorkerProcess>(dir_.path(), id);
+    ASSERT_TRUE(worker_->started());
+    ASSERT_TRUE(launcher_.RunUntil([this] { return launcher_.connected; }));
+  }
+
+  void StartDownload(int32_t routing_id,
+                     int32_t type,
+                     std::vector<std::string> versions) {
+    FetraDownloadParams params;
+    params.routing_id = routing_id;
+    params.root_path = root_path_;
+    params.thread_num = std::string(1, type == 5 ? '\x02' : '\x04');
+    params.versions = std::move(versions);
+    params.download_type = type;
+    params.log_open = false;
+    params.use_https = true;
+    params.split_parts = false;
+    channel_->Send(new FetraProcessMsg_StartDownLoad(params));
+  }
+
+  std::vector<Reply> RepliesOf(int32_t routing_id) const {
+    std::vector<Reply> out;
+    for (const Reply& r : launcher_.replies) {
+      if (r.routing_id == routing_id)
+        out.push_back(r);
+    }
+    return out;
+  }
+
+  static bool IsOutput(const Reply& r,
+                       int32_t code,
+                       const std::u16string& text) {
+    return r.type == FetraProcessHostMsg_OutputInfo::ID &&
+           r.output.code == code && r.output.text == text;
+  }
+
+  base::MessageLoop main_loop_{base::MessageLoop::TYPE_DEFAULT};
+  base::Thread io_thread_{"launcher_io"};
+  suite_test::TestServer server_;
+  suite_test::ScopedTempDir dir_;
+  std::string root_path_;
+  std::string mini_data_;
+  std::vector<std::string> patch_data_;
+  LauncherSide launcher_;
+  std::unique_ptr<IPC::ChannelProxy> channel_;
+  std::unique_ptr<WorkerProcess> worker_;
+};
+
+TEST_F(FetraWorkerTest, MiniPackageThenPatchSet) {
+  StartWorker();
+
+  // The full package: type 5 from the mini-package list.
+  StartDownload(1, 5, {});
+  ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(1, 0); }))
+      << worker_->Stdout() << worker_->Stderr();
+  EXPECT_EQ(mini_data_,
+            ReadFileOrEmpty(dir_.path() / "temp_download/pc/qvmini-2.0.7.7z"));
+  std::vector<Reply> replies = RepliesOf(1);
+  ASSERT_FALSE(replies.empty());
+  EXPECT_EQ(replies.size(), launcher_.replies.size());
+  // The version report comes first, the whole-request finish last.
+  EXPECT_TRUE(IsOutput(replies.front(), 3, u"2.0.7"));
+  EXPECT_EQ(FetraProcessHostMsg_FinishInfo::ID, replies.back().type);
+  EXPECT_EQ(0, replies.back().output.code);
+  EXPECT_EQ(u"", replies.back().output.text);
+  auto find = [&](auto pred) {
+    return std::find_if(replies.begin(), replies.end(), pred) - replies.begin();
+  };
+  size_t check = find([](const Reply& r) {
+    return IsOutput(r, 0, u"__DOWNLOAD_LOCAL_CHECK__");
+  });
+  size_t start = find([](const Reply& r) {
+    return IsOutput(r, 0, u"__DOWNLOAD_REQUEST_START__");
+  });
+  size_t file = find([](const Reply& r) {
+    return r.type == FetraProcessHostMsg_FinishInfo::ID && r.output.code == 2 &&
+           r.output.text == u"pc/qvmini-2.0.7.7z";
+  });
+  EXPECT_LT(check, start);
+  EXPECT_LT(start, file);
+  EXPECT_LT(file, replies.size() - 1);
+  for (const Reply& r : replies) {
+    if (r.type != FetraProcessHostMsg_ProgressInfo::ID)
+      continue;
+    EXPECT_GE(r.progress.progress, 0.0f);
+    EXPECT_LE(r.progress.progress, 1.0f);
+    if (r.progress.speed_mb >= 0) {
+      EXPECT_GE(r.progress.rest_time, 1.0f);
+      EXPECT_EQ(static_cast<int64_t>(mini_data_.size()), r.progress.size);
+    }
+  }
+
+  // The patches: type 2 with two versions, under a fresh routing id.
+  StartDownload(2, 2, {"1.0.1", "1.0.2"});
+  ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(2, 0); }))
+      << worker_->Stdout() << worker_->Stderr();
+  replies = RepliesOf(2);
+  ASSERT_GE(replies.size(), 2u);
+  EXPECT_TRUE(IsOutput(replies[0], 3, u"1.0.1"));
+  EXPECT_TRUE(IsOutput(replies[1], 3, u"1.0.2"));
+  EXPECT_TRUE(launcher_.HasFinish(2, 2));
+  for (int i = 0; i < 2; ++i) {
+    std::string name = "patch1.0." + std::to_string(i + 1) + ".rz2";
+    EXPECT_EQ(patch_data_[i],
+              ReadFileOrEmpty(dir_.path() / "temp_download" / name));
+    EXPECT_TRUE(
+        std::any_of(replies.begin(), replies.end(), [&](const Reply& r) {
+          return r.type == FetraProcessHostMsg_FinishInfo::ID &&
+                 r.output.code == 2 &&
+                 r.output.text == std::u16string(name.begin(), name.end());
+        }));
+  }
+  // The patch files came over https from the CDN base of the server list.
+  auto requests = server_.Requests();
+  EXPECT_NE(requests.end(), std::find(requests.begin(), requests.end(),
+                                      "GET /cdn/patch1.0.2.rz2 "));
+
+  // The package again: the local check finds it complete on disk.
+  StartDownload(3, 5, {});
+  ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(3, 0); }))
+      << worker_->Stdout() << worker_->Stderr();
+  replies = RepliesOf(3);
+  EXPECT_TRUE(launcher_.HasFinish(3, 2));
+  EXPECT_TRUE(std::any_of(replies.begin(), replies.end(), [](const Reply& r) {
+    return r.type == FetraProcessHostMsg_ProgressInfo::ID &&
+           r.progress.speed_mb == -1 && r.progress.progress == 1.0f &&
+           r.progress.rest_time == 0.0f;
+  }));
+  requests = server_.Requests();
+  EXPECT_EQ(1, std::count(requests.begin(), requests.end(),
+                          "GET /pc/qvmini-2.0.7.7z "));
+
+  // The launcher closing the channel ends the worker with exit code 0.
+  channel_.reset();
+  EXPECT_EQ(0, worker_->WaitForExit(10));
+  std::string out = worker_->Stdout();
+  EXPECT_THAT(out, testing::HasSubstr("TaskNum: 2\n"));
+  EXPECT_THAT(out, testing::HasSubstr("[FetraDownloadCallback] onAllFinish "));
+}
+
+TEST_F(FetraWorkerTest, FailuresReachTheLauncherAsFinishCodes) {
+  // A file the CDN does not have: a file error, then a failed request.
+  server_.SetRules(R"({"/cdn/patch1.0.1.rz2": {"status": 404}})");
+  StartWorker();
+  StartDownload(1, 2, {"1.0.1"});
+  ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(1, 1); }))
+      << worker_->Stdout() << worker_->Stderr();
+  std::vector<Reply> replies = RepliesOf(1);
+  auto file_error =
+      std::find_if(replies.begin(), replies.end(), [](const Reply& r) {
+        return r.type == FetraProcessHostMsg_FinishInfo::ID &&
+               r.output.code == 3;
+      });
+  ASSERT_NE(replies.end(), file_error);
+  EXPECT_FALSE(file_error->output.text.empty());
+  EXPECT_NE(u"patch1.0.1.rz2", file_error->output.text);
+  EXPECT_FALSE(launcher_.HasFinish(1, 0));
+
+  // A patch set whose last version has no server list: the request lacks
+  // its closing and the engine refuses it, which the launcher learns.
+  server_.SetRules("{}");
+  StartDownload(2, 2, {"1.0.2", "9.9.9"});
+  ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(2, 1); }))
+      << worker_->Stdout() << worker_->Stderr();
+  replies = RepliesOf(2);
+  ASSERT_FALSE(replies.empty());
+  EXPECT_TRUE(IsOutput(replies[0], 3, u"1.0.2"));
+  EXPECT_THAT(worker_->Stderr(),
+              testing::HasSubstr("CDNUrl or curVersionName failed url:"));
+}
+
+TEST_F(FetraWorkerTest, StopClearsAndCancelsWithoutLaterReplies) {
+  server_.SetRules(R"({"/cdn/patch1.0.1.rz2": {"rate": 40000}})");
+  StartWorker();
+  StartDownload(1, 2, {"1.0.1"});
+  ASSERT_TRUE(launcher_.RunUntil([&] {
+    for (const Reply& r : launcher_.replies) {
+      if (r.type == FetraProcessHostMsg_ProgressInfo::ID &&
+          r.progress.speed_mb >= 0 && r.progress.bytes > 0)
+        return true;
+    }
+    return false;
+  })) << worker_->Stdout()
+      << worker_->Stderr();
+
+  channel_->Send(new FetraProcessMsg_StopDownload(1));
+  // Replies already under way when the stop arrived may still come; after
+  // them nothing (the engine reports several times a second while it runs).
+  launcher_.RunFor(base::TimeDelta::FromMilliseconds(1500));
+  size_t settled = launcher_.replies.size();
+  // The engine stopped too: its partial file no longer grows.
+  fs::path partial = dir_.path() / "temp_download/patch1.0.1.rz2.part";
+  std::error_code ec;
+  uintmax_t partial_size = fs::file_size(partial, ec);
+  launcher_.RunFor(base::TimeDelta::FromMilliseconds(1500));
+  EXPECT_EQ(settled, launcher_.replies.size());
+  EXPECT_EQ(partial_size, fs::file_size(partial, ec));
+  EXPECT_FALSE(launcher_.HasFinish(1, 0));
+  EXPECT_FALSE(launcher_.HasFinish(1, 2));
+  EXPECT_FALSE(fs::exists(dir_.path() / "temp_download/patch1.0.1.rz2"));
+
+  channel_.reset();
+  EXPECT_EQ(0, worker_->WaitForExit(10));
+  std::string out = worker_->Stdout();
+  size_t clear = out.find("ClearDownloadTask1\n");
+  size_t cancel = out.find("CancelDownloadTask\n");
+  EXPECT_NE(std::string::npos, clear);
+  EXPECT_NE(std::string::npos, cancel);
+  EXPECT_LT(clear, cancel);
+}
+
+TEST_F(FetraWorkerTest, SecondStartWhileDownloading) {
+  server_.SetRules(R"({"/cdn/patch1.0.1.rz2": {"rate": 200000}})");
+  StartWorker();
+  StartDownload(1, 2, {"1.0.1"});
+  ASSERT_TRUE(launcher_.RunUntil([&] {
+    return std::any_of(launcher_.replies.begin(), launcher_.replies.end(),
+                       [](const Reply& r) {
+                         return IsOutput(r, 0, u"__DOWNLOAD_REQUEST_START__");
+                       });
+  })) << worker_->Stdout()
+      << worker_->Stderr();
+
+  StartDownload(2, 5, {});
+  // Both requests complete: the first is not cancelled; every later reply,
+  // the first request's included, goes to the new task.
+  ASSERT_TRUE(launcher_.RunUntil([&] {
+    return std::count_if(launcher_.replies.begin(), launcher_.replies.end(),
+                         [](const Reply& r) {
+                           return r.type ==
+                                      FetraProcessHostMsg_FinishInfo::ID &&
+                                  r.output.code == 0;
+                         }) == 2;
+  })) << worker_->Stdout()
+      << worker_->Stderr();
+  EXPECT_EQ(patch_data_[0],
+            ReadFileOrEmpty(dir_.path() / "temp_download/patch1.0.1.rz2"));
+  EXPECT_EQ(mini_data_,
+            ReadFileOrEmpty(dir_.path() / "temp_download/pc/qvmini-2.0.7.7z"));
+  // From the new task's version report on, every reply is the new task's.
+  auto first_new =
+      std::find_if(launcher_.replies.begin(), launcher_.replies.end(),
+                   [](const Reply& r) { return r.routing_id == 2; });
+  ASSERT_NE(launcher_.replies.end(), first_new);
+  EXPECT_TRUE(IsOutput(*first_new, 3, u"2.0.7"));
+  for (auto it = first_new; it != launcher_.replies.end(); ++it)
+    EXPECT_EQ(2, it->routing_id);
+  EXPECT_FALSE(launcher_.HasFinish(1, 0));
+}
+
+TEST_F(FetraWorkerTest, UnreadableStartAndEmptyRequestSendNothing) {
+  StartWorker();
+  // A start message whose payload stops short.
+  auto* bad = new IPC::Message(IPC::kControlRoutingId,
+                               FetraProcessMsg_StartDownLoad::ID,
+                               IPC::Message::PRIORITY_NORMAL);
+  bad->WriteInt(1);
+  channel_->Send(bad);
+  // A mini-package list without a qualifying line.
+  server_.AddFile("game_notice/minipkg_version", "nothing to fetch\n");
+  StartDownload(2, 5, {});
+  launcher_.RunFor(base::TimeDelta::FromMilliseconds(1500));
+  EXPECT_TRUE(launcher_.replies.empty());
+  EXPECT_FALSE(launcher_.channel_error);
+  channel_.reset();
+  EXPECT_EQ(0, worker_->WaitForExit(10));
+}
+
+}  // namespace
