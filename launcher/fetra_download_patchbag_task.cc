@@ -133,6 +133,7 @@ void FetraDownloadTaskPatchBag::ApplyPatches() {
     post(base::BindOnce(&FetraProcessDelegate::AnimateProgress,
                         base::Unretained(ui), 300));
     const std::string& v = versions[i];
+    failure_reported_ = false;
     ApplyPatchFile("patch" + v + ".rz2", PackVersion(v), download_dir, root,
                    this);
     post(base::BindOnce(&FetraProcessDelegate::SetProgress,
@@ -149,7 +150,10 @@ void FetraDownloadTaskPatchBag::OnPatchMessage(int level,
   ui_task_runner_->PostTask(
       FROM_HERE, base::BindOnce(&FetraProcessDelegate::SetProgressText,
                                 base::Unretained(ui), text));
-  if (level == kError) {
+  // The applier reports one failed record at level 2 twice (its own error,
+  // then the failure of the record); the player is told once per patch.
+  if (level == kError && !failure_reported_) {
+    failure_reported_ = true;
     ui_task_runner_->PostTask(
         FROM_HERE, base::BindOnce(&FetraProcessDelegate::ReportFailure,
                                   base::Unretained(ui),

@@ -42,6 +42,9 @@ class FetraDownloadTaskPatchBag : public FetraDownloadTaskBase,
 
   base::scoped_refptr<base::SingleThreadTaskRunner> ui_task_runner_;
   std::unique_ptr<base::Thread> patch_thread_;
+  // Whether the patch being applied has reported its failure; patch thread
+  // only.
+  bool failure_reported_ = false;
 };
 
 #endif  // LAUNCHER_FETRA_DOWNLOAD_PATCHBAG_TASK_H_

@@ -89,18 +89,19 @@ TEST_F(PatchRoadTest, FailingPatchIsReportedAndTheNextOneApplied) {
   PrepareInstalledGame(options);
   RunPatchRoad();
 
-  // Every failure report belongs to the first patch: the refused record's
-  // own error and the applier's closing error each come at level 2, so the
-  // failure is reported once per level-2 message of that patch.
+  // The first patch fails: the refused record's own error and the
+  // applier's closing error both come at level 2, and the player is told
+  // once, for that patch only.
   const std::string failure = "Failure 3 更新失败";
   const size_t first = delegate_.Find("Range 0.5 0.75");
   const size_t second = delegate_.Find("Range 0.75 1");
   ASSERT_NE(std::string::npos, second) << delegate_.Dump();
   EXPECT_GT(delegate_.Find(failure, first), first);
   EXPECT_LT(delegate_.Find(failure, first), second);
-  EXPECT_EQ(std::string::npos, delegate_.Find(failure, second));
+  EXPECT_EQ(std::string::npos,
+            delegate_.Find(failure, delegate_.Find(failure, first) + 1));
   EXPECT_TRUE(delegate_.InOrder({"Text patch1.0.1.rz2 含有不合法的数据节!",
-                                 failure, "Text 更新中发生错误!", failure,
+                                 failure, "Text 更新中发生错误!",
                                  "Range 0.75 1", "Text 更新完成patch1.0.2.rz2",
                                  "SetProgress 1", "RefreshGameState"}))
       << delegate_.Dump();

@@ -1,0 +1,142 @@
+#include "base/bind.h"
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/callback.h"
+#include "base/cancelable_callback.h"
+#include "base/location.h"
+#include "base/memory/weak_ptr.h"
+#include "base/message_loop/message_loop.h"
+#include "base/run_loop.h"
+#include "base/timer/timer.h"
+
+namespace base {
+namespace {
+
+class Counter : public SupportsWeakPtr<Counter> {
+ public:
+  void Add(int a, const std::string& suffix) {
+    total_ += a;
+    log_ += suffix;
+  }
+  int Total() const { return total_; }
+  WeakPtr<Counter> GetWeak() { return weak_factory_.GetWeakPtr(); }
+  void Invalidate() { weak_factory_.InvalidateWeakPtrs(); }
+  bool HasWeak() const { return weak_factory_.HasWeakPtrs(); }
+
+  int total_ = 0;
+  std::string log_;
+
+ private:
+  WeakPtrFactory<Counter> weak_factory_{this};
+};
+
+int Sum3(int a, int b, int c) {
+  return a + b + c;
+}
+
+TEST(BindTest, ReceiversAndPartialBinding) {
+  Counter counter;
+  OnceClosure raw = BindOnce(&Counter::Add, &counter, 1, "a");
+  RepeatingCallback<void(const std::string&)> unretained =
+      BindRepeating(&Counter::Add, Unretained(&counter), 2);
+  raw();
+  unretained("b");
+  unretained("c");
+  EXPECT_EQ(5, counter.total_);
+  EXPECT_EQ("abc", counter.log_);
+
+  auto shared = std::make_shared<Counter>();
+  OnceCallback<int()> keeps_alive = BindOnce(&Counter::Total, shared);
+  std::weak_ptr<Counter> watch = shared;
+  shared->total_ = 7;
+  shared.reset();
+  EXPECT_FALSE(watch.expired());
+  EXPECT_EQ(7, keeps_alive());
+  keeps_alive = nullptr;
+  EXPECT_TRUE(watch.expired());
+
+  RepeatingCallback<int(int)> partial = BindRepeating(&Sum3, 1, 2);
+  EXPECT_EQ(6, partial(3));
+  OnceCallback<int(int, int)> lambda =
+      BindOnce([](int x, int y, int z) { return x * y * z; }, 2);
+  EXPECT_EQ(24, lambda(3, 4));
+}
+
+TEST(BindTest, WeakPtrCancelsCall) {
+  auto counter = std::make_unique<Counter>();
+  OnceClosure call = BindOnce(&Counter::Add, counter->GetWeak(), 1, "x");
+  OnceCallback<int()> value = BindOnce(&Counter::Total, counter->AsWeakPtr());
+  EXPECT_TRUE(counter->HasWeak());
+  counter->Invalidate();
+  call();  // Dropped silently.
+  EXPECT_EQ(0, counter->total_);
+  EXPECT_FALSE(counter->HasWeak());
+
+  // New pointers after invalidation work; destruction invalidates them.
+  OnceClosure call2 = BindOnce(&Counter::Add, counter->GetWeak(), 3, "y");
+  call2();
+  EXPECT_EQ(3, counter->total_);
+  OnceClosure call3 = BindOnce(&Counter::Add, counter->GetWeak(), 5, "z");
+  WeakPtr<Counter> weak = counter->GetWeak();
+  counter.reset();
+  EXPECT_FALSE(weak);
+  EXPECT_EQ(nullptr, weak.get());
+  call3();
+  EXPECT_EQ(0, value());  // Non-void methods give a default value.
+}
+
+TEST(BindTest, PostedWeakTaskDroppedAfterOwnerGoes) {
+  MessageLoop loop;
+  auto counter = std::make_unique<Counter>();
+  loop.task_runner()->PostTask(
+      FROM_HERE, BindOnce(&Counter::Add, counter->GetWeak(), 1, "ran"));
+  counter.reset();
+  RunLoop().RunUntilIdle();  // Would crash on a dangling receiver.
+}
+
+TEST(BindTest, CancelableClosureAndTimers) {
+  MessageLoop loop;
+  int calls = 0;
+  CancelableClosure watchdog(BindRepeating([&calls] { ++calls; }));
+  loop.task_runner()->PostDelayedTask(FROM_HERE, watchdog.callback(),
+                                      TimeDelta::FromMilliseconds(1));
+  watchdog.Cancel();
+  EXPECT_TRUE(watchdog.IsCancelled());
+
+  OneShotTimer one_shot;
+  int fired = 0;
+  one_shot.Start(FROM_HERE, TimeDelta::FromMilliseconds(5),
+                 BindRepeating([&fired] { ++fired; }));
+  OneShotTimer stopped;
+  stopped.Start(FROM_HERE, TimeDelta::FromMilliseconds(1),
+                BindRepeating([&fired] { fired += 100; }));
+  stopped.Stop();
+  RepeatingTimer repeating;
+  int ticks = 0;
+  RunLoop run_loop;
+  repeating.Start(FROM_HERE, TimeDelta::FromMilliseconds(2),
+                  BindRepeating(
+                      [&](RepeatingTimer* timer) {
+                        if (++ticks == 3) {
+                          timer->Stop();
+                          run_loop.QuitWhenIdle();
+                        }
+                      },
+                      &repeating));
+  run_loop.Run();
+  RunLoop waiter;
+  loop.task_runner()->PostDelayedTask(FROM_HERE, waiter.QuitClosure(),
+                                      TimeDelta::FromMilliseconds(20));
+  waiter.Run();
+  EXPECT_EQ(0, calls);
+  EXPECT_EQ(1, fired);
+  EXPECT_EQ(3, ticks);
+  EXPECT_FALSE(one_shot.IsRunning());
+}
+
+}  // namespace
+}  // namespace base

@@ -1,0 +1,65 @@
+#include "base/rand_util.h"
+
+#include <errno.h>
+#include <sys/random.h>
+
+#include <cstdlib>
+#include <limits>
+
+namespace base {
+
+void RandBytes(void* output, size_t output_length) {
+  auto* out = static_cast<unsigned char*>(output);
+  while (output_length > 0) {
+    ssize_t got = getrandom(out, output_length, 0);
+    if (got < 0) {
+      if (errno == EINTR)
+        continue;
+      abort();  // The kernel's source is gone; nothing safe to fall back to.
+    }
+    out += got;
+    output_length -= static_cast<size_t>(got);
+  }
+}
+
+uint64_t RandUint64() {
+  uint64_t number;
+  RandBytes(&number, sizeof(number));
+  return number;
+}
+
+uint64_t RandGenerator(uint64_t range) {
+  if (range == 0)
+    return 0;
+  // Reject the top values that would bias the modulo.
+  uint64_t max_acceptable_value =
+      (std::numeric_limits<uint64_t>::max() / range) * range - 1;
+  uint64_t value;
+  do {
+    value = RandUint64();
+  } while (value > max_acceptable_value);
+  return value % range;
+}
+
+int RandInt(int min, int max) {
+  if (min >= max)
+    return min;
+  uint64_t range = static_cast<uint64_t>(static_cast<int64_t>(max) -
+                                         static_cast<int64_t>(min)) +
+                   1;
+  return static_cast<int>(min + static_cast<int64_t>(RandGenerator(range)));
+}
+
+double RandDouble() {
+  // 53 random bits give every double in [0, 1) with equal spacing.
+  uint64_t bits = RandUint64() >> 11;
+  return static_cast<double>(bits) / static_cast<double>(1ULL << 53);
+}
+
+std::string RandBytesAsString(size_t length) {
+  std::string result(length, '\0');
+  RandBytes(result.data(), length);
+  return result;
+}
+
+}  // namespace base

@@ -1,0 +1,6 @@
+#ifndef BASE_THREADING_THREAD_TASK_RUNNER_HANDLE_H_
+#define BASE_THREADING_THREAD_TASK_RUNNER_HANDLE_H_
+
+#include "base/thread_task_runner_handle.h"
+
+#endif  // BASE_THREADING_THREAD_TASK_RUNNER_HANDLE_H_

@@ -1,0 +1,34 @@
+#ifndef COMPONENTS_ARCHIVE_ARCHIVE_TEST_UTIL_H_
+#define COMPONENTS_ARCHIVE_ARCHIVE_TEST_UTIL_H_
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace archive_test {
+
+// Runs Debian's "7zz" with `args` in `working_dir`; true on exit code 0.
+bool Run7zz(const std::vector<std::string>& args,
+            const std::filesystem::path& working_dir);
+
+// Packs everything in `source_dir` into `archive` with the extra 7zz
+// switches `switches` (method, volumes, ...).
+bool Make7z(const std::filesystem::path& archive,
+            const std::filesystem::path& source_dir,
+            const std::vector<std::string>& switches);
+
+// Fills `dir` with a small package: nested folders, Chinese names, an empty
+// file, an empty folder, a machine-code-like file (so BCJ filters have
+// work) and a file of a few hundred KiB; every item gets a fixed time.
+void MakeSampleTree(const std::filesystem::path& dir);
+
+// Relative path -> contents ("<dir>" for folders) of everything under dir.
+std::map<std::string, std::string> ReadTree(const std::filesystem::path& dir);
+
+// Flips the byte at `offset` of `path`.
+void FlipByte(const std::filesystem::path& path, std::uintmax_t offset);
+
+}  // namespace archive_test
+
+#endif  // COMPONENTS_ARCHIVE_ARCHIVE_TEST_UTIL_H_

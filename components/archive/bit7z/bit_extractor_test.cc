@@ -1,0 +1,441 @@
+#include "components/archive/bit7z/bit_extractor.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "components/archive/archive_test_util.h"
+#include "components/archive/bit7z/bit_exception.h"
+#include "gtest/gtest.h"
+#include "tests/support/test_server.h"
+
+namespace bit7z {
+namespace {
+
+namespace fs = std::filesystem;
+using archive_test::Make7z;
+using archive_test::MakeSampleTree;
+using archive_test::ReadTree;
+using archive_test::Run7zz;
+
+constexpr time_t kSampleTime = 1614834367;
+const char kLibrary[] = SUITE_BIN_DIR "/7za.dll";
+
+struct Events {
+  std::vector<std::string> log;  // "T", "F:<name>", "P" in call order
+  uint64_t total = 0;
+  std::vector<uint64_t> progress;
+  std::vector<std::string> files;
+  bool wrote_before_total = false;
+};
+
+// Extracts and returns the thrown code, or nothing on success.
+std::optional<int> Extract(const fs::path& archive,
+                           const fs::path& out,
+                           OverwriteMode mode,
+                           Events* events) {
+  Bit7zLibrary library(kLibrary);
+  BitExtractor extractor(library, BitFormat::SevenZip);
+  extractor.setOverwriteMode(mode);
+  extractor.setTotalCallback([&](uint64_t total) {
+    events->log.push_back("T");
+    events->total = total;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(out, ec);
+         it != fs::recursive_directory_iterator(); ++it) {
+      if (it->is_regular_file())
+        events->wrote_before_total = true;
+    }
+  });
+  extractor.setProgressCallback([&](uint64_t done) {
+    events->log.push_back("P");
+    events->progress.push_back(done);
+    return true;
+  });
+  extractor.setFileCallback([&](std::string name) {
+    events->log.push_back("F:" + name);
+    events->files.push_back(name);
+  });
+  try {
+    extractor.extract(archive.string(), out.string());
+  } catch (const BitException& e) {
+    EXPECT_NE(std::string(e.what()), "");
+    return e.code();
+  }
+  return std::nullopt;
+}
+
+// Temporary names of unfinished files must never stay behind.
+bool HasTempFiles(const fs::path& dir) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec);
+       it != fs::recursive_directory_iterator(); ++it) {
+    if (it->path().filename().string().rfind(".7za-", 0) == 0)
+      return true;
+  }
+  return false;
+}
+
+time_t MtimeOf(const fs::path& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
+}
+
+uint64_t SumOfFileSizes(const fs::path& dir) {
+  uint64_t sum = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file())
+      sum += entry.file_size();
+  }
+  return sum;
+}
+
+struct Method {
+  const char* name;
+  std::vector<std::string> switches;
+  const char* archive_name;
+};
+
+void PrintTo(const Method& method, std::ostream* os) {
+  *os << method.name;
+}
+
+class BitExtractorMethodTest : public testing::TestWithParam<Method> {};
+
+TEST_P(BitExtractorMethodTest, UnpacksByteIdenticalWithTimesAndCallbacks) {
+  suite_test::ScopedTempDir temp;
+  const fs::path src = temp.path() / "src";
+  const fs::path out = temp.path() / "out";
+  MakeSampleTree(src);
+  ASSERT_TRUE(Make7z(temp.path() / "pkg.7z", src, GetParam().switches));
+  const fs::path archive = temp.path() / GetParam().archive_name;
+  ASSERT_TRUE(fs::exists(archive));
+  fs::create_directories(out);
+
+  Events events;
+  EXPECT_EQ(Extract(archive, out, OverwriteMode::Overwrite, &events),
+            std::nullopt);
+
+  EXPECT_EQ(ReadTree(out), ReadTree(src));
+  EXPECT_EQ(MtimeOf(out / "readme.txt"), kSampleTime);
+  EXPECT_EQ(MtimeOf(out / "数据"), kSampleTime);
+  EXPECT_EQ(MtimeOf(out / "empty_dir"), kSampleTime);
+  EXPECT_EQ(MtimeOf(out / "data" / "empty.bin"), kSampleTime);
+  EXPECT_FALSE(HasTempFiles(out));
+
+  // The total comes first, before any file exists, and is the sum of sizes.
+  ASSERT_FALSE(events.log.empty());
+  EXPECT_EQ(events.log.front(), "T");
+  EXPECT_FALSE(events.wrote_before_total);
+  EXPECT_EQ(events.total, SumOfFileSizes(src));
+  // Every item is announced by its stored name.
+  for (const char* name : {"数据/中文文件名.txt", "空目录", "empty_dir",
+                           "data/empty.bin", "data/big.dat"}) {
+    EXPECT_NE(std::find(events.files.begin(), events.files.end(), name),
+              events.files.end())
+        << name;
+  }
+  // Progress rises; the full total comes once, as the very last call.
+  ASSERT_FALSE(events.progress.empty());
+  EXPECT_EQ(events.log.back(), "P");
+  EXPECT_EQ(events.progress.back(), events.total);
+  for (size_t i = 1; i < events.progress.size(); ++i)
+    EXPECT_LT(events.progress[i - 1], events.progress[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods,
+    BitExtractorMethodTest,
+    testing::Values(
+        Method{"SolidLzma2Bcj",
+               {"-t7z", "-m0=BCJ", "-m1=LZMA2", "-ms=on", "-mx5"},
+               "pkg.7z"},
+        Method{"Bcj2",
+               {"-t7z", "-m0=BCJ2", "-m1=LZMA", "-m2=LZMA", "-m3=LZMA",
+                "-mb0s0:1", "-mb0s1:2", "-mb0s2:3"},
+               "pkg.7z"},
+        Method{"Volumes", {"-t7z", "-ms=on", "-mx1", "-v40k"}, "pkg.7z.001"},
+        Method{"StoredVolumes", {"-t7z", "-mx0", "-v100k"}, "pkg.7z.001"}),
+    [](const testing::TestParamInfo<Method>& info) { return info.param.name; });
+
+TEST(BitExtractorTest, OverwritesExistingFilesOnlyWhenAsked) {
+  suite_test::ScopedTempDir temp;
+  const fs::path src = temp.path() / "src";
+  const fs::path out = temp.path() / "out";
+  MakeSampleTree(src);
+  ASSERT_TRUE(Make7z(temp.path() / "pkg.7z", src, {"-mx1"}));
+  suite_test::WriteFileOrDie(out / "readme.txt", std::string(100000, 'x'));
+  chmod((out / "readme.txt").c_str(), 0444);
+  suite_test::WriteFileOrDie(out / "keep.txt", "mine");
+
+  Events refused;
+  EXPECT_EQ(Extract(temp.path() / "pkg.7z", out, OverwriteMode::None, &refused),
+            sevenzip::kTargetExists);
+  EXPECT_EQ(suite_test::ReadFileOrEmpty(out / "readme.txt"),
+            std::string(100000, 'x'));
+
+  Events events;
+  EXPECT_EQ(
+      Extract(temp.path() / "pkg.7z", out, OverwriteMode::Overwrite, &events),
+      std::nullopt);
+  EXPECT_EQ(suite_test::ReadFileOrEmpty(out / "readme.txt"),
+            "hello, package\n");
+  EXPECT_EQ(suite_test::ReadFileOrEmpty(out / "keep.txt"), "mine");
+  EXPECT_FALSE(HasTempFiles(out));
+}
+
+// Finds `needle` in the file at `path`; npos when absent.
+size_t FindInFile(const fs::path& path, const std::string& needle) {
+  return suite_test::ReadFileOrEmpty(path).find(needle);
+}
+
+struct Damage {
+  const char* name;
+  std::vector<std::string> switches;
+  const char* archive_name;
+  // Spoils the archive set in `dir`.
+  void (*spoil)(const fs::path& dir);
+  std::vector<int> codes;  // acceptable BitException codes
+  bool big_file_absent;    // data/big.dat is the file hit (or none is made)
+};
+
+void PrintTo(const Damage& damage, std::ostream* os) {
+  *os << damage.name;
+}
+
+class BitExtractorDamageTest : public testing::TestWithParam<Damage> {};
+
+TEST_P(BitExtractorDamageTest, FailsWithoutCompleteLookingFiles) {
+  suite_test::ScopedTempDir temp;
+  const fs::path src = temp.path() / "src";
+  const fs::path out = temp.path() / "out";
+  const fs::path pack = temp.path() / "pack";
+  MakeSampleTree(src);
+  fs::create_directories(pack);
+  ASSERT_TRUE(Make7z(pack / "pkg.7z", src, GetParam().switches));
+  GetParam().spoil(pack);
+
+  Events events;
+  std::optional<int> code = Extract(pack / GetParam().archive_name, out,
+                                    OverwriteMode::Overwrite, &events);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_NE(std::find(GetParam().codes.begin(), GetParam().codes.end(), *code),
+            GetParam().codes.end())
+      << "code " << *code;
+  EXPECT_FALSE(HasTempFiles(out));
+  // The damaged file never appears under its own name, and the full total
+  // (success) is never reported.
+  if (GetParam().big_file_absent) {
+    EXPECT_FALSE(fs::exists(out / "data" / "big.dat"));
+  }
+  for (uint64_t done : events.progress)
+    EXPECT_LT(done, events.total);
+}
+
+void FlipInBigFile(const fs::path& dir) {
+  const fs::path archive = dir / "pkg.7z";
+  size_t at = FindInFile(archive, "line 7919 of the data");
+  ASSERT_NE(at, std::string::npos);
+  archive_test::FlipByte(archive, at + 3);
+}
+
+void FlipInMiddle(const fs::path& dir) {
+  const fs::path archive = dir / "pkg.7z";
+  archive_test::FlipByte(archive, fs::file_size(archive) * 2 / 5);
+}
+
+void Truncate(const fs::path& dir) {
+  const fs::path archive = dir / "pkg.7z";
+  fs::resize_file(archive, fs::file_size(archive) / 2);
+}
+
+void RemoveSecondVolume(const fs::path& dir) {
+  fs::remove(dir / "pkg.7z.002");
+}
+
+void RemoveLastVolume(const fs::path& dir) {
+  int last = 1;
+  while (fs::exists(dir / ("pkg.7z.00" + std::to_string(last + 1))))
+    ++last;
+  ASSERT_GE(last, 3);
+  fs::remove(dir / ("pkg.7z.00" + std::to_string(last)));
+}
+
+void SwapVolumes(const fs::path& dir) {
+  fs::rename(dir / "pkg.7z.002", dir / "tmp");
+  fs::rename(dir / "pkg.7z.003", dir / "pkg.7z.002");
+  fs::rename(dir / "tmp", dir / "pkg.7z.003");
+}
+
+void NotAnArchive(const fs::path& dir) {
+  suite_test::WriteFileOrDie(dir / "pkg.7z", "this is not an archive\n");
+}
+
+void RemoveArchive(const fs::path& dir) {
+  fs::remove(dir / "pkg.7z");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages,
+    BitExtractorDamageTest,
+    testing::Values(
+        // Stored data: the flipped byte is found only by the file's CRC,
+        // after all its bytes were handed over.
+        Damage{"CrcMismatch",
+               {"-mx0"},
+               "pkg.7z",
+               FlipInBigFile,
+               {sevenzip::kDataError},
+               true},
+        Damage{"DamagedSolidBlock",
+               {"-ms=on", "-mx5"},
+               "pkg.7z",
+               FlipInMiddle,
+               {sevenzip::kDataError},
+               false},
+        Damage{"Truncated",
+               {"-mx1"},
+               "pkg.7z",
+               Truncate,
+               {sevenzip::kCannotOpenArchive, sevenzip::kDataError},
+               true},
+        Damage{"MissingMiddleVolume",
+               {"-mx0", "-v100k"},
+               "pkg.7z.001",
+               RemoveSecondVolume,
+               {sevenzip::kMissingVolume},
+               true},
+        Damage{"MissingLastVolume",
+               {"-mx0", "-v100k"},
+               "pkg.7z.001",
+               RemoveLastVolume,
+               {sevenzip::kCannotOpenArchive, sevenzip::kDataError},
+               true},
+        Damage{"SwappedVolumes",
+               {"-mx0", "-v100k"},
+               "pkg.7z.001",
+               SwapVolumes,
+               {sevenzip::kDataError, sevenzip::kCannotOpenArchive},
+               false},
+        Damage{"NotAnArchive",
+               {"-mx1"},
+               "pkg.7z",
+               NotAnArchive,
+               {sevenzip::kCannotOpenArchive},
+               true},
+        Damage{"Absent",
+               {"-mx1"},
+               "pkg.7z",
+               RemoveArchive,
+               {sevenzip::kCannotOpenArchive},
+               true}),
+    [](const testing::TestParamInfo<Damage>& info) { return info.param.name; });
+
+// Items that would land outside the output directory are refused before
+// anything is written.
+TEST(BitExtractorTest, RefusesNamesThatLeaveTheOutputDirectory) {
+  suite_test::ScopedTempDir temp;
+  const fs::path src = temp.path() / "src";
+  const fs::path out = temp.path() / "a" / "out";
+  suite_test::WriteFileOrDie(src / "first.txt", "1");
+  suite_test::WriteFileOrDie(src / "evil.txt", "evil");
+  ASSERT_TRUE(Make7z(temp.path() / "climb.7z", src, {"-mx1"}));
+  ASSERT_TRUE(
+      Run7zz({"rn", "climb.7z", "evil.txt", "../evil.txt"}, temp.path()));
+  ASSERT_TRUE(Run7zz({"a", "abs.7z", "-spf", (src / "evil.txt").string()},
+                     temp.path()));
+  fs::remove(src / "evil.txt");
+
+  for (const char* name : {"climb.7z", "abs.7z"}) {
+    SCOPED_TRACE(name);
+    Events events;
+    EXPECT_EQ(
+        Extract(temp.path() / name, out, OverwriteMode::Overwrite, &events),
+        sevenzip::kUnsafeEntry);
+    EXPECT_FALSE(fs::exists(temp.path() / "a" / "evil.txt"));
+    EXPECT_FALSE(fs::exists(src / "evil.txt"));
+    EXPECT_FALSE(fs::exists(out / "first.txt"));
+  }
+}
+
+// A link stored in the archive is written as a file holding its text, so a
+// later item "link/x" cannot be sent through it.
+TEST(BitExtractorTest, StoredLinkCannotRedirectLaterItems) {
+  suite_test::ScopedTempDir temp;
+  const fs::path src = temp.path() / "src";
+  const fs::path outside = temp.path() / "outside";
+  const fs::path out = temp.path() / "out";
+  fs::create_directories(outside);
+  fs::create_directories(src);
+  fs::create_directory_symlink(outside, src / "lnk");
+  suite_test::WriteFileOrDie(src / "b" / "evil.txt", "evil");
+  ASSERT_TRUE(Make7z(temp.path() / "link.7z", src, {"-mx1", "-snl"}));
+  ASSERT_TRUE(
+      Run7zz({"rn", "link.7z", "b/evil.txt", "lnk/evil.txt"}, temp.path()));
+
+  Events events;
+  Extract(temp.path() / "link.7z", out, OverwriteMode::Overwrite, &events);
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_FALSE(fs::is_symlink(out / "lnk"));
+  EXPECT_FALSE(HasTempFiles(out));
+}
+
+// A link already in the output tree is not followed either.
+TEST(BitExtractorTest, DoesNotFollowLinksInTheOutputTree) {
+  suite_test::ScopedTempDir temp;
+  const fs::path src = temp.path() / "src";
+  const fs::path outside = temp.path() / "outside";
+  const fs::path out = temp.path() / "out";
+  suite_test::WriteFileOrDie(src / "sub" / "file.txt", "data");
+  ASSERT_TRUE(Make7z(temp.path() / "pkg.7z", src, {"-mx1"}));
+  fs::create_directories(outside);
+  fs::create_directories(out);
+  fs::create_directory_symlink(outside, out / "sub");
+
+  Events events;
+  EXPECT_EQ(
+      Extract(temp.path() / "pkg.7z", out, OverwriteMode::Overwrite, &events),
+      sevenzip::kUnsafeEntry);
+  EXPECT_TRUE(fs::is_empty(outside));
+}
+
+TEST(BitExtractorTest, WriteFailureIsReported) {
+  suite_test::ScopedTempDir temp;
+  const fs::path src = temp.path() / "src";
+  const fs::path out = temp.path() / "out";
+  suite_test::WriteFileOrDie(src / "sub" / "file.txt", "data");
+  ASSERT_TRUE(Make7z(temp.path() / "pkg.7z", src, {"-mx1"}));
+  // A file stands where the archive needs a folder.
+  suite_test::WriteFileOrDie(out / "sub", "in the way");
+  Events events;
+  EXPECT_EQ(
+      Extract(temp.path() / "pkg.7z", out, OverwriteMode::Overwrite, &events),
+      sevenzip::kWriteFailed);
+  EXPECT_EQ(suite_test::ReadFileOrEmpty(out / "sub"), "in the way");
+}
+
+TEST(Bit7zLibraryTest, LoadFailuresRaiseTheKitTexts) {
+  struct Case {
+    const char* path;
+    const char* text;
+    int code;
+  } cases[] = {
+      {"/nonexistent/7za.dll", "Failed to load the 7-zip library",
+       kLoadLibraryFailed},
+      {"libz.so.1", "Failed to get CreateObject function",
+       kCreateObjectMissing},
+  };
+  for (const Case& c : cases) {
+    try {
+      Bit7zLibrary library(c.path);
+      ADD_FAILURE() << c.path << " loaded";
+    } catch (const BitException& e) {
+      EXPECT_STREQ(e.what(), c.text);
+      EXPECT_EQ(e.code(), c.code);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bit7z
