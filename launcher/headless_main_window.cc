@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/location.h"
+#include "base/logging.h"
 #include "base/strings/stringprintf.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/time/time.h"
@@ -99,6 +100,7 @@ void HeadlessMainWindow::ConfirmCancelDownload() {
 void HeadlessMainWindow::RefreshGameState() {
   ShowDownloadTips(false);
   const int state = GetGameInstallState(task_mgr_ ? task_mgr_->GetStage() : 0);
+  LOG(INFO) << "install state " << state;
   switch (state) {
     case kInstallStateNeedFullPackage:
       SetStartButton(u"下载完整包", true, u"skin_btn_start_install");

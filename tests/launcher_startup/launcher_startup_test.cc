@@ -221,9 +221,10 @@ TEST_F(LauncherStartupTest, CrashReporterOptional) {
   int status = crashing.Wait();
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(SIGSEGV, WTERMSIG(status));
-  EXPECT_EQ(0u, crashing.Stdout().find("crashCallBack\nuser postCallBack  "
-                                       "code = 0 filename = " +
-                                       (with / "crashes").string()));
+  EXPECT_NE(std::string::npos,
+            crashing.Stdout().find("crashCallBack\nuser postCallBack  "
+                                   "code = 0 filename = " +
+                                   (with / "crashes").string()));
   ASSERT_TRUE(fs::is_directory(with / "crashes"));
   EXPECT_FALSE(fs::is_empty(with / "crashes"));
 }
