@@ -22,6 +22,7 @@ inline constexpr unsigned MB_DEFBUTTON3 = 0x00000200u;
 inline constexpr unsigned MB_TYPEMASK = 0x0000000Fu;
 inline constexpr unsigned MB_ICONMASK = 0x000000F0u;
 inline constexpr unsigned MB_DEFMASK = 0x00000F00u;
+inline constexpr unsigned MB_SETFOREGROUND = 0x00010000u;
 
 // Results: the button that closed the box.
 inline constexpr int IDOK = 1;
