@@ -60,6 +60,9 @@ bool FindPackageArchive(const base::FilePath& dir,
       dir, /*recursive=*/true,
       base::FileEnumerator::FILES | base::FileEnumerator::SHOW_SYM_LINKS, "*");
   for (base::FilePath path = files.Next(); !path.empty(); path = files.Next()) {
+    // A link to a folder is listed as a link, yet it is a folder, not a file.
+    if (base::DirectoryExists(path))
+      continue;
     const std::string name = path.BaseName().value();
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos)

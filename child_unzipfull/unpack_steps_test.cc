@@ -86,6 +86,28 @@ TEST(FindPackageArchiveTest, Table) {
   }
 }
 
+// Links to folders are neither taken as the archive nor followed.
+TEST(FindPackageArchiveTest, LinksToFoldersAreNotFiles) {
+  suite_test::ScopedTempDir temp;
+  const fs::path dir = temp.path() / "download";
+  suite_test::WriteFileOrDie(temp.path() / "elsewhere" / "other.7z", "x");
+  fs::create_directories(dir);
+  fs::create_directory_symlink(temp.path() / "elsewhere", dir / "linked.7z");
+  fs::create_directory_symlink(temp.path() / "elsewhere", dir / "linked");
+  base::FilePath archive;
+  std::u16string stem;
+  EXPECT_FALSE(
+      FindPackageArchive(base::FilePath(dir.string()), &archive, &stem))
+      << archive.value();
+
+  suite_test::WriteFileOrDie(temp.path() / "real.7z", "x");
+  fs::create_symlink(temp.path() / "real.7z", dir / "pkg.7z");
+  ASSERT_TRUE(
+      FindPackageArchive(base::FilePath(dir.string()), &archive, &stem));
+  EXPECT_EQ(archive.value(), (dir / "pkg.7z").string());
+  EXPECT_EQ(stem, u"pkg");
+}
+
 TEST(ExtractionErrorTextTest, EveryFailureHasAPlayerText) {
   EXPECT_EQ(ExtractionErrorText(sevenzip::kMissingVolume),
             kIncompleteFilesText);

@@ -72,10 +72,12 @@ Result VolumeStream::Open(const std::string& path, std::string* error) {
     if (result != kOk)
       return result;
   }
-  // A volume further on means the set has a hole, not an end.
-  if (number <= 998 && FileExists(VolumeName(stem, number + 1))) {
-    *error = "volume " + VolumeName(stem, number) + " is missing";
-    return kMissingVolume;
+  // A volume anywhere further on means the set has a hole, not an end.
+  for (int later = number + 1; later <= 999; ++later) {
+    if (FileExists(VolumeName(stem, later))) {
+      *error = "volume " + VolumeName(stem, number) + " is missing";
+      return kMissingVolume;
+    }
   }
   return kOk;
 }

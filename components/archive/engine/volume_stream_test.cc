@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "tests/support/test_server.h"
@@ -56,14 +57,24 @@ TEST(VolumeStreamTest, StitchesNumberedVolumesAndSeeksAcrossThem) {
 }
 
 TEST(VolumeStreamTest, HoleInTheSetIsAMissingVolume) {
-  suite_test::ScopedTempDir temp;
-  suite_test::WriteFileOrDie(temp.path() / "p.7z.001", "a");
-  suite_test::WriteFileOrDie(temp.path() / "p.7z.003", "c");
-  VolumeStream stream;
-  std::string error;
-  EXPECT_EQ(stream.Open((temp.path() / "p.7z.001").string(), &error),
-            kMissingVolume);
-  EXPECT_NE(error.find("p.7z.002"), std::string::npos);
+  // Present volumes after 001; 002 is always missing.
+  const std::vector<std::vector<const char*>> sets = {
+      {"p.7z.003"},
+      {"p.7z.005"},  // 002 to 004 missing
+      {"p.7z.003", "p.7z.010"},
+  };
+  for (const auto& later : sets) {
+    SCOPED_TRACE(later.back());
+    suite_test::ScopedTempDir temp;
+    suite_test::WriteFileOrDie(temp.path() / "p.7z.001", "a");
+    for (const char* name : later)
+      suite_test::WriteFileOrDie(temp.path() / name, "c");
+    VolumeStream stream;
+    std::string error;
+    EXPECT_EQ(stream.Open((temp.path() / "p.7z.001").string(), &error),
+              kMissingVolume);
+    EXPECT_NE(error.find("p.7z.002"), std::string::npos);
+  }
 }
 
 TEST(VolumeStreamTest, SingleFileIsNotASet) {
