@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -93,6 +94,11 @@ Process LaunchProcess(const CommandLine& cmdline,
   Process process = Process::AdoptChild(pid);
   if (!process.IsValid()) {
     PLOG(ERROR) << "pidfd_open";
+    // Without a handle nobody could end or reap the child, and the caller
+    // takes the start as failed: do not leave it running.
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
     return process;
   }
   if (options.wait)

@@ -1,7 +1,12 @@
 #include "base/process/process.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -133,6 +138,28 @@ TEST_F(ProcessTest, ArgumentsWorkingDirectoryAndWait) {
   std::string out;
   ASSERT_TRUE(ReadFileToString(work.Append("out.txt"), &out));
   EXPECT_EQ(work.value() + "\ntwo words|x\"y\n", out);
+}
+
+// Launches `script` with every descriptor in use, so the child can be
+// started but not given a handle, and ends with 0 when the launch reads as
+// failed and no child is left (it was ended and reaped).
+[[noreturn]] void LaunchWithoutDescriptorsAndExit(const FilePath& script) {
+  rlimit limit;
+  limit.rlim_cur = limit.rlim_max = 64;
+  setrlimit(RLIMIT_NOFILE, &limit);
+  while (open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) {
+  }
+  Process process = LaunchProcess(CommandLine(script), LaunchOptions());
+  const bool no_child = waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
+  _exit(!process.IsValid() && no_child ? 0 : 1);
+}
+
+// A child that was started but can't be given a handle counts as not
+// started, so it must not be left running unreaped.
+TEST_F(ProcessTest, ChildWithoutHandleIsNotLeftRunning) {
+  const FilePath script = WriteScript("long.sh", "sleep 30");
+  EXPECT_EXIT(LaunchWithoutDescriptorsAndExit(script),
+              testing::ExitedWithCode(0), "");
 }
 
 TEST(ProcessHandleTest, CurrentProcId) {
