@@ -98,6 +98,7 @@ void FetraDownloadTaskPatchBag::RunPatchTask() {
   if (patch_thread_)
     patch_thread_->Stop();
   patch_thread_ = std::make_unique<base::Thread>("UnpackPatchProcess");
+  ui_weak_ = weak_factory_.GetWeakPtr();
   patch_thread_->Start();
   // The thread is owned by this task and stopped before it goes.
   patch_thread_->task_runner()->PostTask(
@@ -105,13 +106,17 @@ void FetraDownloadTaskPatchBag::RunPatchTask() {
                                 base::Unretained(this)));
 }
 
+void FetraDownloadTaskPatchBag::PostToUi(base::OnceClosure call) {
+  ui_task_runner_->PostTask(
+      FROM_HERE, base::BindOnce(&FetraDownloadTaskPatchBag::RunOnUi, ui_weak_,
+                                std::move(call)));
+}
+
 void FetraDownloadTaskPatchBag::ApplyPatches() {
-  // The delegate outlives the task; calls reach it on the UI thread in the
-  // order they are posted.
+  // The calls reach the delegate on the UI thread in the order they are
+  // posted, while this task lives.
   FetraProcessDelegate* ui = delegate();
-  auto post = [this](base::OnceClosure call) {
-    ui_task_runner_->PostTask(FROM_HERE, std::move(call));
-  };
+  auto post = [this](base::OnceClosure call) { PostToUi(std::move(call)); };
 
   const std::vector<std::string> versions = GetPendingPatchVersions(true);
   const std::string download_dir = platform::UTF16ToAnsi(GetPatchDownloadDir());
@@ -147,17 +152,14 @@ void FetraDownloadTaskPatchBag::ApplyPatches() {
 void FetraDownloadTaskPatchBag::OnPatchMessage(int level,
                                                const std::u16string& text) {
   FetraProcessDelegate* ui = delegate();
-  ui_task_runner_->PostTask(
-      FROM_HERE, base::BindOnce(&FetraProcessDelegate::SetProgressText,
-                                base::Unretained(ui), text));
+  PostToUi(base::BindOnce(&FetraProcessDelegate::SetProgressText,
+                          base::Unretained(ui), text));
   // The applier reports one failed record at level 2 twice (its own error,
   // then the failure of the record); the player is told once per patch.
   if (level == kError && !failure_reported_) {
     failure_reported_ = true;
-    ui_task_runner_->PostTask(
-        FROM_HERE, base::BindOnce(&FetraProcessDelegate::ReportFailure,
-                                  base::Unretained(ui),
-                                  static_cast<int>(LAUNCHER_FAILURE_PATCH),
-                                  std::u16string(u"更新失败")));
+    PostToUi(base::BindOnce(
+        &FetraProcessDelegate::ReportFailure, base::Unretained(ui),
+        static_cast<int>(LAUNCHER_FAILURE_PATCH), std::u16string(u"更新失败")));
   }
 }

@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "base/callback.h"
 #include "base/memory/ref_counted.h"
+#include "base/memory/weak_ptr.h"
 #include "base/single_thread_task_runner.h"
 #include "base/threading/thread.h"
 #include "launcher/exe_patch_callback.h"
@@ -39,12 +41,20 @@ class FetraDownloadTaskPatchBag : public FetraDownloadTaskBase,
  private:
   // Runs on the patch thread.
   void ApplyPatches();
+  // Posts a delegate call from the patch thread to the UI thread. Calls
+  // still queued when the task goes are dropped: the window they would
+  // reach may be going with it.
+  void PostToUi(base::OnceClosure call);
+  void RunOnUi(const base::OnceClosure& call) { call(); }
 
   base::scoped_refptr<base::SingleThreadTaskRunner> ui_task_runner_;
   std::unique_ptr<base::Thread> patch_thread_;
+  // Taken on the UI thread before the patch thread starts; only copied there.
+  base::WeakPtr<FetraDownloadTaskPatchBag> ui_weak_;
   // Whether the patch being applied has reported its failure; patch thread
   // only.
   bool failure_reported_ = false;
+  base::WeakPtrFactory<FetraDownloadTaskPatchBag> weak_factory_{this};
 };
 
 #endif  // LAUNCHER_FETRA_DOWNLOAD_PATCHBAG_TASK_H_

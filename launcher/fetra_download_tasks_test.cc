@@ -11,6 +11,7 @@
 
 #include "base/files/file_path.h"
 #include "base/message_loop/message_loop.h"
+#include "base/run_loop.h"
 #include "base/strings/utf_string_conversions.h"
 #include "launcher/fetra_download_patchbag_task.h"
 #include "launcher/fetra_download_task_minibag.h"
@@ -242,6 +243,35 @@ TEST_F(FetraDownloadTasksTest, FinishAndOutputCodes) {
   EXPECT_EQ(u"1.2.3", task.stats().version);
   EXPECT_EQ((std::vector<std::string>{"finish_failed", "finish_failed2"}),
             Events(2));
+}
+
+// With nothing pending the patch run applies nothing and the window
+// re-evaluates the state; calls of a run still queued when the task goes
+// never reach the window.
+TEST_F(FetraDownloadTasksTest, PatchRunWithoutVersionsAndAfterTheTaskGoes) {
+  const std::vector<std::string> kRunStart = {
+      "Tips off", "Button 更新 off skin_btn_start_install"};
+  {
+    FetraDownloadTaskPatchBag task(&delegate_);
+    task.RunPatchTask();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (delegate_.calls.size() < 3 &&
+           std::chrono::steady_clock::now() < deadline) {
+      base::RunLoop().RunUntilIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::vector<std::string> expected = kRunStart;
+    expected.push_back("RefreshGameState");
+    EXPECT_EQ(expected, delegate_.calls);
+  }
+
+  delegate_.calls.clear();
+  {
+    FetraDownloadTaskPatchBag task(&delegate_);
+    task.RunPatchTask();
+  }  // Waits for the patch thread, whose calls are then queued.
+  base::RunLoop().RunUntilIdle();
+  EXPECT_EQ(kRunStart, delegate_.calls);
 }
 
 TEST_F(FetraDownloadTasksTest, TaskMgrWithoutTask) {

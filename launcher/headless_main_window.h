@@ -60,7 +60,7 @@ class HeadlessMainWindow : public FetraProcessDelegate {
   std::unique_ptr<TaskMgr> task_mgr_;
   base::RepeatingTimer tick_timer_;
   float range_begin_ = 0;
-  float range_end_ = 1;
+  float range_end_ = 0;
   float bar_value_ = 0;
   float bar_target_ = 0;
   float bar_lead_ = 0;
