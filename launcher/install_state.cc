@@ -19,10 +19,13 @@ constexpr char kFinished[] = "Finish";
 constexpr size_t kFinishedSize = sizeof(kFinished) - 1;
 
 // Gives the owner write access to every folder under `dir` (and `dir`), so
-// a recursive delete is not stopped by read-only folders.
+// a recursive delete is not stopped by read-only folders. Links are not
+// followed: folders they point to are not ours to change.
 void MakeFoldersWritable(const base::FilePath& dir) {
   chmod(dir.value().c_str(), 0700);
-  base::FileEnumerator folders(dir, true, base::FileEnumerator::DIRECTORIES);
+  base::FileEnumerator folders(
+      dir, true,
+      base::FileEnumerator::DIRECTORIES | base::FileEnumerator::SHOW_SYM_LINKS);
   for (base::FilePath path = folders.Next(); !path.empty();
        path = folders.Next()) {
     struct stat info;

@@ -1,10 +1,14 @@
 #include "launcher/install_state.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "base/strings/utf_string_conversions.h"
 #include "launcher/install_paths.h"
@@ -104,6 +108,52 @@ TEST(CleanTempDownloadDirTest, RemovesUnlessKept) {
   launcher.SetSwitches({});
   EXPECT_TRUE(CleanTempDownloadDir());
   EXPECT_FALSE(fs::exists(launcher.dir() / "temp_download"));
+}
+
+// Runs `body` as an ordinary user: 0 when it returned true, 1 when false,
+// 2 when no ordinary user could be taken on. Folder permissions do not stop
+// root, so under root `body` runs in a child that owns `dir` and has
+// dropped to "nobody".
+int RunAsOrdinaryUser(const fs::path& dir, const std::function<bool()>& body) {
+  if (geteuid() != 0)
+    return body() ? 0 : 1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (chown(dir.c_str(), kNobody, kNobody) != 0 ||
+        setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
+        setuid(kNobody) != 0) {
+      _exit(2);
+    }
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+TEST(CleanTempDownloadDirTest, ReadOnlyFoldersAndLinksOut) {
+  ScopedLauncherDir launcher;
+  fs::path dir = launcher.dir();
+  fs::path outside = dir / "outside";
+  int result = RunAsOrdinaryUser(dir, [&] {
+    fs::create_directories(outside / "locked");
+    fs::create_directories(dir / "temp_download/pkg");
+    suite_test::WriteFileOrDie(dir / "temp_download/pkg/a.7z.001", "data");
+    suite_test::WriteFileOrDie(outside / "locked/keep.txt", "keep");
+    fs::create_directory_symlink(outside, dir / "temp_download/pkg/link");
+    chmod((outside / "locked").c_str(), 0500);
+    chmod((dir / "temp_download/pkg").c_str(), 0500);
+    return CleanTempDownloadDir();
+  });
+  if (result == 2)
+    GTEST_SKIP() << "no ordinary user to run as";
+  EXPECT_EQ(0, result);
+  EXPECT_FALSE(fs::exists(dir / "temp_download"));
+  // The link went; what it pointed to kept its content and its mode.
+  EXPECT_EQ("keep", suite_test::ReadFileOrEmpty(outside / "locked/keep.txt"));
+  EXPECT_EQ(fs::perms(0500),
+            fs::status(outside / "locked").permissions() & fs::perms::all);
 }
 
 TEST(DesktopShortcutTest, WritesAndReplaces) {
