@@ -177,7 +177,7 @@ std::string ComposeFromServerList(const std::string& data_name,
                                   bool close_array) {
   *count = 0;
   const std::string server_list_url = url_base + "/" + data_name;
-  std::cout << server_list_url << std::endl;
+  std::cout << server_list_url + "\n" << std::flush;
   const std::string context =
       " urlBase:" + url_base + "  dataName:" + data_name;
 
@@ -185,8 +185,9 @@ std::string ComposeFromServerList(const std::string& data_name,
   std::string name =
       ReadServerList(HttpGet(server_list_url, false), context, &cdn_url);
   if (cdn_url.empty() || name.empty()) {
-    std::cerr << "CDNUrl or curVersionName failed url:" << cdn_url
-              << " versionName:" << name << std::endl;
+    std::cerr << "CDNUrl or curVersionName failed url:" + cdn_url +
+                     " versionName:" + name + "\n"
+              << std::flush;
     return std::string();
   }
   std::string list_url = url_base + "/" + name;
@@ -214,11 +215,11 @@ std::string ComposeFromServerList(const std::string& data_name,
     SaveBagVersion(name);
   ReportVersion(version);
 
-  std::cout << list_url << std::endl;
+  std::cout << list_url + "\n" << std::flush;
   if (!took_older)
     list_text = HttpGet(list_url, true);
   std::vector<DownFile> files = ReadXmlFileList(list_text, context);
-  std::cout << "strCDNUrl:" << cdn_url << std::endl;
+  std::cout << "strCDNUrl:" + cdn_url + "\n" << std::flush;
   if (config->useHttps)
     ReplaceFirst(cdn_url, "http:", "https:");
 
@@ -233,7 +234,7 @@ std::string ComposeFromJsonList(const std::string& name,
                                 bool close_array) {
   *count = 0;
   const std::string list_url = ListBaseUrl() + name + ".json";
-  std::cout << list_url << std::endl;
+  std::cout << list_url + "\n" << std::flush;
   std::vector<DownFile> files = ReadJsonFileList(HttpGet(list_url, false));
   const std::string rooturl = DownloadBaseUrl() + name;
   std::string entries;

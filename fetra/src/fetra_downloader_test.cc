@@ -73,10 +73,16 @@ TEST_F(FetraDownloadCallbackTest, ProgressRepliesUseTheProcessCap) {
   {
     ScopedDelegate scoped(&delegate);
     const FetraDownloadCallback* callback = FetraDownloadCallback::Get();
+    testing::internal::CaptureStdout();
     callback->onProgress(
         R"({"progress":0.5,"speed":10485760,"bytes":5,"size":10,"cost":100})");
     callback->onProgress(
         R"({"progress":0.5,"speed":629145600,"bytes":5242880000,"size":9,"cost":1})");
+    EXPECT_EQ(
+        "progress:0.5 speed:10MB/s restTime:251 cost:100 bytes:5 size:10\n"
+        "progress:0.5 speed:500MB/s restTime:161 cost:1 bytes:5242880000 "
+        "size:9\n",
+        testing::internal::GetCapturedStdout());
     callback->onProgress(R"({"progress":0.25})");
     testing::internal::CaptureStderr();
     callback->onProgress("{oops");
@@ -118,8 +124,13 @@ TEST_F(FetraDownloadCallbackTest, PhaseMarkers) {
 }
 
 TEST_F(FetraDownloadCallbackTest, LocalCheckThenFile) {
+  testing::internal::CaptureStdout();
   auto replies =
       Finish(R"({"filepath":"data/a.pak","via":"disk","size":200,"bytes":50})");
+  EXPECT_EQ(
+      "local file check progress:0.25  restTime:450 bytes:50 size:200\n\n"
+      "[FetraDownloadCallback] onFinish: data/a.pak\n",
+      testing::internal::GetCapturedStdout());
   ASSERT_EQ(2u, replies.size());
   EXPECT_EQ('P', replies[0].kind);
   EXPECT_EQ(-1, replies[0].code);
@@ -206,6 +217,17 @@ TEST_F(FetraDownloadCallbackTest, EndReportsSetDone) {
   }
   state->Reset();
   EXPECT_EQ(2u, delegate.replies().size());
+}
+
+TEST_F(FetraDownloadCallbackTest, MarkerAndFileErrorLines) {
+  testing::internal::CaptureStdout();
+  Finish(R"({"filepath":"__DOWNLOAD_REQUEST_START__"})");
+  EXPECT_EQ("[FetraDownloadCallback] onFinish: __DOWNLOAD_REQUEST_START__\n",
+            testing::internal::GetCapturedStdout());
+  testing::internal::CaptureStderr();
+  Finish(R"({"filepath":"a/b.pak","error":"HTTP 404"})");
+  EXPECT_EQ("[FetraDownloadCallback] onFinish Error: HTTP 404  file:a/b.pak\n",
+            testing::internal::GetCapturedStderr());
 }
 
 TEST_F(FetraDownloadCallbackTest, NoDelegateNoReply) {

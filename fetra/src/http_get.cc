@@ -33,7 +33,7 @@ size_t WriteToBuffer(char* data, size_t size, size_t nmemb, void* userdata) {
 std::string GunzipBody(const std::string& body) {
   z_stream stream = {};
   if (inflateInit2(&stream, 31) != Z_OK) {
-    std::cerr << "inflateInit2 failed" << std::endl;
+    std::cerr << "inflateInit2 failed\n" << std::flush;
     return std::string();
   }
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
@@ -49,7 +49,7 @@ std::string GunzipBody(const std::string& body) {
       line << "inflate failed: ";
       if (stream.msg)
         line << stream.msg;
-      std::cerr << line.str() << std::endl;
+      std::cerr << line.str() + "\n" << std::flush;
       inflateEnd(&stream);
       return std::string();
     }
@@ -83,8 +83,9 @@ std::string HttpGet(const std::string& url, bool gunzip) {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
     CURLcode res = curl_easy_perform(curl);
     if (res != CURLE_OK) {
-      std::cerr << "curl_easy_perform() failed: " << url
-                << curl_easy_strerror(res) << std::endl;
+      std::cerr << "curl_easy_perform() failed: " + url +
+                       curl_easy_strerror(res) + "\n"
+                << std::flush;
     } else if (gunzip) {
       result = GunzipBody(buffer);
     } else {
@@ -92,8 +93,9 @@ std::string HttpGet(const std::string& url, bool gunzip) {
     }
     curl_easy_cleanup(curl);
   } else {
-    std::cerr << "curl_easy_perform() failed: " << url
-              << curl_easy_strerror(CURLE_FAILED_INIT) << std::endl;
+    std::cerr << "curl_easy_perform() failed: " + url +
+                     curl_easy_strerror(CURLE_FAILED_INIT) + "\n"
+              << std::flush;
   }
   curl_global_cleanup();
   return result;

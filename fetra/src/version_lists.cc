@@ -87,8 +87,9 @@ std::string ReadServerList(const std::string& text,
     name = list_name;
   } while (false);
   if (!failure.empty()) {
-    std::cerr << "ErrorStr:" << doc.ErrorStr() << " Exception:" << failure
-              << context << std::endl;
+    std::cerr << "ErrorStr:" + std::string(doc.ErrorStr()) +
+                     " Exception:" + failure + context + "\n"
+              << std::flush;
     return std::string();
   }
   return name;
@@ -158,8 +159,9 @@ std::vector<DownFile> ReadXmlFileList(const std::string& text,
     files.push_back(std::move(file));
   }
   if (!failure.empty()) {
-    std::cerr << "ErrorStr:" << doc.ErrorStr() << " Exception2:" << failure
-              << std::endl;
+    std::cerr << "ErrorStr:" + std::string(doc.ErrorStr()) +
+                     " Exception2:" + failure + "\n"
+              << std::flush;
   }
   return files;
 }
@@ -174,7 +176,7 @@ std::vector<DownFile> ReadJsonFileList(const std::string& text) {
   for (auto it = list.begin(); it != list.end(); ++it) {
     const nlohmann::ordered_json& value = it.value();
     if (!value.is_array()) {
-      std::cout << it.key() << ": Not an array\n" << std::flush;
+      std::cout << it.key() + ": Not an array\n" << std::flush;
       continue;
     }
     if (value.size() != 2 || !value[0].is_string() || !value[1].is_number())
