@@ -106,9 +106,13 @@ class StderrCapture {
     fflush(stderr);
     std::vector<std::string> lines;
     std::istringstream in(ReadFileOrEmpty(file()));
+    // libcurl's verbose lines from other report threads are written in
+    // pieces ("* " and then the text), so an error line may follow such a
+    // prefix on the same line.
     for (std::string line; std::getline(in, line);) {
-      if (line.starts_with("curl_easy_perform() failed: "))
-        lines.push_back(line);
+      size_t at = line.find("curl_easy_perform() failed: ");
+      if (at != std::string::npos)
+        lines.push_back(line.substr(at));
     }
     return lines;
   }
@@ -161,17 +165,30 @@ class SilentCollector {
 };
 
 // A port on 127.0.0.1 where nothing listens.
-int UnusedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  socklen_t length = sizeof(address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
+// A loopback port that nothing listens on: bound but not listening, so a
+// connection is refused, and held for the object's life so that no other
+// process (a parallel test's server) can take it meanwhile.
+class RefusingPort {
+ public:
+  RefusingPort() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~RefusingPort() { close(fd_); }
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
 
 class UsageReporterTest : public testing::Test {
  protected:
@@ -327,7 +344,8 @@ TEST_F(UsageReporterTest, MachineWithoutAdaptersSendsEmptyTexts) {
 }
 
 TEST(UsageReporterFailureTest, UnreachableEndpointGivesOneErrorLinePerEvent) {
-  ReporterSettings settings("127.0.0.1:" + std::to_string(UnusedPort()));
+  RefusingPort refusing;
+  ReporterSettings settings("127.0.0.1:" + std::to_string(refusing.port()));
   StderrCapture capture;
   EXPECT_EQ(0, ReportOpEvent("new_launcher", "start", ""));
   EXPECT_EQ(0, ReportProgressEvent("minibag_install_start", -1, -1, -1, -1));
