@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,8 +75,13 @@ int CrashInChild(const fs::path& dir, int sig, const fs::path& callback_log) {
       _exit(105);
     handler->setCustomParam("pansuite", "True");
     if (sig == SIGSEGV) {
-      volatile int* bad = nullptr;
-      *bad = 1;
+      // A real access fault: a write to a page that allows no access (a
+      // null store would be undefined behaviour the compiler may rewrite).
+      void* page =
+          mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (page == MAP_FAILED)
+        _exit(107);
+      *static_cast<volatile int*>(page) = 1;
     }
     raise(sig);
     _exit(106);
