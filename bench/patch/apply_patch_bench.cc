@@ -17,10 +17,10 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   bool ok = ApplyPatchFile(argv[2], PackVersion(argv[3]), argv[1],
                            std::string(argv[4]) + "/", nullptr);
-  const double seconds = std::chrono::duration<double>(
-                             std::chrono::steady_clock::now() - start)
-                             .count();
-  fprintf(stderr, "apply_patch_bench: %s in %.2f s\n", ok ? "applied" : "FAILED",
-          seconds);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
+  fprintf(stderr, "apply_patch_bench: %s in %.2f s\n",
+          ok ? "applied" : "FAILED", seconds);
   return ok ? 0 : 1;
 }
