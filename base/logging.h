@@ -214,8 +214,11 @@ std::ostream& operator<<(std::ostream& out, std::u16string_view str);
 #define VLOG_IS_ON(verboselevel) \
   ((verboselevel) <= ::logging::GetVlogLevel(__FILE__))
 
+// Callers append "<< ..." to the expansion, so it cannot be parenthesized.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define LAZY_STREAM(stream, condition) \
   !(condition) ? (void)0 : ::logging::LogMessageVoidify() & (stream)
+// NOLINTEND(bugprone-macro-parentheses)
 
 #define LOG_STREAM(severity) COMPACT_GOOGLE_LOG_##severity.stream()
 #define LOG(severity) LAZY_STREAM(LOG_STREAM(severity), LOG_IS_ON(severity))

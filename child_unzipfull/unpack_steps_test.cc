@@ -37,7 +37,7 @@ TEST(UnpackProgressTest, HoldsAt099UntilDoneThenSignalsCompletion) {
 
 TEST(DeleteExeFilesTest, DeletesOnlyLowerCaseExeDirectlyInTheFolder) {
   suite_test::ScopedTempDir temp;
-  const fs::path dir = temp.path();
+  const fs::path& dir = temp.path();
   for (const char* name : {"setup.exe", "exe", "tool.EXE", "a.exe.bak",
                            "x.exe.exe", "game.7z.001", "sub/inner.exe"}) {
     suite_test::WriteFileOrDie(dir / name, "x");

@@ -86,7 +86,8 @@ void UnZipFullBagTask::UnpackDataTask() {
         [this](uint64_t value) { OnUnpackTotal(value); });
     extractor.setProgressCallback(
         [this](uint64_t done) { return OnUnpackProgress(done); });
-    extractor.setFileCallback([this](std::string name) { OnUnpackFile(name); });
+    extractor.setFileCallback(
+        [this](const std::string& name) { OnUnpackFile(name); });
     extractor.extract(archive.AsUTF8Unsafe(), base::UTF16ToUTF8(output_dir_));
   } catch (const bit7z::BitException& e) {
     LOG(ERROR) << "UnpackDataTask: extracting " << archive.AsUTF8Unsafe()

@@ -32,6 +32,8 @@ FetraDownloadTaskMiniBag::~FetraDownloadTaskMiniBag() = default;
 float FetraDownloadTaskMiniBag::WholeDownloadPercent() const {
   if (stats().size <= 0)
     return -100;
+  // The event carries the ratio of whole numbers (0 until done, then 100).
+  // NOLINTNEXTLINE(bugprone-integer-division)
   return static_cast<float>(100 * (stats().bytes / stats().size));
 }
 

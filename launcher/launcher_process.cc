@@ -24,13 +24,12 @@ LauncherProcess::LauncherProcess()
   g_current_launcher_process = this;
   {
     base::Thread::Options thread_options(base::MessageLoop::TYPE_IO, 0);
-    CHECK(io_thread_->StartWithOptions(std::move(thread_options)));
+    CHECK(io_thread_->StartWithOptions(thread_options));
   }
   {
     base::Thread::Options thread_options(base::MessageLoop::TYPE_DEFAULT, 0);
     thread_options.timer_slack = base::TIMER_SLACK_MAXIMUM;
-    CHECK(
-        process_launcher_thread_->StartWithOptions(std::move(thread_options)));
+    CHECK(process_launcher_thread_->StartWithOptions(thread_options));
   }
 }
 

@@ -17,7 +17,7 @@
 // `switches`.
 class ScopedLauncherDir {
  public:
-  explicit ScopedLauncherDir(std::vector<std::string> switches = {}) {
+  explicit ScopedLauncherDir(const std::vector<std::string>& switches = {}) {
     base::PathService::Override(
         base::FILE_EXE, base::FilePath((dir() / "launcher.exe").string()));
     SetSwitches(switches);
@@ -29,7 +29,7 @@ class ScopedLauncherDir {
     platform::SetSettingsFileForTesting(base::FilePath());
   }
 
-  void SetSwitches(std::vector<std::string> switches) {
+  void SetSwitches(const std::vector<std::string>& switches) {
     std::vector<const char*> argv = {"launcher.exe"};
     for (const std::string& s : switches)
       argv.push_back(s.c_str());

@@ -27,7 +27,8 @@ std::string Convert(const char* to,
                     std::string_view replacement,
                     size_t skip) {
   iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1))
+  // iconv reports failure as (iconv_t)-1.
+  if (cd == reinterpret_cast<iconv_t>(-1))  // NOLINT(performance-no-int-to-ptr)
     return {};
   std::string out;
   std::vector<char> buffer(4096);

@@ -10,7 +10,7 @@ extern char** environ;
 namespace platform {
 
 bool ShellExecuteRunAsAndWait(const base::FilePath& file) {
-  const std::string path = file.value();
+  const std::string& path = file.value();
   char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
   pid_t pid = -1;
   if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0)

@@ -36,6 +36,8 @@ class WeakPtr {
             typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
   WeakPtr(const WeakPtr<U>& other) : flag_(other.flag_), ptr_(other.ptr_) {}
 
+  // The analyzer cannot see that the owner clears the flag before it goes.
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDelete)
   T* get() const { return (flag_ && flag_->IsValid()) ? ptr_ : nullptr; }
   T& operator*() const { return *get(); }
   T* operator->() const { return get(); }

@@ -95,7 +95,7 @@ TEST_P(MessageLoopTypedTest, CrossThreadPostAndQuit) {
   ASSERT_TRUE(thread.Start());
   std::vector<int> values;
   RunLoop run_loop;
-  auto main_runner = loop.task_runner();
+  const auto& main_runner = loop.task_runner();
   auto quit = run_loop.QuitClosure();
   thread.task_runner()->PostTask(FROM_HERE, [&, main_runner, quit] {
     EXPECT_FALSE(main_runner->BelongsToCurrentThread());

@@ -122,8 +122,8 @@ bool ProcessRecord::TryReapLocked() {
 }  // namespace internal
 
 Process::Process() = default;
-Process::Process(Process&& other) = default;
-Process& Process::operator=(Process&& other) = default;
+Process::Process(Process&& other) noexcept = default;
+Process& Process::operator=(Process&& other) noexcept = default;
 Process::~Process() = default;
 
 Process::Process(std::shared_ptr<internal::ProcessRecord> record)

@@ -28,8 +28,8 @@ class Process {
  public:
   // An invalid process.
   Process();
-  Process(Process&& other);
-  Process& operator=(Process&& other);
+  Process(Process&& other) noexcept;
+  Process& operator=(Process&& other) noexcept;
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
   ~Process();

@@ -67,7 +67,8 @@ int RunKit(const char* archive, const char* output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || (strcmp(argv[1], "job") && strcmp(argv[1], "kit"))) {
+  if (argc != 4 ||
+      (strcmp(argv[1], "job") != 0 && strcmp(argv[1], "kit") != 0)) {
     fprintf(stderr, "usage: %s job|kit <source> <output_dir>\n", argv[0]);
     return 2;
   }

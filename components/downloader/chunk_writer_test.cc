@@ -42,7 +42,8 @@ TEST(ChunkWriterTest, StreamsKeepTheirOrderAcrossThreads) {
   for (int round = 0; round < 200; ++round) {
     for (int i = 0; i < kStreams; ++i) {
       std::string chunk = writer.TakeBuffer(1 << 16);
-      chunk.assign(static_cast<size_t>(1000 + round * 997 + i * 131),
+      const int length = 1000 + round * 997 + i * 131;
+      chunk.assign(static_cast<size_t>(length),
                    static_cast<char>('a' + (round + i) % 26));
       expected[i] += chunk;
       ASSERT_TRUE(writer.Write(&streams[i], std::move(chunk)));

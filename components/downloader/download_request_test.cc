@@ -43,6 +43,8 @@ TEST(DownloadRequestTest, BadRequestsAndEntries) {
       "not json",
       "{\"methodId\":\"download\"}",
       "{\"rootpath\":\"/r\",\"rooturl\":\"ftp://x/\",\"downfile\":[]}",
+      // One entry split over two lines.
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
       "{\"rootpath\":\"/r\",\"rooturl\":\"https://x/\",\"chf\":\"sha1\","
       "\"downfile\":[]}",
       "{\"rootpath\":\"/r\",\"rooturl\":\"https://x/\"}",

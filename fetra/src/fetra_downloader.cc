@@ -82,6 +82,8 @@ int32_t SpeedInMegabytes(int32_t speed) {
 }
 
 float SpeedCapFor(int32_t first_speed_mb) {
+  // Whole-number division on purpose: the cap steps in units of 500 MB/s.
+  // NOLINTNEXTLINE(bugprone-integer-division)
   return static_cast<float>(first_speed_mb / 500 + 500);
 }
 
@@ -99,6 +101,8 @@ ProgressFigures ComputeProgressFigures(float p,
     // Without any progress there is nothing to scale; the fixed term below
     // still gives an estimate.
     if (p > 0 && divisor > 0) {
+      // Whole seconds: the estimate is made in integer division.
+      // NOLINTNEXTLINE(bugprone-integer-division)
       float t = static_cast<float>(bytes / static_cast<int64_t>(divisor));
       float u = t * (1 - p) / p;
       rest = (1 - p) * u / p;

@@ -216,10 +216,10 @@ class SilentPipe {
     addr.sun_family = AF_UNIX;
     memcpy(addr.sun_path + 1, name.data(), name.size());
     fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    bind(fd_, reinterpret_cast<sockaddr*>(&addr),
-         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 +
-                                name.size()));
-    listen(fd_, 4);
+    EXPECT_EQ(0, bind(fd_, reinterpret_cast<sockaddr*>(&addr),
+                      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) +
+                                             1 + name.size())));
+    EXPECT_EQ(0, listen(fd_, 4));
   }
   ~SilentPipe() { close(fd_); }
 

@@ -28,6 +28,7 @@ std::string RandomSuffix() {
 
 pid_t Spawn(const std::vector<std::string>& argv, const fs::path& working_dir) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const auto& a : argv)
     args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

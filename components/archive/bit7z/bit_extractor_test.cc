@@ -53,7 +53,7 @@ std::optional<int> Extract(const fs::path& archive,
     events->progress.push_back(done);
     return true;
   });
-  extractor.setFileCallback([&](std::string name) {
+  extractor.setFileCallback([&](const std::string& name) {
     events->log.push_back("F:" + name);
     events->files.push_back(name);
   });
