@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "base/strings/utf_string_conversion_utils.h"
+
 namespace base {
 
 const char kWhitespaceASCII[] = " \t\n\v\f\r";
@@ -352,46 +354,14 @@ bool ContainsOnlyChars(std::u16string_view input,
 
 bool IsStringUTF8(std::string_view str) {
   const auto* src = reinterpret_cast<const unsigned char*>(str.data());
-  size_t len = str.size();
   size_t i = 0;
-  while (i < len) {
-    unsigned char lead = src[i];
-    size_t length;
+  while (i < str.size()) {
     uint32_t value;
-    uint32_t min_value;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      value = lead & 0x1F;
-      min_value = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      value = lead & 0x0F;
-      min_value = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      value = lead & 0x07;
-      min_value = 0x10000;
-    } else {
+    if (!ReadUTF8(src, str.size(), &i, &value))
       return false;
-    }
-    if (i + length > len)
-      return false;
-    for (size_t k = 1; k < length; ++k) {
-      if ((src[i + k] & 0xC0) != 0x80)
-        return false;
-      value = (value << 6) | (src[i + k] & 0x3F);
-    }
-    if (value < min_value || value > 0x10FFFF ||
-        (value >= 0xD800 && value <= 0xDFFF)) {
-      return false;
-    }
     // Non-characters are not valid interchange text.
     if ((value >= 0xFDD0 && value <= 0xFDEF) || (value & 0xFFFE) == 0xFFFE)
       return false;
-    i += length;
   }
   return true;
 }

@@ -2,6 +2,8 @@
 
 #include <stdint.h>
 
+#include "base/strings/utf_string_conversion_utils.h"
+
 namespace base {
 
 namespace {
@@ -13,8 +15,33 @@ bool IsValidCodePoint(uint32_t code_point) {
          (code_point >= 0xE000u && code_point <= 0x10FFFFu);
 }
 
-// Reads one code point from UTF-8 at |*index| and advances past it. An
-// invalid sequence consumes one byte and gives false.
+// Reads one code point from UTF-16; a lone surrogate gives false.
+bool ReadUTF16(const char16_t* src,
+               size_t src_len,
+               size_t* index,
+               uint32_t* code_point) {
+  size_t i = *index;
+  uint32_t unit = src[i];
+  if (unit >= 0xD800 && unit <= 0xDBFF) {
+    if (i + 1 < src_len && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF) {
+      *code_point = 0x10000 + ((unit - 0xD800) << 10) + (src[i + 1] - 0xDC00);
+      *index = i + 2;
+      return true;
+    }
+    *index = i + 1;
+    return false;
+  }
+  if (unit >= 0xDC00 && unit <= 0xDFFF) {
+    *index = i + 1;
+    return false;
+  }
+  *code_point = unit;
+  *index = i + 1;
+  return true;
+}
+
+}  // namespace
+
 bool ReadUTF8(const unsigned char* src,
               size_t src_len,
               size_t* index,
@@ -65,33 +92,6 @@ bool ReadUTF8(const unsigned char* src,
   *index = i + length;
   return true;
 }
-
-// Reads one code point from UTF-16; a lone surrogate gives false.
-bool ReadUTF16(const char16_t* src,
-               size_t src_len,
-               size_t* index,
-               uint32_t* code_point) {
-  size_t i = *index;
-  uint32_t unit = src[i];
-  if (unit >= 0xD800 && unit <= 0xDBFF) {
-    if (i + 1 < src_len && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF) {
-      *code_point = 0x10000 + ((unit - 0xD800) << 10) + (src[i + 1] - 0xDC00);
-      *index = i + 2;
-      return true;
-    }
-    *index = i + 1;
-    return false;
-  }
-  if (unit >= 0xDC00 && unit <= 0xDFFF) {
-    *index = i + 1;
-    return false;
-  }
-  *code_point = unit;
-  *index = i + 1;
-  return true;
-}
-
-}  // namespace
 
 void WriteUnicodeCharacter(uint32_t code_point, std::string* output) {
   if (code_point < 0x80) {

@@ -1,6 +1,0 @@
-#ifndef BASE_SEQUENCE_CHECKER_H_
-#define BASE_SEQUENCE_CHECKER_H_
-
-#include "base/threading/thread_checker.h"
-
-#endif  // BASE_SEQUENCE_CHECKER_H_
