@@ -15,27 +15,13 @@ namespace IPC {
 namespace {
 
 using test::RecordingListener;
+using test::RunUntil;
 
 class ChannelProxyTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(io_thread_.StartWithOptions(
         base::Thread::Options(base::MessageLoop::TYPE_IO, 0)));
-  }
-
-  bool RunUntil(RecordingListener* listener, std::function<bool()> done) {
-    if (done())
-      return true;
-    base::RunLoop loop;
-    listener->on_event = [&] {
-      if (done())
-        loop.Quit();
-    };
-    loop_.task_runner()->PostDelayedTask(FROM_HERE, loop.QuitClosure(),
-                                         base::TimeDelta::FromSeconds(5));
-    loop.Run();
-    listener->on_event = nullptr;
-    return done();
   }
 
   static Message* Numbered(int32_t routing_id, int n) {

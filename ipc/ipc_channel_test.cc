@@ -23,6 +23,8 @@ using test::Bytes;
 using test::ConnectRaw;
 using test::HelloBytes;
 using test::RecordingListener;
+using test::RunFor;
+using test::RunUntil;
 using test::ScopedLogCapture;
 using test::WriteAll;
 
@@ -30,29 +32,6 @@ constexpr int32_t kPeerPid = 4242;
 
 class ChannelTest : public testing::Test {
  protected:
-  void RunFor(base::TimeDelta delay) {
-    base::RunLoop loop;
-    loop_.task_runner()->PostDelayedTask(FROM_HERE, loop.QuitClosure(), delay);
-    loop.Run();
-  }
-
-  // Runs the loop until |done| holds (checked after each notification of
-  // |listener|) or 5 s pass.
-  bool RunUntil(RecordingListener* listener, std::function<bool()> done) {
-    if (done())
-      return true;
-    base::RunLoop loop;
-    listener->on_event = [&] {
-      if (done())
-        loop.Quit();
-    };
-    loop_.task_runner()->PostDelayedTask(FROM_HERE, loop.QuitClosure(),
-                                         base::TimeDelta::FromSeconds(5));
-    loop.Run();
-    listener->on_event = nullptr;
-    return done();
-  }
-
   // A server channel with a raw client socket connected to it.
   std::unique_ptr<Channel> StartServer(RecordingListener* listener,
                                        int* client_fd) {

@@ -14,13 +14,33 @@
 #include <string>
 #include <vector>
 
+#include "base/location.h"
 #include "base/logging.h"
+#include "base/run_loop.h"
+#include "base/thread_task_runner_handle.h"
+#include "base/time/time.h"
 #include "ipc/ipc_channel.h"
 #include "ipc/ipc_listener.h"
 #include "ipc/ipc_message.h"
 
 namespace IPC {
 namespace test {
+
+// Runs the current thread's loop for |delay|.
+inline void RunFor(base::TimeDelta delay) {
+  base::RunLoop loop;
+  base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
+      FROM_HERE, loop.QuitClosure(), delay);
+  loop.Run();
+}
+
+class RecordingListener;
+
+// Runs the current thread's loop until |done| holds (checked after each
+// notification of |listener|) or |timeout| passes; returns |done|.
+bool RunUntil(RecordingListener* listener,
+              const std::function<bool()>& done,
+              base::TimeDelta timeout = base::TimeDelta::FromSeconds(5));
 
 // Records every notification; |on_event| runs after each one.
 class RecordingListener : public Listener {
@@ -99,6 +119,23 @@ inline bool WriteAll(int fd, const std::string& bytes) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+inline bool RunUntil(RecordingListener* listener,
+                     const std::function<bool()>& done,
+                     base::TimeDelta timeout) {
+  if (done())
+    return true;
+  base::RunLoop loop;
+  listener->on_event = [&] {
+    if (done())
+      loop.Quit();
+  };
+  base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
+      FROM_HERE, loop.QuitClosure(), timeout);
+  loop.Run();
+  listener->on_event = nullptr;
+  return done();
 }
 
 // Collects log lines while it lives (one at a time).

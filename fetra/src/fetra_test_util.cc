@@ -1,7 +1,5 @@
 #include "fetra/src/fetra_test_util.h"
 
-#include <zlib.h>
-
 #include <cstdlib>
 
 #include "base/files/file_path.h"
@@ -98,21 +96,6 @@ ScopedCurrentDirectory::ScopedCurrentDirectory()
 
 ScopedCurrentDirectory::~ScopedCurrentDirectory() {
   std::filesystem::current_path(previous_);
-}
-
-std::string Gzip(const std::string& text) {
-  z_stream stream = {};
-  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8,
-               Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, text.size()) + 64, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
 }
 
 }  // namespace fetra

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fetra/src/send_msg_to_server_delegate.h"
+#include "tests/support/test_data.h"
 #include "tests/support/test_server.h"
 
 namespace fetra {
@@ -68,8 +69,7 @@ class ScopedCurrentDirectory {
   std::filesystem::path previous_;
 };
 
-// gzip of `text` (made with zlib).
-std::string Gzip(const std::string& text);
+using suite_test::Gzip;
 
 }  // namespace fetra
 

@@ -3,7 +3,6 @@
 // version lists and the files over HTTPS on 127.0.0.1.
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -32,6 +31,7 @@
 #include "ipc/ipc_channel_proxy.h"
 #include "ipc/ipc_listener.h"
 #include "ipc/ipc_message.h"
+#include "tests/support/test_data.h"
 #include "tests/support/test_server.h"
 
 extern char** environ;
@@ -39,20 +39,9 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using suite_test::Gzip;
+using suite_test::Md5Hex;
 using suite_test::ReadFileOrEmpty;
-
-std::string Md5Hex(const std::string& data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
-  static const char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex.push_back(kHex[digest[i] >> 4]);
-    hex.push_back(kHex[digest[i] & 15]);
-  }
-  return hex;
-}
 
 std::string RandomBytes(size_t size, unsigned seed) {
   std::mt19937 gen(seed);
@@ -60,14 +49,6 @@ std::string RandomBytes(size_t size, unsigned seed) {
   for (char& c : data)
     c = static_cast<char>(gen() & 0xFF);
   return data;
-}
-
-std::string Gzip(const std::string& text) {
-  suite_test::ScopedTempDir dir;
-  suite_test::WriteFileOrDie(dir.path() / "t", text);
-  EXPECT_EQ(
-      0, suite_test::RunProgram({"gzip", "-n", (dir.path() / "t").string()}));
-  return ReadFileOrEmpty(dir.path() / "t.gz");
 }
 
 // One reply of the worker, decoded.

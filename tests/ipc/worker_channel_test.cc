@@ -28,6 +28,7 @@
 namespace {
 
 using IPC::test::RecordingListener;
+using IPC::test::RunFor;
 
 const std::string kWorker = std::string(SUITE_TEST_DIR) + "/ipc_echo_worker";
 
@@ -61,25 +62,11 @@ class WorkerChannelTest : public testing::Test {
     return s.str();
   }
 
-  void RunFor(base::TimeDelta delay) {
-    base::RunLoop loop;
-    loop_.task_runner()->PostDelayedTask(FROM_HERE, loop.QuitClosure(), delay);
-    loop.Run();
-  }
-
-  bool RunUntil(RecordingListener* listener, std::function<bool()> done) {
-    if (done())
-      return true;
-    base::RunLoop loop;
-    listener->on_event = [&] {
-      if (done())
-        loop.Quit();
-    };
-    loop_.task_runner()->PostDelayedTask(FROM_HERE, loop.QuitClosure(),
-                                         base::TimeDelta::FromSeconds(10));
-    loop.Run();
-    listener->on_event = nullptr;
-    return done();
+  // Workers take longer to start than in-process peers.
+  static bool RunUntil(RecordingListener* listener,
+                       const std::function<bool()>& done) {
+    return IPC::test::RunUntil(listener, done,
+                               base::TimeDelta::FromSeconds(10));
   }
 
   // The worker's exit code, waiting up to |timeout| while the loop runs.
