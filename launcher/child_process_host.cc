@@ -257,3 +257,15 @@ void ChildProcessHost::Cleanup() {
   deleting_soon_ = true;
   channel_.reset();
 }
+
+void ReleaseChildProcessHost(ChildProcessHost* host,
+                             ChildProcessHostObserver* observer,
+                             int routing_id) {
+  host->RemoveObserver(observer);
+  if (routing_id == -1) {
+    delete host;
+    return;
+  }
+  host->RemoveRoute(routing_id);
+  host->Shutdown(0, /*wait=*/true);
+}

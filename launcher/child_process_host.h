@@ -135,4 +135,15 @@ class ChildProcessHost : public IPC::Sender,
   base::WeakPtrFactory<ChildProcessHost> weak_factory_{this};
 };
 
+// How a worker host lets go of its ChildProcessHost: it stops observing it;
+// when it registered a route (`routing_id` is not -1) it removes the route
+// and shuts the worker down with exit code 0, waiting for it, and the host,
+// left without routes, closes its pipe and deletes itself after the current
+// task. Without a route the host would never end itself, so it is deleted at
+// once, which closes the pipe and ends a worker that is still being created
+// or runs.
+void ReleaseChildProcessHost(ChildProcessHost* host,
+                             ChildProcessHostObserver* observer,
+                             int routing_id);
+
 #endif  // LAUNCHER_CHILD_PROCESS_HOST_H_

@@ -12,18 +12,7 @@ FetraProcessHost::FetraProcessHost(ExitCallback on_exit)
 }
 
 FetraProcessHost::~FetraProcessHost() {
-  child_process_host_->RemoveObserver(this);
-  if (routing_id_ == -1) {
-    // No route to remove, so the ChildProcessHost would never end itself:
-    // destroying it closes the pipe and ends a worker that still runs.
-    delete child_process_host_;
-    child_process_host_ = nullptr;
-    return;
-  }
-  // The host, left without routes, closes the pipe and deletes itself after
-  // the current task.
-  child_process_host_->RemoveRoute(routing_id_);
-  child_process_host_->Shutdown(0, /*wait=*/true);
+  ReleaseChildProcessHost(child_process_host_, this, routing_id_);
   child_process_host_ = nullptr;
 }
 

@@ -16,19 +16,7 @@ UnZipFullProcessHost::UnZipFullProcessHost(FetraProcessDelegate* delegate,
 UnZipFullProcessHost::~UnZipFullProcessHost() {
   delegate_ = nullptr;
   task_delegate_ = nullptr;
-  child_process_host_->RemoveObserver(this);
-  if (routing_id_ == -1) {
-    // No worker became ready, so there is no route whose removal would end
-    // the ChildProcessHost: destroying it closes the pipe and ends a worker
-    // that is still being created or runs.
-    delete child_process_host_;
-    child_process_host_ = nullptr;
-    return;
-  }
-  // The host, left without routes, closes the pipe and deletes itself after
-  // the current task.
-  child_process_host_->RemoveRoute(routing_id_);
-  child_process_host_->Shutdown(0, /*wait=*/true);
+  ReleaseChildProcessHost(child_process_host_, this, routing_id_);
   child_process_host_ = nullptr;
 }
 
