@@ -228,8 +228,14 @@ TEST_F(ChannelTest, TooBigMessage) {
         break;
     }
   });
-  ASSERT_TRUE(RunUntil(&listener, [&] { return listener.errors == 1; }));
+  // 129 MiB through the loop can take a while on a loaded machine; the
+  // bound only guards against a hang.
+  const bool refused = RunUntil(
+      &listener, [&] { return listener.errors == 1; },
+      base::TimeDelta::FromSeconds(120));
+  shutdown(fd, SHUT_RDWR);
   writer.join();
+  ASSERT_TRUE(refused);
   EXPECT_EQ(1u, listener.connected_pids.size());
   EXPECT_TRUE(listener.messages.empty());
   const std::string all = log.All();
