@@ -45,7 +45,7 @@ class FetraDownloadTaskPatchBag : public FetraDownloadTaskBase,
   // still queued when the task goes are dropped: the window they would
   // reach may be going with it.
   void PostToUi(base::OnceClosure call);
-  void RunOnUi(const base::OnceClosure& call) { call(); }
+  void RunOnUi(base::OnceClosure call) { std::move(call).Run(); }
 
   base::scoped_refptr<base::SingleThreadTaskRunner> ui_task_runner_;
   std::unique_ptr<base::Thread> patch_thread_;

@@ -23,5 +23,5 @@ void FetraProcessHost::ProcessExited(ChildProcessHost* host,
     return;
   // The task may destroy this host inside the callback.
   ExitCallback on_exit = on_exit_;
-  on_exit(exit_code);
+  on_exit.Run(exit_code);
 }

@@ -204,7 +204,7 @@ void MessageLoop::RunTask(PendingTask* pending_task) {
     observer->WillProcessTask(*pending_task);
   {
     OnceClosure task = std::move(pending_task->task);
-    task();
+    std::move(task).Run();
   }
   for (TaskObserver* observer : task_observers_)
     observer->DidProcessTask(*pending_task);
