@@ -12,6 +12,7 @@ FetraProcessHost::FetraProcessHost(ExitCallback on_exit)
 }
 
 FetraProcessHost::~FetraProcessHost() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   ReleaseChildProcessHost(child_process_host_, this, routing_id_);
   child_process_host_ = nullptr;
 }
@@ -19,6 +20,7 @@ FetraProcessHost::~FetraProcessHost() {
 void FetraProcessHost::ProcessExited(ChildProcessHost* host,
                                      WorkerTerminationStatus status,
                                      int exit_code) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!on_exit_)
     return;
   // The task may destroy this host inside the callback.
