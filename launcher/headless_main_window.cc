@@ -35,10 +35,12 @@ void Show(const std::string& line) {
 HeadlessMainWindow::HeadlessMainWindow() = default;
 
 HeadlessMainWindow::~HeadlessMainWindow() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   Destroy();
 }
 
 void HeadlessMainWindow::Init() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   GetPendingPatchVersions(true);
   task_mgr_ = std::make_unique<TaskMgr>(this);
   RefreshGameState();
@@ -48,11 +50,13 @@ void HeadlessMainWindow::Init() {
 }
 
 void HeadlessMainWindow::Destroy() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   tick_timer_.Stop();
   task_mgr_.reset();
 }
 
 void HeadlessMainWindow::OnBtnStart() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (GetGameInstallState(4) == kInstallStateReady)
     StartGame();
   StartTask();
@@ -69,6 +73,7 @@ void HeadlessMainWindow::StartTask() {
 }
 
 void HeadlessMainWindow::StartGame() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   CleanTempDownloadDir();
   base::FilePath game = GetGameRootDir().Append("launch.exe");
   Show("starting " + game.value());
@@ -98,6 +103,7 @@ void HeadlessMainWindow::ConfirmCancelDownload() {
 }
 
 void HeadlessMainWindow::RefreshGameState() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   ShowDownloadTips(false);
   const int state = GetGameInstallState(task_mgr_ ? task_mgr_->GetStage() : 0);
   LOG(INFO) << "install state " << state;
@@ -189,6 +195,7 @@ void HeadlessMainWindow::ReportFailure(int code, const std::u16string& text) {
 void HeadlessMainWindow::ShowDownloadTips(bool show) {}
 
 void HeadlessMainWindow::OnTick() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (animating_) {
     if (--anim_ticks_ < 0)
       animating_ = false;

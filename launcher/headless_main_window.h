@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "base/threading/thread_checker.h"
 #include "base/timer/timer.h"
 #include "launcher/fetra_process_delegate.h"
 #include "launcher/task_codes.h"
@@ -73,6 +74,7 @@ class HeadlessMainWindow : public FetraProcessDelegate {
   std::u16string button_skin_;
   bool button_enabled_ = false;
   DownloadStats stats_;
+  THREAD_CHECKER(thread_checker_);
 };
 
 #endif  // LAUNCHER_HEADLESS_MAIN_WINDOW_H_
