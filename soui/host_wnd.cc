@@ -601,20 +601,28 @@ void SHostWnd::SetHover(SWindow* swnd) {
     UpdateCursorAndTip(hover_);
 }
 
+void SHostWnd::UpdateCursor(SWindow* swnd, CPoint pt) {
+  if (!window_)
+    return;
+  const std::string name = swnd ? swnd->GetCursorName(pt) : std::string();
+  if (name == cursor_name_)
+    return;
+  cursor_name_ = name;
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  if (!gdk_window)
+    return;
+  GdkCursor* cursor =
+      name.empty() ? nullptr
+                   : gdk_cursor_new_from_name(
+                         gdk_window_get_display(gdk_window), name.c_str());
+  gdk_window_set_cursor(gdk_window, cursor);
+  if (cursor)
+    g_object_unref(cursor);
+}
+
 void SHostWnd::UpdateCursorAndTip(SWindow* swnd) {
   if (!window_)
     return;
-  GdkWindow* gdk_window = gtk_widget_get_window(window_);
-  if (gdk_window) {
-    GdkCursor* cursor = nullptr;
-    if (swnd && swnd->cursor() == "hand" && !swnd->IsDisabled(true)) {
-      cursor = gdk_cursor_new_from_name(gdk_window_get_display(gdk_window),
-                                        "pointer");
-    }
-    gdk_window_set_cursor(gdk_window, cursor);
-    if (cursor)
-      g_object_unref(cursor);
-  }
   if (swnd && !swnd->tooltip().empty()) {
     gtk_widget_set_tooltip_text(window_,
                                 base::UTF16ToUTF8(swnd->tooltip()).c_str());
@@ -636,6 +644,8 @@ void SHostWnd::RouteMouse(UINT msg, CPoint pt, WPARAM keys) {
     SetHover(target == root_.get() ? nullptr : target);
   if (!IsSwndAlive(target))
     return;
+  if (msg == WM_MOUSEMOVE)
+    UpdateCursor(target, pt);
   if (target->IsDisabled(true) && msg != WM_MOUSEMOVE)
     return;
   // Presses keep the control that took them until the release.

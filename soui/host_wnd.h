@@ -210,6 +210,7 @@ class SHostWnd : public SNativeWnd {
   SWindow* HitTest(SWindow* wnd, CPoint pt) const;
   void SetHover(SWindow* swnd);
   void UpdateCursorAndTip(SWindow* swnd);
+  void UpdateCursor(SWindow* swnd, CPoint pt);
   void OnFrame();
   // Mouse messages to the control under the pointer (or with capture).
   void RouteMouse(UINT msg, CPoint pt, WPARAM keys);
@@ -223,6 +224,7 @@ class SHostWnd : public SNativeWnd {
   CSize normal_size_;
   bool has_drawn_ = false;
   bool relayout_pending_ = false;
+  std::string cursor_name_;
 
   SWindow* hover_ = nullptr;
   SWindow* capture_ = nullptr;

@@ -615,6 +615,12 @@ void SWindow::UpdateChildrenPosition() {
   }
 }
 
+std::string SWindow::GetCursorName(CPoint pt) const {
+  if (cursor_ == "hand" && !IsDisabled(true))
+    return "pointer";
+  return cursor_ == "hand" ? std::string() : cursor_;
+}
+
 void SWindow::RequestRelayout() {
   if (host_)
     host_->RequestRelayout();

@@ -157,7 +157,10 @@ class SWindow {
   // The host's scale changed; children follow.
   virtual void OnScaleChanged(int scale);
 
-  // Mouse cursor: "hand" or the arrow.
+  // The cursor over the control at `pt`: a CSS cursor name of GDK
+  // ("pointer", "text", ...) or "" for the arrow. The default follows the
+  // "cursor" attribute ("hand" is "pointer").
+  virtual std::string GetCursorName(CPoint pt) const;
   const std::string& cursor() const { return cursor_; }
   const std::u16string& tooltip() const { return tip_; }
 
