@@ -381,23 +381,31 @@ TEST(BitExtractorTest, StoredLinkCannotRedirectLaterItems) {
   EXPECT_FALSE(HasTempFiles(out));
 }
 
-// A link already in the output tree is not followed either.
-TEST(BitExtractorTest, DoesNotFollowLinksInTheOutputTree) {
+// Links already in the output tree were made by the user (a game folder
+// moved to another disk): they are followed, whether the output directory
+// itself or a folder inside it is the link.
+TEST(BitExtractorTest, FollowsLinksTheUserMade) {
   suite_test::ScopedTempDir temp;
   const fs::path src = temp.path() / "src";
-  const fs::path outside = temp.path() / "outside";
-  const fs::path out = temp.path() / "out";
+  const fs::path other_disk = temp.path() / "other_disk";
   suite_test::WriteFileOrDie(src / "sub" / "file.txt", "data");
+  suite_test::WriteFileOrDie(src / "top.txt", "top");
   ASSERT_TRUE(Make7z(temp.path() / "pkg.7z", src, {"-mx1"}));
-  fs::create_directories(outside);
-  fs::create_directories(out);
-  fs::create_directory_symlink(outside, out / "sub");
+  fs::create_directories(other_disk / "game");
+  fs::create_directories(other_disk / "sub");
+  fs::create_directory_symlink(other_disk / "game", temp.path() / "out");
+  fs::create_directory_symlink(other_disk / "sub", other_disk / "game" / "sub");
 
   Events events;
-  EXPECT_EQ(
-      Extract(temp.path() / "pkg.7z", out, OverwriteMode::Overwrite, &events),
-      sevenzip::kUnsafeEntry);
-  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_EQ(Extract(temp.path() / "pkg.7z", temp.path() / "out",
+                    OverwriteMode::Overwrite, &events),
+            std::nullopt);
+  EXPECT_EQ(suite_test::ReadFileOrEmpty(other_disk / "game" / "top.txt"),
+            "top");
+  EXPECT_EQ(suite_test::ReadFileOrEmpty(other_disk / "sub" / "file.txt"),
+            "data");
+  EXPECT_TRUE(fs::is_symlink(other_disk / "game" / "sub"));
+  EXPECT_FALSE(HasTempFiles(other_disk));
 }
 
 TEST(BitExtractorTest, WriteFailureIsReported) {

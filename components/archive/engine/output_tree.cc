@@ -18,8 +18,6 @@ Result ResultFromErrno(int error_number) {
     case ENOSPC:
     case EDQUOT:
       return kDiskFull;
-    case ELOOP:
-      return kUnsafeEntry;
     default:
       return kWriteFailed;
   }
@@ -39,11 +37,8 @@ Result Fail(int error_number,
             const std::string& what,
             const std::string& path,
             std::string* error) {
-  Result result = ResultFromErrno(error_number);
-  *error = what + " " + path + ": " +
-           (result == kUnsafeEntry ? "the path goes through a symbolic link"
-                                   : strerror(error_number));
-  return result;
+  *error = what + " " + path + ": " + strerror(error_number);
+  return ResultFromErrno(error_number);
 }
 
 // Creates the directories of `path` one by one (an ordinary mkdir -p).
@@ -130,9 +125,8 @@ Result OutputTree::Open(const std::string& dir,
   MakeDirectories(dir);
   root_fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (root_fd_ < 0) {
-    Result result = ResultFromErrno(errno);
     *error = "cannot open output directory " + dir + ": " + strerror(errno);
-    return result == kUnsafeEntry ? kWriteFailed : result;
+    return ResultFromErrno(errno);
   }
   return kOk;
 }
@@ -155,17 +149,11 @@ int OutputTree::OpenDirectory(const std::vector<std::string>& parts,
       close(fd);
       return -1;
     }
-    int next =
-        openat(fd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // A link here was made by the user (the archive makes none): followed.
+    int next = openat(fd, part, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (next < 0) {
-      int saved = errno;
-      struct stat st;
-      if (fstatat(fd, part, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISLNK(st.st_mode)) {
-        saved = ELOOP;
-      }
       *result =
-          Fail(saved, "cannot open directory", JoinParts(parts, i + 1), error);
+          Fail(errno, "cannot open directory", JoinParts(parts, i + 1), error);
       close(fd);
       return -1;
     }

@@ -20,10 +20,12 @@ namespace sevenzip {
 bool SplitItemPath(std::string_view name, std::vector<std::string>* parts);
 
 // The extraction target. Every path is resolved component by component from
-// a descriptor of the output directory with O_NOFOLLOW, so no symbolic link
-// inside the tree (whoever made it) can send a write elsewhere. Files are
-// written under a temporary name in their final directory and get their
-// real name only in Commit, after their data has been verified.
+// a descriptor of the output directory. Item names never climb out of it
+// (SplitItemPath) and an extraction never makes a link, so a symbolic link
+// met on the way was made by the user (a game folder moved to another
+// disk) and is followed. Files are written under a temporary name in their
+// final directory and get their real name only in Commit, after their data
+// has been verified.
 class OutputTree {
  public:
   OutputTree();
