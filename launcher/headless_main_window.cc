@@ -13,6 +13,7 @@
 #include "launcher/install_paths.h"
 #include "launcher/install_state.h"
 #include "launcher/launcher_switches.h"
+#include "launcher/progress_figures.h"
 #include "launcher/task_mgr.h"
 #include "launcher/update_config.h"
 #include "platform/message_box.h"
@@ -84,9 +85,8 @@ void HeadlessMainWindow::StartGame() {
 void HeadlessMainWindow::ConfirmCancelDownload() {
   std::u16string prompt = task_mgr_->GetCancelPrompt();
   if (!prompt.empty()) {
-    std::string text =
-        base::StringPrintf(base::UTF16ToUTF8(prompt).c_str(),
-                           static_cast<int>(stats_.rest_time / 60));
+    std::string text = base::StringPrintf(base::UTF16ToUTF8(prompt).c_str(),
+                                          WholeMinutes(stats_.rest_time));
     if (platform::MessageBoxW(nullptr, base::UTF8ToUTF16(text), u"提示",
                               MB_OKCANCEL) != IDOK) {
       return;
@@ -134,9 +134,7 @@ void HeadlessMainWindow::SetBarValue(float x) {
   bar_value_ = x;
   if (!(x > 0))
     return;
-  int percent =
-      static_cast<int>(((range_end_ - range_begin_) * x + range_begin_) * 100);
-  percent = std::clamp(percent, 0, 100);
+  const int percent = PercentOf((range_end_ - range_begin_) * x + range_begin_);
   if (percent != shown_percent_) {
     shown_percent_ = percent;
     Show(base::StringPrintf("progress %d%%", percent));
