@@ -9,6 +9,7 @@
 #include "launcher/child_process_host.h"
 #include "launcher/fetra_process_delegate.h"
 #include "launcher/fetra_process_host.h"
+#include "launcher/progress_figures.h"
 #include "launcher/worker_killer.h"
 #include "reporter/usage_reporter.h"
 
@@ -159,9 +160,9 @@ void FetraDownloadTaskBase::ShowProgress(const FetraProgressInfo& info,
   stats_.rest_time = info.rest_time;
   delegate_->UpdateDownloadStats(stats_);
 
-  const int percent = static_cast<int>(info.progress * 100);
-  const int minutes = static_cast<int>(info.rest_time / 60);
-  const int seconds = static_cast<int>(info.rest_time);
+  const int percent = PercentOf(info.progress);
+  const int minutes = WholeMinutes(info.rest_time);
+  const int seconds = WholeSeconds(info.rest_time);
   std::string text;
   if (info.speed_mb == -1) {
     if (info.rest_time > 60) {

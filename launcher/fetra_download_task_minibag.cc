@@ -1,5 +1,7 @@
 #include "launcher/fetra_download_task_minibag.h"
 
+#include <climits>
+#include <cmath>
 #include <utility>
 
 #include "base/strings/stringprintf.h"
@@ -8,6 +10,7 @@
 #include "launcher/install_paths.h"
 #include "launcher/install_state.h"
 #include "launcher/launcher_switches.h"
+#include "launcher/progress_figures.h"
 #include "launcher/unzipfull_process_host.h"
 #include "launcher/worker_killer.h"
 #include "reporter/usage_reporter.h"
@@ -84,11 +87,11 @@ void FetraDownloadTaskMiniBag::OnFetrDownloadProgressInfo(
       "正在下载文件 %d%%（%dMB/s）（第1步/共2步）");
   if (info.speed_mb == -1)
     return;
-  const int percent =
-      info.size != 0
-          ? static_cast<int>(100.0 * static_cast<double>(info.bytes) /
-                             static_cast<double>(info.size))
-          : 0;
+  const int percent = info.size != 0
+                          ? ClampedInt(100.0 * static_cast<double>(info.bytes) /
+                                           static_cast<double>(info.size),
+                                       0, 100)
+                          : 0;
   if (percent % 10 != 0 || !TakeNewPercent(percent))
     return;
   const int elapsed = static_cast<int>(GetElapsedSeconds());
@@ -153,9 +156,11 @@ void FetraDownloadTaskMiniBag::QuitInstall() {
 }
 
 void FetraDownloadTaskMiniBag::OnUnZipProgressInfo(float progress) {
-  unzip_progress_ = progress;
+  // A figure that is not a number is no progress (it must not read as done);
+  // others are kept as they come (the worker ends with a figure above 1).
+  unzip_progress_ = std::isnan(progress) ? 0.0f : progress;
   const int elapsed = static_cast<int>(GetElapsedSeconds());
-  const int percent = static_cast<int>(progress * 100);
+  const int percent = PercentOf(unzip_progress_);
   if (percent % 10 != 0 || !TakeNewPercent(percent))
     return;
   ReportProgressEvent(
@@ -177,10 +182,10 @@ void FetraDownloadTaskMiniBag::Tick() {
     return;
   delegate()->SetProgress(unzip_progress_, false, 0.1f);
   if (unzip_progress_ < 1) {
-    delegate()->SetProgressText(base::UTF8ToUTF16(
-        base::StringPrintf("安装中 %d%% 预计剩余时间：%d分钟（第2步/共2步）",
-                           static_cast<int>(unzip_progress_ * 100),
-                           static_cast<int>((1 - unzip_progress_) * 10 + 1))));
+    delegate()->SetProgressText(base::UTF8ToUTF16(base::StringPrintf(
+        "安装中 %d%% 预计剩余时间：%d分钟（第2步/共2步）",
+        PercentOf(unzip_progress_),
+        ClampedInt((1 - unzip_progress_) * 10 + 1, 0, INT_MAX))));
     return;
   }
   if (!IsInstallFinished())

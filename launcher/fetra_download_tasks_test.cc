@@ -2,6 +2,7 @@
 // delegate calls they make and the usage events a real collector receives.
 
 #include <chrono>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,6 +183,38 @@ TEST_F(FetraDownloadTasksTest, DownloadTextsAndPercentEvents) {
   EXPECT_EQ((std::vector<std::string>{"minibag_download_complete 100.0",
                                       "minibag_download_progress"}),
             Events(2));
+}
+
+// Figures from the worker are outside input: NaN, infinities and huge
+// values are clamped before they become whole numbers in the texts.
+TEST_F(FetraDownloadTasksTest, NonFiniteAndHugeFiguresAreClamped) {
+  TestMiniBag task(&delegate_);
+  task.set_running(true);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    int speed_mb;
+    float progress;
+    float rest_time;
+    const char* text;
+  } kCases[] = {
+      {3, nan, nan, "正在下载文件 0%（3MB/s）（第1步/共2步）"},
+      {3, -inf, 90,
+       "正在下载文件 0%（3MB/s） 预计剩余时间：1分钟（第1步/共2步）"},
+      {3, 1e30f, 1e30f,
+       "正在下载文件 100%（3MB/s） "
+       "预计剩余时间：2147483647分钟（第1步/共2步）"},
+      {3, 0.5f, inf,
+       "正在下载文件 50%（3MB/s） 预计剩余时间：2147483647分钟（第1步/共2步）"},
+      {-1, inf, 1e30f, "正在校验本地文件 100% 预计剩余时间：2147483647分钟"},
+  };
+  for (const auto& c : kCases) {
+    delegate_.calls.clear();
+    task.OnFetrDownloadProgressInfo(
+        Progress(c.speed_mb, c.progress, c.rest_time, 1, 0));
+    ASSERT_LE(2u, delegate_.calls.size());
+    EXPECT_EQ(std::string("Text ") + c.text, delegate_.calls[1]);
+  }
 }
 
 TEST_F(FetraDownloadTasksTest, RepliesAfterStop) {

@@ -13,6 +13,7 @@
 #include "launcher/install_paths.h"
 #include "launcher/install_state.h"
 #include "launcher/launcher_switches.h"
+#include "launcher/progress_figures.h"
 #include "launcher/task_mgr.h"
 #include "launcher/update_config.h"
 #include "platform/message_box.h"

@@ -1,8 +1,5 @@
 // The launcher's entry point: start-up, the UI message loop and shutdown.
 
-#include <stdio.h>
-#include <unistd.h>
-
 #include <memory>
 
 #include "base/at_exit.h"
@@ -83,11 +80,7 @@ int LauncherMain(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int exit_code = LauncherMain(argc, argv);
-  // Usage reports may still be in flight on threads of their own. The
-  // process ends here without tearing down the libraries under them (the C
-  // runtime's exit would, and the TLS library then crashes those threads);
-  // our own clean-ups have run with the exit manager.
-  fflush(nullptr);
-  _exit(exit_code);
+  // Usage reports still in flight are abandoned by the reporter when the
+  // process ends.
+  return LauncherMain(argc, argv);
 }

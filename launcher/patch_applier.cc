@@ -1,6 +1,5 @@
 #include "launcher/patch_applier.h"
 
-#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,35 +55,6 @@ bool IsSafeRecordName(const char* name) {
     if (end - p == 2 && p[0] == '.' && p[1] == '.')
       return false;
     p = *end ? end + 1 : end;
-  }
-  return true;
-}
-
-// True when every part of `target` below `root` that exists already resolves
-// to a place inside the root, so that a symbolic link under the root cannot
-// carry a write (or a new directory) outside it.
-bool StaysInsideRoot(const std::string& root, const std::string& target) {
-  char real_root[PATH_MAX];
-  if (!realpath(root.c_str(), real_root))
-    return false;
-  std::string root_prefix = real_root;
-  if (root_prefix.back() != '/')
-    root_prefix += '/';
-  for (size_t pos = root.size(); pos <= target.size(); ++pos) {
-    if (pos != target.size() && target[pos] != '/')
-      continue;
-    std::string part = target.substr(0, pos);
-    struct stat st;
-    if (lstat(part.c_str(), &st) != 0)
-      break;  // Not there yet: it is made below the checked parts.
-    char real_part[PATH_MAX];
-    if (!realpath(part.c_str(), real_part))
-      return false;
-    std::string resolved = real_part;
-    if (resolved + "/" != root_prefix &&
-        resolved.compare(0, root_prefix.size(), root_prefix) != 0) {
-      return false;
-    }
   }
   return true;
 }
@@ -240,11 +210,10 @@ bool ApplySection(const std::string& file_name,
     return false;
   }
 
+  // The name cannot climb out of the root; symbolic links already under the
+  // root were made by the player (a folder moved to another disk) and are
+  // followed. A patch never makes a link of its own.
   const std::string target = root + record->name;
-  if (!StaysInsideRoot(root, target)) {
-    PatchLogError("%s 含有不合法的数据节!\n", file_name.c_str());
-    return false;
-  }
   // Clear read-only; the file may not exist yet.
   struct stat st;
   if (stat(target.c_str(), &st) == 0)
@@ -271,11 +240,6 @@ bool ApplySection(const std::string& file_name,
   } else {
     PatchLogInfo("[添加节]文件名:%s\n", target.c_str());
     CreateParentDirectories(root, target);
-    // The directories just made must not have let the target escape.
-    if (!StaysInsideRoot(root, target)) {
-      PatchLogError("%s 含有不合法的数据节!\n", file_name.c_str());
-      return false;
-    }
     file.reset(fopen(target.c_str(), "wb"));
     if (!file) {
       PatchLogError("打开 %s 文件失败\n", target.c_str());

@@ -186,13 +186,10 @@ TEST_F(PatchApplierTest, FailedRecordStopsButKeepsEarlierRecords) {
   EXPECT_EQ(u"更新中发生错误!", errors[1]);
 }
 
-// Records that break the format or leave the game root fail the file with a
-// level-2 text and touch nothing outside the record.
+// Records that break the format or climb out of the game root by their own
+// names fail the file with a level-2 text and touch nothing outside the
+// record.
 TEST_F(PatchApplierTest, RefusesMalformedAndEscapingRecords) {
-  fs::create_directories(temp_.path() / "outside");
-  fs::create_directory_symlink(temp_.path() / "outside", root_ / "link");
-  WriteFileOrDie(temp_.path() / "outside/victim", "keep");
-
   std::string bad_tag = rz2::EncodeBody({AddFile("/x", "1")});
   bad_tag[0] = 'Q';
   std::string zero_name(12, '\0');
@@ -215,9 +212,8 @@ TEST_F(PatchApplierTest, RefusesMalformedAndEscapingRecords) {
       {"chunks overrun", overrun},
       {"name without NUL", no_nul},
       {"climbs out", rz2::EncodeBody({AddFile("/../escaped", "x")})},
-      {"through a link", rz2::EncodeBody({AddFile("/link/victim", "bad")})},
-      {"new dir through a link",
-       rz2::EncodeBody({AddFile("/link/sub/new", "bad")})},
+      {"climbs out of a folder",
+       rz2::EncodeBody({AddFile("/d/..\\..\\escaped", "x")})},
   };
   WriteFileOrDie(root_ / "f.bin", "0123456789");
   for (const auto& c : kCases) {
@@ -225,10 +221,22 @@ TEST_F(PatchApplierTest, RefusesMalformedAndEscapingRecords) {
     EXPECT_FALSE(Apply("3.0.0", c.body)) << c.label;
     EXPECT_FALSE(sink_.At(2).empty()) << c.label;
   }
-  EXPECT_EQ("keep", ReadFileOrEmpty(temp_.path() / "outside/victim"));
   EXPECT_FALSE(fs::exists(temp_.path() / "escaped"));
-  EXPECT_FALSE(fs::exists(temp_.path() / "outside/sub"));
   EXPECT_EQ("0123456789", Root("f.bin"));
+}
+
+// A folder of the game that the player moved to another disk and replaced
+// with a symbolic link is patched where the link points.
+TEST_F(PatchApplierTest, FollowsLinksThePlayerMade) {
+  const fs::path other_disk = temp_.path() / "other_disk";
+  WriteFileOrDie(other_disk / "data" / "f.bin", "0123456789");
+  fs::create_directory_symlink(other_disk / "data", root_ / "data");
+  std::string body = rz2::EncodeBody({Modify("/data/f.bin", 10, {{0, "ab"}}),
+                                      AddFile("/data/new/added.txt", "new")});
+  ASSERT_TRUE(Apply("3.1.0", body)) << sink_.At(2).size();
+  EXPECT_EQ("ab23456789", ReadFileOrEmpty(other_disk / "data" / "f.bin"));
+  EXPECT_EQ("new", ReadFileOrEmpty(other_disk / "data" / "new" / "added.txt"));
+  EXPECT_TRUE(fs::is_symlink(root_ / "data"));
 }
 
 TEST_F(PatchApplierTest, TrailingBytesAfterLastRecordAreIgnored) {

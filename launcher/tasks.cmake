@@ -4,6 +4,7 @@ find_package(BZip2 REQUIRED)
 add_library(launcher_tasks STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/bz_update_helper.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/patch_applier.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/progress_figures.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_task_base.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_task_minibag.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_patchbag_task.cc

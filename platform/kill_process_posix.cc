@@ -66,61 +66,93 @@ std::string ExecutableName(pid_t pid) {
   return comm;
 }
 
-std::vector<pid_t> FindProcesses(const std::string& name) {
-  std::vector<pid_t> pids;
-  DIR* proc = opendir("/proc");
-  if (!proc)
-    return pids;
-  const pid_t self = getpid();
-  while (dirent* entry = readdir(proc)) {
-    char* end = nullptr;
-    long pid = strtol(entry->d_name, &end, 10);
-    if (pid <= 0 || *end != '\0' || pid == self)
-      continue;
-    char state = ProcessState(static_cast<pid_t>(pid));
-    if (state == 0 || state == 'Z' || state == 'X')
-      continue;  // gone, or already ended and waiting to be reaped
-    if (ExecutableName(static_cast<pid_t>(pid)) == name)
-      pids.push_back(static_cast<pid_t>(pid));
-  }
-  closedir(proc);
-  return pids;
-}
-
 bool HasEnded(pid_t pid) {
   char state = ProcessState(pid);
   return state == 0 || state == 'Z' || state == 'X';
 }
 
-void KillAndWait(pid_t pid) {
-  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd >= 0) {
-    if (syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0) {
-      pollfd poll_fd = {pidfd, POLLIN, 0};
-      while (poll(&poll_fd, 1, kWaitMs) < 0 && errno == EINTR) {
-      }
-    }
-    close(pidfd);
-    return;
-  }
-  if (errno != ENOSYS)
-    return;  // gone or not ours to open
-  // Kernels without process descriptors: signal and poll the state.
-  if (kill(pid, SIGKILL) != 0)
-    return;
-  base::TimeTicks deadline =
-      base::TimeTicks::Now() + base::TimeDelta::FromMilliseconds(kWaitMs);
-  while (!HasEnded(pid) && base::TimeTicks::Now() < deadline)
-    usleep(5000);
+int OpenProcessFd(pid_t pid) {
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+bool SignalThrough(int pidfd, int signal_number) {
+  return syscall(SYS_pidfd_send_signal, pidfd, signal_number, nullptr, 0) == 0;
 }
 
 }  // namespace
 
-void KillProcessesByName(const std::string& exe_name_utf8) {
-  if (exe_name_utf8.empty())
+OpenedProcess::OpenedProcess(OpenedProcess&& other) noexcept
+    : fd_(other.fd_), pid_(other.pid_) {
+  other.fd_ = -1;
+}
+
+OpenedProcess& OpenedProcess::operator=(OpenedProcess&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0)
+      close(fd_);
+    fd_ = other.fd_;
+    pid_ = other.pid_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+OpenedProcess::~OpenedProcess() {
+  if (fd_ >= 0)
+    close(fd_);
+}
+
+std::vector<OpenedProcess> OpenProcessesByName(const std::string& name) {
+  std::vector<OpenedProcess> processes;
+  if (name.empty())
+    return processes;
+  DIR* proc = opendir("/proc");
+  if (!proc)
+    return processes;
+  const pid_t self = getpid();
+  while (dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    long number = strtol(entry->d_name, &end, 10);
+    if (number <= 0 || *end != '\0' || number == self)
+      continue;
+    const pid_t pid = static_cast<pid_t>(number);
+    // The process is opened first: the name read below counts only when the
+    // opened process still exists after the read, so the number was not
+    // given to another process in between.
+    OpenedProcess process(OpenProcessFd(pid), pid);
+    if (process.fd() < 0 && errno != ENOSYS)
+      continue;  // gone, or not ours to open
+    if (ExecutableName(pid) != name || HasEnded(pid))
+      continue;  // another program, or already ended and waiting to be reaped
+    if (process.fd() >= 0 && !SignalThrough(process.fd(), 0))
+      continue;  // ended while its name was read
+    processes.push_back(std::move(process));
+  }
+  closedir(proc);
+  return processes;
+}
+
+void KillAndWait(const OpenedProcess& process) {
+  if (process.fd() >= 0) {
+    if (SignalThrough(process.fd(), SIGKILL)) {
+      pollfd poll_fd = {process.fd(), POLLIN, 0};
+      while (poll(&poll_fd, 1, kWaitMs) < 0 && errno == EINTR) {
+      }
+    }
     return;
-  for (pid_t pid : FindProcesses(exe_name_utf8))
-    KillAndWait(pid);
+  }
+  // Kernels without process descriptors: signal and poll the state.
+  if (kill(process.pid(), SIGKILL) != 0)
+    return;
+  base::TimeTicks deadline =
+      base::TimeTicks::Now() + base::TimeDelta::FromMilliseconds(kWaitMs);
+  while (!HasEnded(process.pid()) && base::TimeTicks::Now() < deadline)
+    usleep(5000);
+}
+
+void KillProcessesByName(const std::string& exe_name_utf8) {
+  for (const OpenedProcess& process : OpenProcessesByName(exe_name_utf8))
+    KillAndWait(process);
 }
 
 }  // namespace platform

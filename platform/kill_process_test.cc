@@ -1,8 +1,11 @@
 #include "platform/kill_process.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdio.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +91,66 @@ TEST(KillProcessTest, ExactCaseSensitiveNameFromAnyFolder) {
   kill(longer, SIGKILL);
   waitpid(other_case, nullptr, 0);
   waitpid(longer, nullptr, 0);
+}
+
+// Runs in a fresh process-number space of its own (a child that is its
+// number 1, with its own /proc), where numbers are handed out in order and
+// the next one can be set. A process found by name ends and its number goes
+// to a process of another name: killing what was found must not reach it.
+// Returns the child's exit code: 0 passed, 1 the new process was killed,
+// 77 no namespaces here, other codes a failed step.
+int RunReusedNumberScenario(const fs::path& dir) {
+  const std::string name = "QVReuseProbe.exe";
+  pid_t outer = fork();
+  if (outer == 0) {
+    if (unshare(CLONE_NEWPID | CLONE_NEWNS) != 0)
+      _exit(77);
+    pid_t init = fork();
+    if (init < 0)
+      _exit(2);
+    if (init > 0) {
+      int status = 0;
+      waitpid(init, &status, 0);
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+    }
+    // Number 1 of the new space.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("proc", "/proc", "proc", 0, nullptr) != 0) {
+      _exit(77);
+    }
+    pid_t found = StartSleeper(dir / "a", name);
+    WaitForExec(found, name);
+    std::vector<OpenedProcess> processes = OpenProcessesByName(name);
+    if (processes.size() != 1 || processes[0].pid() != found)
+      _exit(4);
+    kill(found, SIGKILL);
+    waitpid(found, nullptr, 0);
+    // The next process gets the number of the one that ended.
+    FILE* last = fopen("/proc/sys/kernel/ns_last_pid", "w");
+    if (!last)
+      _exit(77);
+    fprintf(last, "%d", found - 1);
+    fclose(last);
+    pid_t other = StartSleeper(dir / "b", "QVInnocent.exe");
+    if (other != found)
+      _exit(5);
+    KillAndWait(processes[0]);
+    const bool killed = waitpid(other, nullptr, WNOHANG) == other;
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    _exit(killed ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(outer, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(KillProcessTest, ReusedNumberIsNotKilled) {
+  suite_test::ScopedTempDir temp;
+  int result = RunReusedNumberScenario(temp.path());
+  if (result == 77)
+    GTEST_SKIP() << "process-number namespaces need privileges";
+  EXPECT_EQ(0, result);
 }
 
 TEST(KillProcessTest, NeverKillsItself) {

@@ -1,9 +1,14 @@
 #include "reporter/report_sender.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -11,6 +16,7 @@
 #include <utility>
 
 #include "base/logging.h"
+#include "base/threading/alt_signal_stack.h"
 #include "platform/settings.h"
 #include "platform/system_info/system_info.h"
 
@@ -23,13 +29,83 @@ namespace {
 // its socket and its record for the rest of the process.
 constexpr long kUnattendedReportTimeoutSeconds = 30;
 
+// How long the end of the process waits for reports still under way to
+// give up. Every transfer checks at least once a second whether it is
+// abandoned, so this is never reached in practice.
+constexpr auto kAbandonWait = std::chrono::seconds(3);
+
+// The report threads in flight. Report threads are detached (the caller
+// never waits), but the process keeps count of them: when it ends, every
+// transfer under way is abandoned and the exit waits for those threads to
+// let go of the transfer and TLS libraries before they are torn down.
+// Lives for the whole process (never destroyed).
+class ReportsInFlight {
+ public:
+  // False once the process is ending: the report is dropped.
+  bool Begin() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (abandoned_)
+      return false;
+    ++count_;
+    return true;
+  }
+  void End() {
+    std::lock_guard<std::mutex> hold(lock_);
+    --count_;
+    if (count_ == 0)
+      idle_.notify_all();
+  }
+  bool abandoned() const { return abandoned_flag_.load(); }
+
+  // Tells every transfer to stop and waits (bounded) for the threads.
+  void AbandonAll() {
+    std::unique_lock<std::mutex> hold(lock_);
+    abandoned_ = true;
+    abandoned_flag_ = true;
+    idle_.wait_for(hold, kAbandonWait, [this] { return count_ == 0; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable idle_;
+  int count_ = 0;
+  bool abandoned_ = false;
+  std::atomic<bool> abandoned_flag_{false};
+};
+
+ReportsInFlight* g_reports = nullptr;
+
 // The transfer library's process-wide state is set up once, on the thread
-// that submits the first report, before any report thread can use it. It
-// is never torn down: other transfers of the process rely on it, and
-// abandoned report threads may still be running at exit.
+// that submits the first report, before any report thread can use it, and
+// never torn down by the reporter: other transfers of the process rely on
+// it. Right after it, the exit hook is registered; exit hooks run in the
+// reverse order of registration, so the hook abandons the reports in flight
+// before the TLS library's own exit clean-up runs.
 void EnsureTransferLibraryInitialized() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    g_reports = new ReportsInFlight;
+    std::atexit([] { g_reports->AbandonAll(); });
+  });
+}
+
+// The transfer's progress callback: a non-zero answer stops it.
+int StopWhenAbandoned(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return g_reports && g_reports->abandoned() ? 1 : 0;
+}
+
+// The body of a report thread.
+void SendOnOwnThread(ReportJob job) {
+  {
+    base::ScopedAltSignalStack signal_stack;
+    PostReport(std::move(job));
+  }
+  // The TLS library's state of this thread goes now, not in a thread-exit
+  // hook that could race with the library's exit clean-up.
+  OPENSSL_thread_stop();
+  // Nothing of the report or of the libraries is touched after this.
+  g_reports->End();
 }
 
 std::string FirstOrEmpty(const std::vector<std::string>& list) {
@@ -45,10 +121,13 @@ int SubmitReport(std::string type, nlohmann::ordered_json record, int timeout) {
     PostReport(std::move(job));
     return 0;
   }
+  if (!g_reports->Begin())
+    return 0;  // The process is ending.
   try {
-    std::thread(&PostReport, std::move(job)).detach();
+    std::thread(&SendOnOwnThread, std::move(job)).detach();
   } catch (const std::system_error& e) {
     // No thread, no report; the caller goes on as if it had been sent.
+    g_reports->End();
     LOG(WARNING) << "usage report dropped: " << e.what();
   }
   return 0;
@@ -137,6 +216,9 @@ void PostReportWithMachine(ReportJob job, const MachineDescription& machine) {
                                    : kUnattendedReportTimeoutSeconds);
   // Report threads must not be interrupted by the resolver's alarm signal.
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  // A report still under way when the process ends is abandoned.
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &StopWhenAbandoned);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   const std::string ca_file = platform::CaFile();
@@ -144,7 +226,8 @@ void PostReportWithMachine(ReportJob job, const MachineDescription& machine) {
     curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
 
   CURLcode result = curl_easy_perform(curl);
-  if (result != CURLE_OK)
+  if (result != CURLE_OK && !(result == CURLE_ABORTED_BY_CALLBACK &&
+                              g_reports && g_reports->abandoned()))
     fprintf(stderr, "curl_easy_perform() failed: %s\n",
             curl_easy_strerror(result));
   curl_easy_cleanup(curl);

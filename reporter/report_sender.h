@@ -26,7 +26,10 @@ struct ReportJob {
 
 // Sends `record`. With a timeout above 0 the record is posted on the calling
 // thread, which returns when the transfer has ended; otherwise a detached
-// thread of its own posts it and this returns at once. Returns 0.
+// thread of its own posts it and this returns at once. Reports still under
+// way when the process ends (by exit or by returning from main) are
+// abandoned: the end of the process stops their transfers and waits a few
+// seconds at most for their threads. Returns 0.
 int SubmitReport(std::string type, nlohmann::ordered_json record, int timeout);
 
 // Gathers the machine description, completes the record and posts it. Runs

@@ -8,6 +8,7 @@
 #include "base/location.h"
 #include "base/logging.h"
 #include "base/run_loop.h"
+#include "base/threading/alt_signal_stack.h"
 
 namespace base {
 
@@ -135,6 +136,8 @@ void* Thread::ThreadMain(void* arg) {
 }
 
 void Thread::ThreadFunc() {
+  // A crash on this thread, a stack overflow included, is reported.
+  ScopedAltSignalStack signal_stack;
   PlatformThread::SetName(name_);
 
   std::unique_ptr<MessageLoop> message_loop;

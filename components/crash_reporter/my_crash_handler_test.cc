@@ -13,6 +13,10 @@
 #include <sstream>
 #include <string>
 
+#include "base/bind.h"
+#include "base/location.h"
+#include "base/threading/thread.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,8 +52,22 @@ class CrashHandlerTest : public testing::Test {
   fs::path dir_;
 };
 
+// Recurses until the stack is gone; volatile so no call is folded away.
+__attribute__((noinline)) int Recurse(int depth) {
+  volatile char pad[1024];
+  pad[0] = static_cast<char>(depth);
+  if (pad[0] == 0 && depth < 0)
+    return 0;
+  return Recurse(depth + 1) + pad[0];
+}
+
+// Value of `sig` for a stack overflow on a thread other than the one that
+// started the handler.
+constexpr int kOverflowOnThread = -1;
+
 // The child loads the library with dir_ as current directory, sets it up,
-// then crashes with `sig` (or by a bad write for SIGSEGV).
+// then crashes with `sig` (or by a bad write for SIGSEGV, or by a stack
+// overflow on a thread of the base kit for kOverflowOnThread).
 int CrashInChild(const fs::path& dir, int sig, const fs::path& callback_log) {
   pid_t pid = fork();
   if (pid == 0) {
@@ -74,6 +92,15 @@ int CrashInChild(const fs::path& dir, int sig, const fs::path& callback_log) {
     if (!handler->start())
       _exit(105);
     handler->setCustomParam("pansuite", "True");
+    if (sig == kOverflowOnThread) {
+      base::Thread thread("Overflow");
+      if (!thread.Start())
+        _exit(108);
+      thread.task_runner()->PostTask(FROM_HERE,
+                                     base::BindOnce([] { Recurse(0); }));
+      sleep(30);
+      _exit(109);
+    }
     if (sig == SIGSEGV) {
       // A real access fault: a write to a page that allows no access (a
       // null store would be undefined behaviour the compiler may rewrite).
@@ -96,14 +123,22 @@ int CrashInChild(const fs::path& dir, int sig, const fs::path& callback_log) {
 TEST_F(CrashHandlerTest, WritesReportAndEndsWithTheSignal) {
   struct Case {
     int sig;
+    int report_sig;
     const char* name;
-  } cases[] = {{SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGFPE, "SIGFPE"}};
+  } cases[] = {
+      {SIGSEGV, SIGSEGV, "SIGSEGV"},
+      {SIGABRT, SIGABRT, "SIGABRT"},
+      {SIGFPE, SIGFPE, "SIGFPE"},
+      // Every thread has a signal stack of its own, so an overflow on a
+      // thread other than the one that started the handler is reported.
+      {kOverflowOnThread, SIGSEGV, "SIGSEGV"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir_ / "crashes");
     fs::path log = dir_ / "callbacks.log";
     fs::remove(log);
-    ASSERT_EQ(c.sig, CrashInChild(dir_, c.sig, log));
+    ASSERT_EQ(c.report_sig, CrashInChild(dir_, c.sig, log));
 
     ASSERT_TRUE(fs::is_directory(dir_ / "crashes"));
     fs::path report;
@@ -111,8 +146,9 @@ TEST_F(CrashHandlerTest, WritesReportAndEndsWithTheSignal) {
       report = entry.path();
     ASSERT_FALSE(report.empty());
     std::string text = ReadAll(report);
-    EXPECT_NE(std::string::npos,
-              text.find("signal: " + std::to_string(c.sig) + " " + c.name));
+    EXPECT_NE(
+        std::string::npos,
+        text.find("signal: " + std::to_string(c.report_sig) + " " + c.name));
     EXPECT_NE(std::string::npos, text.find("os_type=windesktop\n"));
     EXPECT_NE(std::string::npos, text.find("project=qv2\n"));
     EXPECT_NE(std::string::npos, text.find("pansuite=True\n"));

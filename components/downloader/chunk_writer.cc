@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "base/threading/alt_signal_stack.h"
 #include "components/downloader/md5_hasher.h"
 
 namespace cv_paxkit {
@@ -102,6 +103,7 @@ int ChunkWriter::Drain(Stream* stream) {
 }
 
 void ChunkWriter::HashLoop(Worker* worker) {
+  base::ScopedAltSignalStack signal_stack;  // Crashes here are reported.
   std::unique_lock<std::mutex> lock(worker->mutex);
   for (;;) {
     worker->wake.wait(
@@ -121,6 +123,7 @@ void ChunkWriter::HashLoop(Worker* worker) {
 }
 
 void ChunkWriter::WriteLoop(Worker* worker) {
+  base::ScopedAltSignalStack signal_stack;  // Crashes here are reported.
   std::unique_lock<std::mutex> lock(worker->mutex);
   for (;;) {
     worker->wake.wait(

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/threading/alt_signal_stack.h"
 #include "components/downloader/chunk_writer.h"
 #include "components/downloader/download_request.h"
 #include "components/downloader/md5_hasher.h"
@@ -305,6 +306,7 @@ bool DownloadEngine::IsCancelled(uint64_t job_id) const {
 }
 
 void DownloadEngine::Run() {
+  base::ScopedAltSignalStack signal_stack;  // Crashes here are reported.
   for (;;) {
     Job job;
     {

@@ -1,6 +1,9 @@
 #include "components/archive/bit7z/bit_extractor.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -381,23 +384,78 @@ TEST(BitExtractorTest, StoredLinkCannotRedirectLaterItems) {
   EXPECT_FALSE(HasTempFiles(out));
 }
 
-// A link already in the output tree is not followed either.
-TEST(BitExtractorTest, DoesNotFollowLinksInTheOutputTree) {
+// Links already in the output tree were made by the user (a game folder
+// moved to another disk): they are followed, whether the output directory
+// itself or a folder inside it is the link.
+TEST(BitExtractorTest, FollowsLinksTheUserMade) {
   suite_test::ScopedTempDir temp;
   const fs::path src = temp.path() / "src";
-  const fs::path outside = temp.path() / "outside";
-  const fs::path out = temp.path() / "out";
+  const fs::path other_disk = temp.path() / "other_disk";
   suite_test::WriteFileOrDie(src / "sub" / "file.txt", "data");
+  suite_test::WriteFileOrDie(src / "top.txt", "top");
   ASSERT_TRUE(Make7z(temp.path() / "pkg.7z", src, {"-mx1"}));
-  fs::create_directories(outside);
-  fs::create_directories(out);
-  fs::create_directory_symlink(outside, out / "sub");
+  fs::create_directories(other_disk / "game");
+  fs::create_directories(other_disk / "sub");
+  fs::create_directory_symlink(other_disk / "game", temp.path() / "out");
+  fs::create_directory_symlink(other_disk / "sub", other_disk / "game" / "sub");
 
   Events events;
-  EXPECT_EQ(
+  EXPECT_EQ(Extract(temp.path() / "pkg.7z", temp.path() / "out",
+                    OverwriteMode::Overwrite, &events),
+            std::nullopt);
+  EXPECT_EQ(suite_test::ReadFileOrEmpty(other_disk / "game" / "top.txt"),
+            "top");
+  EXPECT_EQ(suite_test::ReadFileOrEmpty(other_disk / "sub" / "file.txt"),
+            "data");
+  EXPECT_TRUE(fs::is_symlink(other_disk / "game" / "sub"));
+  EXPECT_FALSE(HasTempFiles(other_disk));
+}
+
+// An extraction killed in the middle of a file (the launcher kills the
+// unzip worker by name) leaves no temporary file that outlives it: the next
+// extraction into the same folder ends with nothing but the package.
+TEST(BitExtractorTest, KilledExtractionLeavesNoTemporaryFiles) {
+  suite_test::ScopedTempDir temp;
+  const fs::path src = temp.path() / "src";
+  const fs::path out = temp.path() / "out";
+  std::string big(1 << 20, '\0');
+  uint32_t state = 12345;
+  for (char& c : big) {
+    state = state * 1103515245 + 12345;
+    c = static_cast<char>(state >> 24);
+  }
+  suite_test::WriteFileOrDie(src / "data" / "big.bin", big);
+  suite_test::WriteFileOrDie(src / "small.txt", "small");
+  ASSERT_TRUE(Make7z(temp.path() / "pkg.7z", src, {"-mx0"}));
+
+  for (int kill_round = 0; kill_round < 2; ++kill_round) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      Bit7zLibrary library(kLibrary);
+      BitExtractor extractor(library, BitFormat::SevenZip);
+      extractor.setOverwriteMode(OverwriteMode::Overwrite);
+      extractor.setProgressCallback([](uint64_t done) {
+        if (done > 0)
+          raise(SIGKILL);  // Killed with a file half written.
+        return true;
+      });
+      try {
+        extractor.extract((temp.path() / "pkg.7z").string(), out.string());
+      } catch (const BitException&) {
+      }
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  }
+
+  Events events;
+  ASSERT_EQ(
       Extract(temp.path() / "pkg.7z", out, OverwriteMode::Overwrite, &events),
-      sevenzip::kUnsafeEntry);
-  EXPECT_TRUE(fs::is_empty(outside));
+      std::nullopt);
+  EXPECT_FALSE(HasTempFiles(out));
+  EXPECT_EQ(ReadTree(out), ReadTree(src));
 }
 
 TEST(BitExtractorTest, WriteFailureIsReported) {

@@ -1,13 +1,18 @@
 #include "components/archive/engine/output_tree.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace sevenzip {
 
@@ -18,8 +23,6 @@ Result ResultFromErrno(int error_number) {
     case ENOSPC:
     case EDQUOT:
       return kDiskFull;
-    case ELOOP:
-      return kUnsafeEntry;
     default:
       return kWriteFailed;
   }
@@ -39,11 +42,23 @@ Result Fail(int error_number,
             const std::string& what,
             const std::string& path,
             std::string* error) {
-  Result result = ResultFromErrno(error_number);
-  *error = what + " " + path + ": " +
-           (result == kUnsafeEntry ? "the path goes through a symbolic link"
-                                   : strerror(error_number));
-  return result;
+  *error = what + " " + path + ": " + strerror(error_number);
+  return ResultFromErrno(error_number);
+}
+
+constexpr char kTemporaryPrefix[] = ".7za-";
+constexpr char kTemporarySuffix[] = ".tmp";
+
+// Gives the unnamed file `fd` the name `name` in `dir_fd`.
+bool LinkUnnamedFile(int fd, int dir_fd, const std::string& name) {
+  if (linkat(fd, "", dir_fd, name.c_str(), AT_EMPTY_PATH) == 0)
+    return true;
+  if (errno == EEXIST)
+    return false;
+  // Without the right to link by descriptor: through its /proc name.
+  char path[64];
+  snprintf(path, sizeof(path), "/proc/self/fd/%d", fd);
+  return linkat(AT_FDCWD, path, dir_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 // Creates the directories of `path` one by one (an ordinary mkdir -p).
@@ -89,7 +104,8 @@ bool SplitItemPath(std::string_view name, std::vector<std::string>* parts) {
 OutputTree::PendingFile::~PendingFile() {
   if (fd_ >= 0) {
     close(fd_);
-    unlinkat(dir_fd_, temp_name_.c_str(), 0);
+    if (!temp_name_.empty())
+      unlinkat(dir_fd_, temp_name_.c_str(), 0);
   }
   if (dir_fd_ >= 0)
     close(dir_fd_);
@@ -130,9 +146,8 @@ Result OutputTree::Open(const std::string& dir,
   MakeDirectories(dir);
   root_fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (root_fd_ < 0) {
-    Result result = ResultFromErrno(errno);
     *error = "cannot open output directory " + dir + ": " + strerror(errno);
-    return result == kUnsafeEntry ? kWriteFailed : result;
+    return ResultFromErrno(errno);
   }
   return kOk;
 }
@@ -155,17 +170,11 @@ int OutputTree::OpenDirectory(const std::vector<std::string>& parts,
       close(fd);
       return -1;
     }
-    int next =
-        openat(fd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // A link here was made by the user (the archive makes none): followed.
+    int next = openat(fd, part, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (next < 0) {
-      int saved = errno;
-      struct stat st;
-      if (fstatat(fd, part, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISLNK(st.st_mode)) {
-        saved = ELOOP;
-      }
       *result =
-          Fail(saved, "cannot open directory", JoinParts(parts, i + 1), error);
+          Fail(errno, "cannot open directory", JoinParts(parts, i + 1), error);
       close(fd);
       return -1;
     }
@@ -212,21 +221,77 @@ Result OutputTree::BeginFile(const std::vector<std::string>& parts,
   file->dir_fd_ = dir_fd;
   file->name_ = parts.back();
   file->display_ = JoinParts(parts, parts.size());
+  SweepStaleTemporaryFiles(dir_fd, JoinParts(parts, parts.size() - 1));
   const mode_t perm = (mode & 0777) ? (mode & 0777) : 0644;
+  // A file without a name until Commit: whatever ends the process before
+  // that, nothing of it stays in the directory.
+  file->fd_ =
+      openat(dir_fd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, perm | S_IWUSR);
+  if (file->fd_ >= 0)
+    return kOk;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+    return Fail(errno, "cannot create", file->display_, error);
+  // File systems without unnamed files: a temporary name, which the next
+  // extraction into this directory removes should this process be killed.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char temp[64];
-    snprintf(temp, sizeof(temp), ".7za-%d-%u.tmp", static_cast<int>(getpid()),
-             temp_counter_++);
-    file->temp_name_ = temp;
-    file->fd_ = openat(dir_fd, temp,
+    file->temp_name_ = NextTemporaryName();
+    file->fd_ = openat(dir_fd, file->temp_name_.c_str(),
                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                        perm | S_IWUSR);
     if (file->fd_ >= 0 || errno != EEXIST)
       break;
   }
-  if (file->fd_ < 0)
+  if (file->fd_ < 0) {
+    file->temp_name_.clear();
     return Fail(errno, "cannot create", file->display_, error);
+  }
   return kOk;
+}
+
+std::string OutputTree::NextTemporaryName() {
+  char temp[64];
+  snprintf(temp, sizeof(temp), "%s%d-%u%s", kTemporaryPrefix,
+           static_cast<int>(getpid()), temp_counter_++, kTemporarySuffix);
+  return temp;
+}
+
+void OutputTree::SweepStaleTemporaryFiles(int dir_fd, const std::string& key) {
+  if (!swept_.insert(key).second)
+    return;
+  int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return;
+  }
+  const pid_t self = getpid();
+  const size_t prefix = strlen(kTemporaryPrefix);
+  const size_t suffix = strlen(kTemporarySuffix);
+  std::vector<std::string> stale;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name.size() <= prefix + suffix ||
+        name.compare(0, prefix, kTemporaryPrefix) != 0 ||
+        name.compare(name.size() - suffix, suffix, kTemporarySuffix) != 0) {
+      continue;
+    }
+    // ".7za-<pid>-<n>.tmp": the file of a writer that is gone, unless that
+    // writer is this process or still runs.
+    char* end = nullptr;
+    long pid = strtol(entry->d_name + prefix, &end, 10);
+    if (end == entry->d_name + prefix || *end != '-' || pid == self)
+      continue;
+    if (pid > 0 && pid <= INT_MAX &&
+        !(kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
+      continue;
+    }
+    stale.emplace_back(name);
+  }
+  for (const std::string& name : stale)
+    unlinkat(dirfd(dir), name.c_str(), 0);
+  closedir(dir);
 }
 
 Result OutputTree::Commit(PendingFile* file,
@@ -236,6 +301,33 @@ Result OutputTree::Commit(PendingFile* file,
   if (has_mtime) {
     const timespec times[2] = {{0, UTIME_OMIT}, mtime};
     futimens(file->fd_, times);
+  }
+  if (file->temp_name_.empty()) {
+    // The unnamed file gets its real name at once when nothing may be
+    // replaced, else a temporary one to be renamed over the old file.
+    const std::string link_name =
+        mode_ == kOverwriteAll ? NextTemporaryName() : file->name_;
+    if (!LinkUnnamedFile(file->fd_, file->dir_fd_, link_name)) {
+      int saved = errno;
+      close(file->fd_);
+      file->fd_ = -1;
+      if (saved == EEXIST && mode_ != kOverwriteAll) {
+        *error = file->display_ + " already exists";
+        return kTargetExists;
+      }
+      return Fail(saved, "cannot create", file->display_, error);
+    }
+    if (mode_ != kOverwriteAll) {
+      int fd = file->fd_;
+      file->fd_ = -1;
+      if (close(fd) != 0) {
+        int saved = errno;
+        unlinkat(file->dir_fd_, file->name_.c_str(), 0);
+        return Fail(saved, "cannot write", file->display_, error);
+      }
+      return kOk;
+    }
+    file->temp_name_ = link_name;
   }
   int fd = file->fd_;
   file->fd_ = -1;
@@ -263,7 +355,8 @@ void OutputTree::Abandon(PendingFile* file) {
     return;
   close(file->fd_);
   file->fd_ = -1;
-  unlinkat(file->dir_fd_, file->temp_name_.c_str(), 0);
+  if (!file->temp_name_.empty())
+    unlinkat(file->dir_fd_, file->temp_name_.c_str(), 0);
 }
 
 Result OutputTree::FinishDirectories(std::string* error) {

@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <time.h>
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,10 +21,15 @@ namespace sevenzip {
 bool SplitItemPath(std::string_view name, std::vector<std::string>* parts);
 
 // The extraction target. Every path is resolved component by component from
-// a descriptor of the output directory with O_NOFOLLOW, so no symbolic link
-// inside the tree (whoever made it) can send a write elsewhere. Files are
-// written under a temporary name in their final directory and get their
-// real name only in Commit, after their data has been verified.
+// a descriptor of the output directory. Item names never climb out of it
+// (SplitItemPath) and an extraction never makes a link, so a symbolic link
+// met on the way was made by the user (a game folder moved to another
+// disk) and is followed. Files are written without a name (O_TMPFILE) in
+// their final directory and get their real name only in Commit, after their
+// data has been verified, so an extraction that is killed leaves nothing
+// behind. Where the file system has no unnamed files, a temporary name
+// ".7za-<pid>-<n>.tmp" stands in, and the first file written into a
+// directory removes such names left there by writers that are gone.
 class OutputTree {
  public:
   OutputTree();
@@ -58,12 +64,12 @@ class OutputTree {
     friend class OutputTree;
     int dir_fd_ = -1;
     int fd_ = -1;
-    std::string temp_name_;
+    std::string temp_name_;  // Empty while the file has no name.
     std::string name_;
     std::string display_;
   };
 
-  // Starts the file `parts` under a temporary name, with permission bits
+  // Starts the file `parts`, nameless until Commit, with permission bits
   // `mode` (0 for the default 0644).
   Result BeginFile(const std::vector<std::string>& parts,
                    uint32_t mode,
@@ -81,6 +87,12 @@ class OutputTree {
   Result FinishDirectories(std::string* error);
 
  private:
+  // A fresh ".7za-<pid>-<n>.tmp" name of this process.
+  std::string NextTemporaryName();
+  // Removes the temporary names of writers that are gone from the
+  // directory `dir_fd` (`key` names it), once per directory.
+  void SweepStaleTemporaryFiles(int dir_fd, const std::string& key);
+
   // Opens (creating when `create`) the directory of parts[0..count) and
   // returns a new descriptor for it, or -1 with `*result` set.
   int OpenDirectory(const std::vector<std::string>& parts,
@@ -101,6 +113,7 @@ class OutputTree {
   std::vector<std::string> cached_parts_;
   int cached_fd_ = -1;
   unsigned temp_counter_ = 0;
+  std::set<std::string> swept_;
 };
 
 }  // namespace sevenzip

@@ -1,5 +1,8 @@
 #include "components/archive/engine/output_tree.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "gtest/gtest.h"
@@ -69,6 +72,38 @@ TEST(OutputTreeTest, FileAppearsOnlyOnCommit) {
   EXPECT_EQ(fs::status(temp.path() / "out" / "d" / "f.txt").permissions() &
                 fs::perms::owner_exec,
             fs::perms::owner_exec);
+}
+
+// Temporary names left by a writer that was killed (older versions, or
+// file systems without unnamed files) are removed by the next file written
+// into their directory; those of writers still running are kept.
+TEST(OutputTreeTest, RemovesTemporaryNamesOfWritersThatAreGone) {
+  suite_test::ScopedTempDir temp;
+  pid_t gone = fork();
+  if (gone == 0)
+    _exit(0);
+  ASSERT_EQ(gone, waitpid(gone, nullptr, 0));
+  const fs::path dir = temp.path() / "out" / "d";
+  const std::string stale = ".7za-" + std::to_string(gone) + "-3.tmp";
+  const std::string running = ".7za-" + std::to_string(getppid()) + "-0.tmp";
+  suite_test::WriteFileOrDie(dir / stale, "left over");
+  suite_test::WriteFileOrDie(temp.path() / "out" / stale, "other folder");
+  suite_test::WriteFileOrDie(dir / running, "in use");
+  suite_test::WriteFileOrDie(dir / ".7za-notes.tmp", "not ours");
+
+  OutputTree tree;
+  std::string error;
+  ASSERT_EQ(tree.Open((temp.path() / "out").string(), kOverwriteAll, &error),
+            kOk);
+  OutputTree::PendingFile file;
+  ASSERT_EQ(tree.BeginFile({"d", "f.txt"}, 0, &file, &error), kOk);
+  ASSERT_EQ(file.Write(0, "abc", 3, &error), kOk);
+  ASSERT_EQ(tree.Commit(&file, false, {}, &error), kOk);
+  EXPECT_FALSE(fs::exists(dir / stale));
+  EXPECT_TRUE(fs::exists(dir / running));
+  EXPECT_TRUE(fs::exists(dir / ".7za-notes.tmp"));
+  EXPECT_TRUE(fs::exists(temp.path() / "out" / stale));  // Not written to.
+  EXPECT_EQ(suite_test::ReadFileOrEmpty(dir / "f.txt"), "abc");
 }
 
 TEST(OutputTreeTest, FileCannotReplaceDirectory) {

@@ -1,7 +1,7 @@
 // libFuzzer target for the reading end of the worker channel: the framing
 // (MessageReader) over input cut into reads of varying size, and every
 // payload reader of the catalogue and of base::PickleIterator on each
-// framed message. Built by scripts/fuzz-ipc.
+// framed message.
 
 #include <cstddef>
 #include <cstdint>
