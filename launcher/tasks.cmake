@@ -17,6 +17,9 @@ suite_test(NAME launcher_tasks_unittests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/patch_applier_test.cc
           ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_tasks_test.cc
   DEPS launcher_tasks rz2_writer test_support)
+# The tasks kill leftover workers by name before each start.
+set_tests_properties(launcher_tasks_unittests PROPERTIES
+  RESOURCE_LOCK qv_workers)
 
 # The main window's logic apart from its view.
 add_library(launcher_main_window_model STATIC
