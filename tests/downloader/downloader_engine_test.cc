@@ -397,6 +397,21 @@ TEST_F(DownloaderEngineTest, TlsPeersAreVerifiedAgainstTheConfiguredCa) {
   EXPECT_EQ(false, run.finish.back()["finished"]);
 }
 
+// A relative ca_file is found beside settings.ini, not in the directory the
+// worker happens to run in.
+TEST_F(DownloaderEngineTest, RelativeCaFileIsBesideTheSettings) {
+  const std::string data = Bytes(1000, 17);
+  Serve("a.bin", data);
+  LayOut("[common]\nca_file=certs/ca.pem\n");
+  fs::create_directories(temp_.path() / "app" / "certs");
+  fs::copy_file(suite_test::GetLocalCa().ca_file,
+                temp_.path() / "app" / "certs" / "ca.pem");
+  RunResult run = Download(Request({WholeEntry("a.bin", data)}));
+  ASSERT_EQ(0, run.exit_code);
+  EXPECT_EQ(true, run.finish.back()["finished"]) << run.finish.back();
+  EXPECT_EQ(data, ReadFileOrEmpty(root_ / "a.bin"));
+}
+
 TEST_F(DownloaderEngineTest, MalformedRequestsEndWithAnError) {
   // No rooturl; and a request cut short (a name that broke the JSON).
   const std::string kRequests[] = {
