@@ -36,7 +36,10 @@
 //                            "targeturl" URL path below rooturl
 //                            "filepath"  destination below rootpath ("/" or
 //                                        "\" separated, relative, no "..")
-//                            "size"      whole file: its size (optional)
+//                            "size"      whole file: its size in bytes
+//                                        (optional; a number or decimal
+//                                        text; anything but a byte count
+//                                        refuses the entry)
 //                            "first", "last"  a part: the byte range
 //                                        [first, last) of the remote file
 //                            "hash"      MD5 of the file or part (hex)
@@ -86,6 +89,8 @@
 //   "filepath" of a file report is the entry's "filepath" as requested.
 //   File error texts: "HTTP 404 for <url>", "md5 mismatch for <filepath>:
 //   expected <hash>, got <md5>", "refused file path (<why>): <filepath>",
+//   "bad size <json> for <filepath>", "server sent more than <size> bytes
+//   for <url>",
 //   "<network error> for <url> (gave up after 5 tries)", "cannot write ...".
 //   The end report's error is the one file error, or "<F> of <N> files
 //   failed, first: <error>".
@@ -101,8 +106,10 @@
 // Files are written to "<rootpath>/<filepath>.part" and renamed into place
 // once their MD5 matches; an interrupted file resumes from its ".part" data.
 // A ".part" file that would stay empty is removed.
-// TLS peers are always verified, against the CA file named by "ca_file" in
-// section [common] of settings.ini beside the running executable when set.
+// Redirects are followed (five at most); a transfer that starts on https is
+// not followed to plain http. TLS peers are always verified, against the CA
+// file named by "ca_file" in section [common] of settings.ini beside the
+// running executable when set.
 
 #ifndef COMPONENTS_DOWNLOADER_CV_PAXKIT_FETRA_H_
 #define COMPONENTS_DOWNLOADER_CV_PAXKIT_FETRA_H_

@@ -21,8 +21,11 @@ bool ReadInt64(const Json& value, int64_t* out) {
     return true;
   }
   if (value.is_string()) {
+    // Decimal digits, with a minus sign at most.
     const std::string& s = value.get_ref<const std::string&>();
-    if (s.empty())
+    size_t digits = !s.empty() && s[0] == '-' ? 1 : 0;
+    if (digits == s.size() ||
+        s.find_first_not_of("0123456789", digits) != std::string::npos)
       return false;
     char* end = nullptr;
     errno = 0;
@@ -109,10 +112,17 @@ bool ParseDownloadRequest(const std::string& json,
         entry.expected_size = entry.last - entry.first;
       }
     } else {
+      // An absent size is unknown; one that is present must be a byte count,
+      // or the entry is refused (a body is never taken as unbounded because
+      // its size is absurd).
       auto size = item.find("size");
       int64_t v = 0;
-      if (size != item.end() && ReadInt64(*size, &v) && v >= 0)
-        entry.expected_size = v;
+      if (size != item.end()) {
+        if (ReadInt64(*size, &v) && v >= 0)
+          entry.expected_size = v;
+        else
+          entry.error = "bad size " + size->dump() + " for " + entry.filepath;
+      }
     }
     if (entry.error.empty() && entry.targeturl.empty())
       entry.error = "no targeturl for " + entry.filepath;

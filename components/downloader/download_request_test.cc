@@ -68,9 +68,52 @@ TEST(DownloadRequestTest, BadRequestsAndEntries) {
   EXPECT_NE("", request.entries[0].error);
   EXPECT_NE("", request.entries[1].error);
   EXPECT_NE("", request.entries[2].error);
-  EXPECT_EQ("", request.entries[3].error);
-  EXPECT_EQ(-1, request.entries[3].expected_size);
+  EXPECT_EQ("bad size \"x\" for a", request.entries[3].error);
   EXPECT_EQ("", CommandMethod("[1]"));
+}
+
+TEST(DownloadRequestTest, SizesMustBeByteCounts) {
+  const struct {
+    const char* size;  // JSON text; null: absent.
+    int64_t expected;  // -2: the entry is refused.
+  } kCases[] = {
+      {nullptr, -1},
+      {"0", 0},
+      {"7", 7},
+      {"\"7\"", 7},
+      {"9223372036854775807", 9223372036854775807LL},
+      {"-1", -2},
+      {"\"-5\"", -2},
+      {"9223372036854775808", -2},
+      {"18446744073709551615", -2},
+      {"\"99999999999999999999\"", -2},
+      {"1.5", -2},
+      {"\" 7\"", -2},
+      {"\"+7\"", -2},
+      {"\"\"", -2},
+      {"null", -2},
+  };
+  for (const auto& c : kCases) {
+    std::string entry = "{\"targeturl\":\"a\",\"filepath\":\"a\",";
+    if (c.size)
+      entry += std::string("\"size\":") + c.size + ",";
+    entry += "\"hash\":\"0\"}";
+    DownloadRequest request;
+    std::string error;
+    ASSERT_TRUE(ParseDownloadRequest(
+        "{\"rootpath\":\"/r\",\"rooturl\":\"https://x/\",\"downfile\":[" +
+            entry + "]}",
+        &request, &error))
+        << error;
+    ASSERT_EQ(1u, request.entries.size());
+    const DownloadEntry& e = request.entries[0];
+    if (c.expected == -2) {
+      EXPECT_EQ(0u, e.error.find("bad size ")) << c.size << ": " << e.error;
+    } else {
+      EXPECT_EQ("", e.error) << c.size;
+      EXPECT_EQ(c.expected, e.expected_size) << (c.size ? c.size : "absent");
+    }
+  }
 }
 
 TEST(DownloadRequestTest, EntryPathsStayBelowTheRoot) {

@@ -69,7 +69,15 @@ std::string ReadCaFileSetting() {
     return std::string();
   std::ostringstream text;
   text << file.rdbuf();
-  return FindIniValue(text.str(), "common", "ca_file");
+  return ResolveCaFile(exe.parent_path().string(),
+                       FindIniValue(text.str(), "common", "ca_file"));
+}
+
+std::string ResolveCaFile(const std::string& settings_dir,
+                          const std::string& value) {
+  if (value.empty() || value.front() == '/')
+    return value;
+  return (std::filesystem::path(settings_dir) / value).string();
 }
 
 }  // namespace cv_paxkit

@@ -13,8 +13,15 @@ std::string FindIniValue(const std::string& ini_text,
                          const std::string& key);
 
 // "ca_file" of [common] in settings.ini beside the running executable, or
-// empty when the file or the value is absent.
+// empty when the file or the value is absent. A relative value is taken
+// relative to the folder of settings.ini, as the programs' own settings
+// reader does, whatever the current directory.
 std::string ReadCaFileSetting();
+
+// `value` of a ca_file setting as a path: relative to `settings_dir` unless
+// it is absolute or empty.
+std::string ResolveCaFile(const std::string& settings_dir,
+                          const std::string& value);
 
 }  // namespace cv_paxkit
 

@@ -17,5 +17,12 @@ TEST(SettingsIniTest, FindsValueBySectionAndKeyIgnoringCase) {
   EXPECT_EQ("", FindIniValue("ca_file=/top\n", "common", "ca_file"));
 }
 
+TEST(SettingsIniTest, RelativeCaFileIsBesideTheSettings) {
+  EXPECT_EQ("/app/ca.pem", ResolveCaFile("/app", "ca.pem"));
+  EXPECT_EQ("/app/certs/ca.pem", ResolveCaFile("/app", "certs/ca.pem"));
+  EXPECT_EQ("/etc/ca.pem", ResolveCaFile("/app", "/etc/ca.pem"));
+  EXPECT_EQ("", ResolveCaFile("/app", ""));
+}
+
 }  // namespace
 }  // namespace cv_paxkit

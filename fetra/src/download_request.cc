@@ -56,12 +56,15 @@ int64_t PartEnd(const DownFilePart& part) {
   return end;
 }
 
-// A size that is a plain decimal integer is written bare; anything else is
-// written as a JSON string, so that no list line changes the command's
-// structure.
+// A size written as a JSON integer would be (digits only, no sign, no
+// leading zero) that fits 64 bits is written bare; anything else is written
+// as a JSON string, so that no list line changes the command's structure.
 std::string SizeValue(const std::string& size) {
+  bool plain = !size.empty() && (size[0] != '0' || size.size() == 1);
+  for (char c : size)
+    plain = plain && c >= '0' && c <= '9';
   int64_t value = 0;
-  if (!size.empty() && size[0] != '+' && base::StringToInt64(size, &value))
+  if (plain && base::StringToInt64(size, &value))
     return size;
   return "\"" + JsonEscape(size) + "\"";
 }

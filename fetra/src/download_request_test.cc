@@ -374,6 +374,26 @@ TEST_F(ComposeTest, MiniPackage) {
   ASSERT_TRUE(parsed.is_object());
   EXPECT_EQ("1,\"x\":\"y\"", parsed["downfile"][0]["size"]);
 
+  // Only a size written as a JSON integer is written bare; the rest are
+  // texts, so that the request stays valid JSON.
+  const struct {
+    const char* size;
+    nlohmann::ordered_json value;
+  } kSizes[] = {
+      {"0", 0},       {"9223372036854775807", 9223372036854775807LL},
+      {"007", "007"}, {"-0", "-0"},
+      {"-5", "-5"},   {"+5", "+5"},
+      {"1e3", "1e3"}, {"9223372036854775808", "9223372036854775808"},
+  };
+  for (const auto& c : kSizes) {
+    server().AddFile("game_notice/minipkg_version",
+                     std::string("3 qvmini-2.3.7z ") + c.size + " m x\n");
+    request = BuildMiniPackageRequest(&count);
+    parsed = ParseJson(request);
+    ASSERT_TRUE(parsed.is_object()) << request;
+    EXPECT_EQ(c.value, parsed["downfile"][0]["size"]) << c.size;
+  }
+
   server().AddFile("game_notice/minipkg_version", "nothing here\n");
   EXPECT_EQ("", BuildMiniPackageRequest(&count));
   EXPECT_EQ(0, count);

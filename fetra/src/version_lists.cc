@@ -2,7 +2,9 @@
 
 #include <tinyxml2.h>
 
+#include <cmath>
 #include <iostream>
+#include <limits>
 
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/string_split.h"
@@ -26,6 +28,17 @@ std::string TextAttribute(const tinyxml2::XMLElement* element,
                           const char* name) {
   const char* value = element->Attribute(name);
   return value ? value : "";
+}
+
+// True when `value` holds a 64-bit integer exactly.
+bool IsExactInt64(const nlohmann::ordered_json& value) {
+  if (value.is_number_unsigned())
+    return value.get<uint64_t>() <=
+           static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  if (value.is_number_integer())
+    return true;
+  double d = value.get<double>();
+  return std::trunc(d) == d && d >= -0x1p63 && d < 0x1p63;
 }
 
 }  // namespace
@@ -184,6 +197,14 @@ std::vector<DownFile> ReadJsonFileList(const std::string& text) {
     DownFile file;
     file.name = it.key();
     file.size = JsonToInt64(value[1]);
+    if (!IsExactInt64(value[1])) {
+      // Out of range or fractional: no byte count. The entry goes on with a
+      // size the downloader refuses, so the download fails instead of
+      // missing the file or taking any length.
+      std::cout << it.key() + ": bad size " + value[1].dump() + "\n"
+                << std::flush;
+      file.size = -1;
+    }
     file.md5 = value[0].get<std::string>();
     files.push_back(std::move(file));
   }

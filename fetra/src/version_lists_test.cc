@@ -169,6 +169,27 @@ TEST(ReadJsonFileListTest, MembersInOrderWithExactSizes) {
   EXPECT_EQ(0, files[1].size);
   EXPECT_TRUE(ReadJsonFileList("").empty());
   EXPECT_TRUE(ReadJsonFileList("[1,2]").empty());
+
+  // A size that is no 64-bit byte count is not clamped to a huge one: the
+  // entry carries -1, which the downloader refuses.
+  testing::internal::CaptureStdout();
+  files = ReadJsonFileList(R"({
+      "over": ["aa", 9223372036854775808],
+      "float": ["bb", 1e30],
+      "half": ["cc", 2.5],
+      "whole": ["dd", 6000000000.0],
+      "negative": ["ee", -3]
+  })");
+  EXPECT_EQ(
+      "over: bad size 9223372036854775808\nfloat: bad size 1e+30\n"
+      "half: bad size 2.5\n",
+      testing::internal::GetCapturedStdout());
+  ASSERT_EQ(5u, files.size());
+  EXPECT_EQ(-1, files[0].size);
+  EXPECT_EQ(-1, files[1].size);
+  EXPECT_EQ(-1, files[2].size);
+  EXPECT_EQ(6000000000LL, files[3].size);
+  EXPECT_EQ(-3, files[4].size);
   EXPECT_TRUE(ReadJsonFileList("{oops").empty());
 }
 

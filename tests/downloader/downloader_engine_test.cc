@@ -397,6 +397,21 @@ TEST_F(DownloaderEngineTest, TlsPeersAreVerifiedAgainstTheConfiguredCa) {
   EXPECT_EQ(false, run.finish.back()["finished"]);
 }
 
+// A relative ca_file is found beside settings.ini, not in the directory the
+// worker happens to run in.
+TEST_F(DownloaderEngineTest, RelativeCaFileIsBesideTheSettings) {
+  const std::string data = Bytes(1000, 17);
+  Serve("a.bin", data);
+  LayOut("[common]\nca_file=certs/ca.pem\n");
+  fs::create_directories(temp_.path() / "app" / "certs");
+  fs::copy_file(suite_test::GetLocalCa().ca_file,
+                temp_.path() / "app" / "certs" / "ca.pem");
+  RunResult run = Download(Request({WholeEntry("a.bin", data)}));
+  ASSERT_EQ(0, run.exit_code);
+  EXPECT_EQ(true, run.finish.back()["finished"]) << run.finish.back();
+  EXPECT_EQ(data, ReadFileOrEmpty(root_ / "a.bin"));
+}
+
 TEST_F(DownloaderEngineTest, MalformedRequestsEndWithAnError) {
   // No rooturl; and a request cut short (a name that broke the JSON).
   const std::string kRequests[] = {
@@ -510,6 +525,66 @@ TEST_F(DownloaderEngineTest, OneStalledTransferDoesNotSlowTheOthers) {
   const double with_stall = CostAt(run, small_bytes);
   EXPECT_GT(with_stall, 0);
   EXPECT_LT(with_stall, 1.5 * pace + 0.3) << "alone: " << pace << " s";
+}
+
+// A size that is no byte count refuses the entry; a body longer than the
+// size given fails, however much the server would send.
+TEST_F(DownloaderEngineTest, AbsurdSizesAreRefusedAndLongBodiesFail) {
+  Serve("x.bin", "x");
+  Serve("endless.bin", "e");
+  server_.SetRules(R"({"/cdn/endless.bin": {"endless": true}})");
+  std::vector<std::string> entries;
+  for (const char* size : {"-1", "9223372036854775808", "\"abc\"", "\"-1\""}) {
+    Json entry = {
+        {"targeturl", "x.bin"},
+        {"filepath", std::string("x") + std::to_string(entries.size())},
+        {"size", Json::parse(size)},
+        {"hash", Md5("x")}};
+    entries.push_back(entry.dump());
+  }
+  entries.push_back(WholeEntry("endless.bin", std::string(1000, 'e')));
+  RunResult run = Download(Request(entries));
+  ASSERT_EQ(0, run.exit_code);
+  for (int i = 0; i < 4; ++i) {
+    std::string name = "x" + std::to_string(i);
+    Json report = run.FileReport(name);
+    ASSERT_TRUE(report.contains("error")) << report;
+    EXPECT_EQ(0u, report["error"].get<std::string>().find("bad size "))
+        << report;
+    EXPECT_FALSE(fs::exists(root_ / name));
+  }
+  EXPECT_TRUE(RequestsFor("x.bin").empty());
+  std::string error = run.FileReport("endless.bin")["error"];
+  EXPECT_NE(std::string::npos, error.find("server sent more than 1000 bytes"))
+      << error;
+  EXPECT_FALSE(fs::exists(root_ / "endless.bin"));
+  if (fs::exists(root_ / "endless.bin.part")) {
+    EXPECT_LE(fs::file_size(root_ / "endless.bin.part"), 1000u);
+  }
+  EXPECT_EQ(5, run.finish.back()["failed"]);
+}
+
+// A download that starts on https stays there: a redirect to plain http is
+// refused (one to https is followed).
+TEST_F(DownloaderEngineTest, HttpsIsNotFollowedToPlainHttp) {
+  suite_test::TestServer plain(suite_test::TestServer::Scheme::kHttp);
+  ASSERT_TRUE(plain.Start());
+  const std::string data = Bytes(5000, 16);
+  Serve("real.bin", data);
+  plain.AddFile("cdn/moved.bin", data);
+  server_.SetRules(R"({"/cdn/moved.bin": {"redirect": ")" + plain.base_url() +
+                   R"(/cdn/moved.bin"}, "/cdn/elsewhere.bin": {"redirect": ")" +
+                   server_.base_url() + R"(/cdn/real.bin"}})");
+  RunResult run = Download(Request(
+      {WholeEntry("moved.bin", data), WholeEntry("elsewhere.bin", data)}));
+  ASSERT_EQ(0, run.exit_code);
+  EXPECT_TRUE(run.FileReport("moved.bin").contains("error"))
+      << run.FileReport("moved.bin");
+  EXPECT_FALSE(fs::exists(root_ / "moved.bin"));
+  EXPECT_TRUE(plain.Requests().empty());
+  EXPECT_FALSE(run.FileReport("elsewhere.bin").contains("error"))
+      << run.FileReport("elsewhere.bin");
+  EXPECT_EQ(data, ReadFileOrEmpty(root_ / "elsewhere.bin"));
 }
 
 // A server that compresses although asked for the plain bytes.
