@@ -25,7 +25,7 @@ BIN=$BUILD_DIR/bin
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/setup-extract-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
-PACK=(7zz a -t7z -bd -bso0 -bsp0 -m0=BCJ -m1=LZMA2:d=25 -ms=on -mmt1)
+PACK=(7zz a -t7z -bd -bso0 -bsp0 -m0=BCJ -m1=LZMA2:d=25 -ms=on -mmt2)
 
 echo "== machine: $(nproc) cpus, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== program archive from $BIN"
