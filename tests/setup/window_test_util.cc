@@ -101,11 +101,13 @@ void ClickAt(const std::string& window, int x, int y) {
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
 }
 
-void TypeText(const std::string& text) {
+void TypeText(const std::string& window, const std::string& text) {
+  Xdotool({"windowfocus", "--sync", window});
   Xdotool({"type", "--delay", "40", text});
 }
 
-void PressKeys(const std::string& keys) {
+void PressKeys(const std::string& window, const std::string& keys) {
+  Xdotool({"windowfocus", "--sync", window});
   Xdotool({"key", keys});
 }
 

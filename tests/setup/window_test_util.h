@@ -33,10 +33,10 @@ WindowGeometry GetGeometry(const std::string& window);
 
 // Clicks at (x, y) relative to the window's top-left corner.
 void ClickAt(const std::string& window, int x, int y);
-// Types `text` into the focused window.
-void TypeText(const std::string& text);
-// Presses keys such as "ctrl+a" or "BackSpace".
-void PressKeys(const std::string& keys);
+// Gives `window` the keyboard focus and types `text` into it.
+void TypeText(const std::string& window, const std::string& text);
+// Gives `window` the keyboard focus and presses keys such as "ctrl+a".
+void PressKeys(const std::string& window, const std::string& keys);
 
 // A program started with its standard output and error in `log`.
 class ProgramProcess {
