@@ -42,7 +42,7 @@ i=0; made=0
 while [ $made -lt "$BIG_MIB" ]; do
   n=$(( BIG_MIB - made )); [ $n -gt 64 ] && n=64
   case $(( i % 3 )) in
-    0) (while :; do cat /usr/lib/x86_64-linux-gnu/*.so* 2>/dev/null; done || true) \
+    0) (while cat /usr/lib/x86_64-linux-gnu/*.so* 2>/dev/null; do :; done || true) \
          | head -c "${n}M" > "$WORK/big/code_$i.dll" ;;
     1) (seq -f "line %09.0f of the table, alpha beta gamma delta" 1 100000000 || true) \
          | head -c "${n}M" > "$WORK/big/text_$i.txt" ;;
