@@ -11,6 +11,7 @@
 #include "soui/app.h"
 #include "soui/controls.h"
 #include "soui/host_wnd.h"
+#include "soui/message_box_impl.h"
 
 namespace SOUI {
 
@@ -160,6 +161,11 @@ int SMessageBox(HWND owner,
                 const std::u16string& text,
                 const std::u16string& caption,
                 unsigned type) {
+  // A program that gave a template has its boxes laid out by it.
+  if (HasMsgTemplate()) {
+    SMessageBoxImpl box;
+    return box.MessageBox(owner, text, caption, type);
+  }
   std::vector<Button> buttons = ButtonsOf(type);
   int default_index = static_cast<int>((type & MB_DEFMASK) >> 8);
   if (default_index >= static_cast<int>(buttons.size()))

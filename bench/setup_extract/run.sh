@@ -25,7 +25,7 @@ BIN=$BUILD_DIR/bin
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/setup-extract-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
-PACK=(7zz a -t7z -bd -bso0 -bsp0 -m0=BCJ -m1=LZMA2:d=25 -ms=on -mmt1)
+PACK=(7zz a -t7z -bd -bso0 -bsp0 -m0=BCJ -m1=LZMA2:d=25 -ms=on -mmt2)
 
 echo "== machine: $(nproc) cpus, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== program archive from $BIN"
@@ -42,7 +42,7 @@ i=0; made=0
 while [ $made -lt "$BIG_MIB" ]; do
   n=$(( BIG_MIB - made )); [ $n -gt 64 ] && n=64
   case $(( i % 3 )) in
-    0) (while :; do cat /usr/lib/x86_64-linux-gnu/*.so* 2>/dev/null; done || true) \
+    0) (while cat /usr/lib/x86_64-linux-gnu/*.so* 2>/dev/null; do :; done || true) \
          | head -c "${n}M" > "$WORK/big/code_$i.dll" ;;
     1) (seq -f "line %09.0f of the table, alpha beta gamma delta" 1 100000000 || true) \
          | head -c "${n}M" > "$WORK/big/text_$i.txt" ;;

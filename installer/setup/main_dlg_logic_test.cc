@@ -79,6 +79,8 @@ class MainDlgLogicTest : public testing::Test {
     view_.logic = &logic_;
   }
   void TearDown() override {
+    if (mounted_)
+      umount2(drive_.c_str(), MNT_DETACH);
     if (saved_data_home_)
       setenv("XDG_DATA_HOME", saved_data_home_->c_str(), 1);
     else
@@ -106,10 +108,22 @@ class MainDlgLogicTest : public testing::Test {
   }
 
   std::string Dir(const std::string& name) {
-    return (root_.path() / name).string() + "/";
+    return (drive_ / name).string() + "/";
+  }
+
+  // A drive with room for an installation (the rule wants 70 GiB free): a
+  // tmpfs of 100 GiB, which takes no memory for room left unused. False
+  // when it cannot be mounted (that needs root; CI runs as root).
+  bool MountDrive() {
+    drive_ = root_.path() / "drive";
+    fs::create_directories(drive_);
+    mounted_ = mount("tmpfs", drive_.c_str(), "tmpfs", 0, "size=100g") == 0;
+    return mounted_;
   }
 
   suite_test::ScopedTempDir root_;
+  fs::path drive_;
+  bool mounted_ = false;
   std::optional<std::string> saved_data_home_;
   RecordingView view_;
   Events events_;
@@ -180,6 +194,10 @@ TEST_F(MainDlgLogicTest, InstallChecks) {
             view_.messages);
   EXPECT_TRUE(events_.empty());
 
+  if (!MountDrive())
+    GTEST_SKIP() << "the install steps need a drive with 70 GiB free, made "
+                    "as a tmpfs mount, which needs root (CI runs as root)";
+
   // A missing archive: two boxes, three events in order, the form again.
   SetArchiveSwitch((root_.path() / "missing.7z").string());
   view_.messages.clear();
@@ -197,18 +215,18 @@ TEST_F(MainDlgLogicTest, InstallChecks) {
   // The install directory exists as a file: nothing is created and the
   // extraction fails.
   SetArchiveSwitch(MakeArchive().string());
-  suite_test::WriteFileOrDie(root_.path() / "taken", "file");
-  view_.path = (root_.path() / "taken").string();
+  suite_test::WriteFileOrDie(drive_ / "taken", "file");
+  view_.path = (drive_ / "taken").string();
   view_.messages.clear();
   events_.clear();
   logic_.OnInstall();
   EXPECT_EQ(std::vector<std::string>{kInstallFailed}, view_.messages);
   EXPECT_EQ((Events{{"progress", "0"}, {"failed", "installation failed"}}),
             events_);
-  EXPECT_EQ("file", suite_test::ReadFileOrEmpty(root_.path() / "taken"));
+  EXPECT_EQ("file", suite_test::ReadFileOrEmpty(drive_ / "taken"));
 
   // A parent that is a file: the directory cannot be created.
-  view_.path = (root_.path() / "taken/below").string();
+  view_.path = (drive_ / "taken/below").string();
   view_.messages.clear();
   events_.clear();
   logic_.OnInstall();
@@ -222,6 +240,9 @@ TEST_F(MainDlgLogicTest, InstallChecks) {
 }
 
 TEST_F(MainDlgLogicTest, SuccessfulInstallStartsTheLauncherAndCloses) {
+  if (!MountDrive())
+    GTEST_SKIP() << "installing needs a drive with 70 GiB free, made as a "
+                    "tmpfs mount, which needs root (CI runs as root)";
   SetArchiveSwitch(MakeArchive().string());
   view_.eula = true;
   view_.path = Dir("games/qv");
@@ -232,27 +253,31 @@ TEST_F(MainDlgLogicTest, SuccessfulInstallStartsTheLauncherAndCloses) {
   EXPECT_TRUE(view_.destroyed);
   EXPECT_EQ((std::vector<bool>{true}), view_.views);
   EXPECT_EQ("ff", suite_test::ReadFileOrEmpty(
-                      root_.path() / "games/qv/plugins/ffmpeg/ffmpeg.dll"));
+                      drive_ / "games/qv/plugins/ffmpeg/ffmpeg.dll"));
   // The launcher is started, not waited for.
-  const fs::path started = root_.path() / "games/qv/started.txt";
-  for (int i = 0; i < 250 && !fs::exists(started); ++i)
+  const fs::path started = drive_ / "games/qv/started.txt";
+  for (int i = 0; i < 250 && suite_test::ReadFileOrEmpty(started).empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ("--auto_start_download\n", suite_test::ReadFileOrEmpty(started));
 }
 
 TEST_F(MainDlgLogicTest, PathCheckWhileTyping) {
-  view_.focused = true;
   logic_.Init();  // the default path is put in without the focus
-  view_.focused = false;
+  EXPECT_EQ(0, view_.warning_sets);
   view_.focused = true;
+
+  // A drive with room that is no solid-state disk: the slow-install tip.
+  if (MountDrive()) {
+    view_.path = Dir("qv");
+    logic_.OnPathChanged();
+    EXPECT_EQ(kRotatingDiskTip, view_.warning);
+    EXPECT_EQ("可用空间：100G", view_.free_space);
+  }
 
   // Another file system: its free space and warning, once.
   const std::string other = "/dev/shm";
-  ASSERT_NE(platform::GetDriveId(base::FilePath(root_.path().string())),
+  ASSERT_NE(platform::GetDriveId(base::FilePath(drive_.string())),
             platform::GetDriveId(base::FilePath(other)));
-  view_.path = root_.path().string() + "/a";
-  logic_.OnPathChanged();
-  EXPECT_EQ(kRotatingDiskTip, view_.warning);  // tmp is no solid-state disk
   view_.path = other + "/qv";
   logic_.OnPathChanged();
   EXPECT_EQ(FreeSpaceText(platform::GetDiskFreeSpace(base::FilePath(other))),
