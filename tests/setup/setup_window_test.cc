@@ -50,13 +50,9 @@ constexpr int kBoxButtonY = 184 + 17 + 16;
 constexpr int kBoxOkX = 136 + 55;
 constexpr int kBoxFirstOfTwoX = 71 + 55, kBoxSecondOfTwoX = 201 + 55;
 
-// setup's exit code as WaitForExit gives it. A usage report still being
-// sent when setup returns from main may crash in the TLS library while the
-// process tears it down (SIGSEGV, -2 - 11): the reporter does not yet let
-// reports in flight go at exit. Until it does, that one crash is accepted
-// here; any other ending is a fault.
+// setup ends with 0 on every path, usage reports still in flight included.
 bool EndedWithZero(int code) {
-  return code == 0 || code == -2 - 11;
+  return code == 0;
 }
 
 // The launcher of the test's program archive: it notes how it was started.
@@ -220,15 +216,17 @@ TEST_F(SetupWindowTest, InstallsIntoAChosenDirectoryAndStartsTheLauncher) {
   EXPECT_EQ("--auto_start_download\n",
             suite_test::ReadFileOrEmpty(target / "started.txt"));
 
-  // The events: start, progress 0, progress 100, and quit when it was sent
-  // before the process ended.
+  // The events: start, progress 0, then progress 100 and quit, each of the
+  // last two only when it reached the collector before setup ended (reports
+  // still in flight at exit are abandoned).
   WaitForEvents(4);
   Events events = SetupEvents();
-  ASSERT_GE(events.size(), 3u) << Log();
+  ASSERT_GE(events.size(), 2u) << Log();
   EXPECT_EQ((Events{{"start", ""}, {"progress", "0"}}),
             Events(events.begin(), events.begin() + 2));
   Events rest(events.begin() + 2, events.end());
-  EXPECT_TRUE(rest == (Events{{"progress", "100"}}) ||
+  EXPECT_TRUE(rest.empty() || rest == (Events{{"progress", "100"}}) ||
+              rest == (Events{{"quit", ""}}) ||
               rest == (Events{{"progress", "100"}, {"quit", ""}}) ||
               rest == (Events{{"quit", ""}, {"progress", "100"}}))
       << testing::PrintToString(rest);
