@@ -17,24 +17,22 @@ UnZipFullProcessHost::~UnZipFullProcessHost() {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   delegate_ = nullptr;
   task_delegate_ = nullptr;
-  ReleaseChildProcessHost(child_process_host_, this, routing_id_);
-  child_process_host_ = nullptr;
+  child_process_host_.Reset();
 }
 
 void UnZipFullProcessHost::StartWorker() {
-  // Replacing the host destroys the previous one with its routes.
-  delete child_process_host_;
-  child_process_host_ = new ChildProcessHost();
-  child_process_host_->AddObserver(this);
-  child_process_host_->Init(base::FilePath(kProgramName));
+  // Replacing the host releases the previous one with its route.
+  child_process_host_ =
+      ScopedChildProcessHost(this, base::FilePath(kProgramName));
 }
 
 void UnZipFullProcessHost::ProcessReady(ChildProcessHost* host) {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  routing_id_ = child_process_host_->GetNextRoutingID();
-  child_process_host_->AddRoute(routing_id_, this);
+  const int routing_id = child_process_host_->GetNextRoutingID();
+  child_process_host_->AddRoute(routing_id, this);
+  child_process_host_.set_routing_id(routing_id);
   UnZipParams params;
-  params.routing_id = routing_id_;
+  params.routing_id = routing_id;
   params.source_dir = GetTempDownloadDir();
   params.output_dir = GetLauncherDir().AsUTF16Unsafe();
   child_process_host_->Send(new UnZipProcessMsg_StartUnZip(params));
