@@ -107,7 +107,7 @@ void FetraDownloadTaskMiniBag::OnFetrDownloadFinishInfo(
     const std::u16string& text) {
   if (!running())
     return;
-  if (code == 0) {
+  if (code == FETRA_FINISH_DONE) {
     delegate()->SetProgressText(u"全部下载完成");
     delegate()->SetStartButton(u"安装中", false, kSkinInstall);
     delegate()->SetDelayedProgressText(-1, std::u16string());
@@ -165,7 +165,7 @@ void FetraDownloadTaskMiniBag::OnUnZipProgressInfo(float progress) {
 
 void FetraDownloadTaskMiniBag::OnUnZipOutputInfo(int code,
                                                  const std::u16string& text) {
-  if (code != 1)
+  if (code != UNZIP_OUTPUT_FAILED)
     return;
   delegate()->ReportFailure(LAUNCHER_FAILURE_UNZIP, text);
   ReportOpEvent("unzipfailed", base::UTF16ToUTF8(text), "");

@@ -59,37 +59,19 @@ void UnZipFullProcessHost::ProcessExited(ChildProcessHost* host,
 
 bool UnZipFullProcessHost::OnMessageReceived(const IPC::Message& message) {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  switch (message.type()) {
-    case UnZipProcessHostMsg_OutputInfo::ID: {
-      FetraOutputInfo info;
-      if (!UnZipProcessHostMsg_OutputInfo::Read(message, &info)) {
-        message.set_dispatch_error();
-        return true;
-      }
-      OnOutputInfo(info.code, info.text);
-      return true;
-    }
-    case UnZipProcessHostMsg_FinishInfo::ID: {
-      FetraOutputInfo info;
-      if (!UnZipProcessHostMsg_FinishInfo::Read(message, &info)) {
-        message.set_dispatch_error();
-        return true;
-      }
-      OnFinishInfo(info.code, info.text);
-      return true;
-    }
-    case UnZipProcessHostMsg_ProgressInfo::ID: {
-      float progress = 0;
-      if (!UnZipProcessHostMsg_ProgressInfo::Read(message, &progress)) {
-        message.set_dispatch_error();
-        return true;
-      }
-      OnProgressInfo(progress);
-      return true;
-    }
-    default:
-      return false;
-  }
+  using content::DispatchWorkerMessage;
+  return DispatchWorkerMessage<UnZipProcessHostMsg_OutputInfo>(
+             message,
+             [this](const FetraOutputInfo& info) {
+               OnOutputInfo(info.code, info.text);
+             }) ||
+         DispatchWorkerMessage<UnZipProcessHostMsg_FinishInfo>(
+             message,
+             [this](const FetraOutputInfo& info) {
+               OnFinishInfo(info.code, info.text);
+             }) ||
+         DispatchWorkerMessage<UnZipProcessHostMsg_ProgressInfo>(
+             message, [this](float progress) { OnProgressInfo(progress); });
 }
 
 void UnZipFullProcessHost::OnOutputInfo(int code, const std::u16string& text) {

@@ -66,20 +66,14 @@ class LauncherSide : public IPC::Listener {
     Reply reply;
     reply.routing_id = msg.routing_id();
     reply.type = msg.type();
-    bool ok = true;
-    switch (msg.type()) {
-      case FetraProcessHostMsg_OutputInfo::ID:
-        ok = FetraProcessHostMsg_OutputInfo::Read(msg, &reply.output);
-        break;
-      case FetraProcessHostMsg_FinishInfo::ID:
-        ok = FetraProcessHostMsg_FinishInfo::Read(msg, &reply.output);
-        break;
-      case FetraProcessHostMsg_ProgressInfo::ID:
-        ok = FetraProcessHostMsg_ProgressInfo::Read(msg, &reply.progress);
-        break;
-      default:
-        ok = false;
-    }
+    using content::DispatchWorkerMessage;
+    auto output = [&](const FetraOutputInfo& info) { reply.output = info; };
+    const bool known =
+        DispatchWorkerMessage<FetraProcessHostMsg_OutputInfo>(msg, output) ||
+        DispatchWorkerMessage<FetraProcessHostMsg_FinishInfo>(msg, output) ||
+        DispatchWorkerMessage<FetraProcessHostMsg_ProgressInfo>(
+            msg, [&](const FetraProgressInfo& info) { reply.progress = info; });
+    const bool ok = known && !msg.dispatch_error();
     EXPECT_TRUE(ok) << "unexpected or unreadable message " << std::hex
                     << msg.type();
     replies.push_back(reply);

@@ -152,24 +152,21 @@ class FakeLauncher : public IPC::Listener {
     Reply reply;
     reply.type = message.type();
     reply.routing_id = message.routing_id();
-    bool ok = true;
-    switch (message.type()) {
-      case UnZipProcessHostMsg_ProgressInfo::ID:
-        ok = UnZipProcessHostMsg_ProgressInfo::Read(message, &reply.progress);
-        break;
-      case UnZipProcessHostMsg_OutputInfo::ID:
-      case UnZipProcessHostMsg_FinishInfo::ID: {
-        FetraOutputInfo info;
-        ok = UnZipProcessHostMsg_OutputInfo::Read(message, &info);
-        reply.code = info.code;
-        reply.text = info.text;
-        break;
-      }
-      default:
-        ADD_FAILURE() << "unexpected message type " << std::hex
-                      << message.type();
+    using content::DispatchWorkerMessage;
+    auto output = [&](const FetraOutputInfo& info) {
+      reply.code = info.code;
+      reply.text = info.text;
+    };
+    const bool known =
+        DispatchWorkerMessage<UnZipProcessHostMsg_ProgressInfo>(
+            message, [&](float progress) { reply.progress = progress; }) ||
+        DispatchWorkerMessage<UnZipProcessHostMsg_OutputInfo>(message,
+                                                              output) ||
+        DispatchWorkerMessage<UnZipProcessHostMsg_FinishInfo>(message, output);
+    if (!known) {
+      ADD_FAILURE() << "unexpected message type " << std::hex << message.type();
     }
-    EXPECT_TRUE(ok);
+    EXPECT_FALSE(message.dispatch_error());
     replies_.push_back(reply);
     return true;
   }
