@@ -1,4 +1,4 @@
-#include "launcher/fetra_download_patchbag_task.h"
+#include "launcher/fetra_download_task_patchbag.h"
 
 #include <utility>
 #include <vector>

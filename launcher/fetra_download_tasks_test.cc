@@ -13,7 +13,7 @@
 #include "base/message_loop/message_loop.h"
 #include "base/run_loop.h"
 #include "base/strings/utf_string_conversions.h"
-#include "launcher/fetra_download_patchbag_task.h"
+#include "launcher/fetra_download_task_patchbag.h"
 #include "launcher/fetra_download_task_minibag.h"
 #include "launcher/fetra_process_delegate.h"
 #include "launcher/task_mgr.h"

@@ -1,6 +1,6 @@
 #include "launcher/task_mgr.h"
 
-#include "launcher/fetra_download_patchbag_task.h"
+#include "launcher/fetra_download_task_patchbag.h"
 #include "launcher/fetra_download_task_minibag.h"
 #include "launcher/install_state.h"
 

@@ -6,7 +6,7 @@ add_library(launcher_tasks STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/patch_applier.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_task_base.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_task_minibag.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_patchbag_task.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_task_patchbag.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/task_mgr.cc
 )
 target_link_libraries(launcher_tasks PUBLIC BZip2::BZip2 launcher_hosting

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "components/downloader/chunk_writer.h"
-#include "components/downloader/download_request.h"
+#include "components/downloader/download_request_parser.h"
 #include "components/downloader/md5_hasher.h"
 
 namespace cv_paxkit {

@@ -26,6 +26,7 @@
 #include "ipc/ipc_channel_proxy.h"
 #include "ipc/ipc_listener.h"
 #include "ipc/ipc_message.h"
+#include "tests/support/run_loop_until.h"
 #include "tests/support/test_server.h"
 
 namespace {
@@ -95,16 +96,8 @@ class FakeLauncher : public IPC::Listener {
   // Runs the loop until `done` holds or the wait is over.
   template <typename Predicate>
   bool RunUntil(Predicate done) {
-    const base::TimeTicks end = base::TimeTicks::Now() + kWait;
-    while (!done()) {
-      if (base::TimeTicks::Now() > end)
-        return false;
-      base::RunLoop loop;
-      base::MessageLoop::current()->task_runner()->PostDelayedTask(
-          FROM_HERE, loop.QuitClosure(), base::TimeDelta::FromMilliseconds(20));
-      loop.Run();
-    }
-    return true;
+    return suite_test::RunLoopUntil(done, kWait,
+                                    base::TimeDelta::FromMilliseconds(20));
   }
 
   // Waits for the worker to end; its exit code, or -1.
