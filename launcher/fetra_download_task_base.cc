@@ -48,18 +48,18 @@ void FetraDownloadTaskBase::OnFetrDownloadFinishInfo(
     int code,
     const std::u16string& text) {
   if (code == FETRA_FINISH_FAILED)
-    ReportOpEvent("finish_failed", base::UTF16ToUTF8(text), "");
+    reporter::ReportOpEvent("finish_failed", base::UTF16ToUTF8(text), "");
   else if (code == FETRA_FINISH_FILE_FAILED)
-    ReportOpEvent("finish_failed2", base::UTF16ToUTF8(text), "");
+    reporter::ReportOpEvent("finish_failed2", base::UTF16ToUTF8(text), "");
 }
 
 void FetraDownloadTaskBase::OnFetrDownloadOutputInfo(
     int code,
     const std::u16string& text) {
   if (code == FETRA_OUTPUT_DOWNLOAD_FAILED)
-    ReportOpEvent("download_failed", base::UTF16ToUTF8(text), "");
+    reporter::ReportOpEvent("download_failed", base::UTF16ToUTF8(text), "");
   else if (code == FETRA_OUTPUT_ERROR)
-    ReportOpEvent("download_failed2", base::UTF16ToUTF8(text), "");
+    reporter::ReportOpEvent("download_failed2", base::UTF16ToUTF8(text), "");
 }
 
 void FetraDownloadTaskBase::OnFetraProcessExit(int exit_code) {
@@ -87,7 +87,7 @@ ChildProcessHost* FetraDownloadTaskBase::GetChildProcessHost() {
 
 void FetraDownloadTaskBase::LaunchFetraProcess() {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  KillProcessesByName(kFetraExeName);
+  platform::KillProcessesByName(kFetraExeName);
   running_ = true;
   // The new host exists before the previous one goes.
   auto host = std::make_unique<FetraProcessHost>(base::BindRepeating(

@@ -78,7 +78,7 @@ void HeadlessMainWindow::StartGame() {
   base::FilePath game = GetGameRootDir().Append("launch.exe");
   Show("starting " + game.value());
   platform::ShellExecuteRunAsAndWait(game);
-  ReportOpEvent("new_launcher", "start_old_launch", "");
+  reporter::ReportOpEvent("new_launcher", "start_old_launch", "");
   // The process ends at once. The report may still be in flight on its own
   // thread; ending without tearing down the libraries under it keeps that
   // thread from crashing.
@@ -93,7 +93,7 @@ void HeadlessMainWindow::ConfirmCancelDownload() {
         base::StringPrintf(base::UTF16ToUTF8(prompt).c_str(),
                            static_cast<int>(stats_.rest_time / 60));
     if (platform::MessageBoxW(nullptr, base::UTF8ToUTF16(text), u"提示",
-                              MB_OKCANCEL) != IDOK) {
+                              platform::MB_OKCANCEL) != platform::IDOK) {
       return;
     }
   }
@@ -187,9 +187,9 @@ void HeadlessMainWindow::UpdateDownloadStats(const DownloadStats& stats) {
 }
 
 void HeadlessMainWindow::ReportFailure(int code, const std::u16string& text) {
-  ReportOpEvent("new_launcher", "new_launcher_failed",
-                base::StringPrintf("%d", code));
-  platform::MessageBoxW(nullptr, text, u"提示", MB_OK);
+  reporter::ReportOpEvent("new_launcher", "new_launcher_failed",
+                          base::StringPrintf("%d", code));
+  platform::MessageBoxW(nullptr, text, u"提示", platform::MB_OK);
 }
 
 void HeadlessMainWindow::ShowDownloadTips(bool show) {}

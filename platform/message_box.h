@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace platform {
+
 // Button sets, icons and default buttons of a message box (the system's
 // values).
 inline constexpr unsigned MB_OK = 0x00000000u;
@@ -30,8 +32,6 @@ inline constexpr int IDCANCEL = 2;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
-namespace platform {
-
 // Shows a modal message box with `text`, `caption` and the buttons and icon
 // of `type`, owned by `owner` (a window of the toolkit, or null), and
 // returns the button pressed.
@@ -51,8 +51,5 @@ int MessageBoxA(void* owner,
                 unsigned type);
 
 }  // namespace platform
-
-using platform::MessageBoxA;
-using platform::MessageBoxW;
 
 #endif  // PLATFORM_MESSAGE_BOX_H_

@@ -1,5 +1,7 @@
 #include "components/downloader/download_engine.h"
 
+#include <curl/curl.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
