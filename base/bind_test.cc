@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "base/callback.h"
-#include "base/cancelable_callback.h"
 #include "base/location.h"
 #include "base/memory/weak_ptr.h"
 #include "base/message_loop/message_loop.h"
@@ -148,14 +147,8 @@ TEST(BindTest, PostedWeakTaskDroppedAfterOwnerGoes) {
   RunLoop().RunUntilIdle();  // Would crash on a dangling receiver.
 }
 
-TEST(BindTest, CancelableClosureAndTimers) {
+TEST(BindTest, Timers) {
   MessageLoop loop;
-  int calls = 0;
-  CancelableClosure watchdog(BindRepeating([&calls] { ++calls; }));
-  loop.task_runner()->PostDelayedTask(FROM_HERE, watchdog.callback(),
-                                      TimeDelta::FromMilliseconds(1));
-  watchdog.Cancel();
-  EXPECT_TRUE(watchdog.IsCancelled());
 
   OneShotTimer one_shot;
   int fired = 0;
@@ -182,7 +175,6 @@ TEST(BindTest, CancelableClosureAndTimers) {
   loop.task_runner()->PostDelayedTask(FROM_HERE, waiter.QuitClosure(),
                                       TimeDelta::FromMilliseconds(20));
   waiter.Run();
-  EXPECT_EQ(0, calls);
   EXPECT_EQ(1, fired);
   EXPECT_EQ(3, ticks);
   EXPECT_FALSE(one_shot.IsRunning());

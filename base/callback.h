@@ -87,8 +87,8 @@ template <typename F, typename R, typename... Args>
 concept OnceCallable =
     kIsNotCallback<F> && !std::is_same_v<std::decay_t<F>, std::nullptr_t> &&
     (std::is_invocable_r_v<R, std::decay_t<F>&&, Args...> ||
-     std::is_invocable_r_v<R, std::decay_t<F>&, Args...>) &&
-    std::move_constructible<std::decay_t<F>>;
+     std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)&&std::
+        move_constructible<std::decay_t<F>>;
 
 template <typename F, typename R, typename... Args>
 concept RepeatingCallable =

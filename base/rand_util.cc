@@ -3,10 +3,14 @@
 #include <errno.h>
 #include <sys/random.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
 namespace base {
+
+namespace {
 
 void RandBytes(void* output, size_t output_length) {
   auto* out = static_cast<unsigned char*>(output);
@@ -41,6 +45,8 @@ uint64_t RandGenerator(uint64_t range) {
   return value % range;
 }
 
+}  // namespace
+
 int RandInt(int min, int max) {
   if (min >= max)
     return min;
@@ -48,18 +54,6 @@ int RandInt(int min, int max) {
                                          static_cast<int64_t>(min)) +
                    1;
   return static_cast<int>(min + static_cast<int64_t>(RandGenerator(range)));
-}
-
-double RandDouble() {
-  // 53 random bits give every double in [0, 1) with equal spacing.
-  uint64_t bits = RandUint64() >> 11;
-  return static_cast<double>(bits) / static_cast<double>(1ULL << 53);
-}
-
-std::string RandBytesAsString(size_t length) {
-  std::string result(length, '\0');
-  RandBytes(result.data(), length);
-  return result;
 }
 
 }  // namespace base

@@ -56,7 +56,7 @@ void UnZipFullBagTask::RunTaskUnpackDataTask() {
 
 void UnZipFullBagTask::UnpackDataTask() {
   if (!base::PathExists(base::FilePath(kSevenZipLibrary))) {
-    SendOutput(1, kNoLibraryText);
+    SendOutput(UNZIP_OUTPUT_FAILED, kNoLibraryText);
     return;
   }
   // The kit raises its errors as exceptions; none leaves this job.
@@ -65,7 +65,7 @@ void UnZipFullBagTask::UnpackDataTask() {
     library = std::make_unique<bit7z::Bit7zLibrary>(kSevenZipLibraryPath);
   } catch (const bit7z::BitException& e) {
     LOG(ERROR) << "UnpackDataTask: " << e.what();
-    SendOutput(1, ExtractionErrorText(e.code()));
+    SendOutput(UNZIP_OUTPUT_FAILED, ExtractionErrorText(e.code()));
     return;
   }
 
@@ -75,7 +75,7 @@ void UnZipFullBagTask::UnpackDataTask() {
 
   base::FilePath archive;
   if (!FindPackageArchive(source_dir, &archive, &archive_stem_)) {
-    SendOutput(1, kIncompleteFilesText);
+    SendOutput(UNZIP_OUTPUT_FAILED, kIncompleteFilesText);
     return;
   }
 
@@ -92,12 +92,12 @@ void UnZipFullBagTask::UnpackDataTask() {
   } catch (const bit7z::BitException& e) {
     LOG(ERROR) << "UnpackDataTask: extracting " << archive.AsUTF8Unsafe()
                << " failed (" << e.code() << "): " << e.what();
-    SendOutput(1, ExtractionErrorText(e.code()));
+    SendOutput(UNZIP_OUTPUT_FAILED, ExtractionErrorText(e.code()));
   } catch (const std::exception& e) {
     // Out of memory and the like: a failure like any other, not a crash.
     LOG(ERROR) << "UnpackDataTask: extracting " << archive.AsUTF8Unsafe()
                << " failed: " << e.what();
-    SendOutput(1, ExtractionErrorText(-1));
+    SendOutput(UNZIP_OUTPUT_FAILED, ExtractionErrorText(-1));
   }
   library.reset();
 }
@@ -110,12 +110,12 @@ bool UnZipFullBagTask::OnUnpackProgress(uint64_t done) {
   const float progress = UnpackProgress(done, total_);
   SendProgress(progress);
   if (progress > 1.0f && !archive_stem_.empty())
-    SendOutput(2, archive_stem_);
+    SendOutput(UNZIP_OUTPUT_COMPLETE, archive_stem_);
   return true;
 }
 
 void UnZipFullBagTask::OnUnpackFile(const std::string& name) {
-  SendFinish(0, base::UTF8ToUTF16(name));
+  SendFinish(UNZIP_FINISH_ITEM, base::UTF8ToUTF16(name));
 }
 
 void UnZipFullBagTask::SendProgress(float progress) {

@@ -1,14 +1,31 @@
 # Shared build helpers.
 
+# Every outside package, found once and one way: CMake's own find modules
+# where they exist, pkg-config for the rest.
 find_package(PkgConfig REQUIRED)
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(BZip2 REQUIRED)
+find_package(nlohmann_json REQUIRED)
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+
+# Sources include each other by their path from the top folder
+# ("base/logging.h"); each target says so itself.
+function(suite_include_root target)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
 
 # suite_program(NAME <target> OUTPUT <file name> SOURCES ... DEPS ...)
 # An executable in build/bin with the exact specified file name ("launcher.exe").
 function(suite_program)
   cmake_parse_arguments(A "" "NAME;OUTPUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
+  suite_include_root(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
   set_target_properties(${A_NAME} PROPERTIES OUTPUT_NAME ${A_OUTPUT} SUFFIX ""
     RUNTIME_OUTPUT_DIRECTORY ${SUITE_BIN_DIR})
@@ -20,6 +37,7 @@ endfunction()
 function(suite_shared_library)
   cmake_parse_arguments(A "" "NAME;OUTPUT" "SOURCES;DEPS" ${ARGN})
   add_library(${A_NAME} SHARED ${A_SOURCES})
+  suite_include_root(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
   set_target_properties(${A_NAME} PROPERTIES OUTPUT_NAME ${A_OUTPUT} PREFIX ""
     SUFFIX "" NO_SONAME OFF LIBRARY_OUTPUT_DIRECTORY ${SUITE_BIN_DIR})
@@ -32,6 +50,7 @@ endfunction()
 function(suite_test)
   cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
+  suite_include_root(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock
     GTest::gtest_main Threads::Threads)
   target_compile_definitions(${A_NAME} PRIVATE

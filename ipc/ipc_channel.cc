@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/logging.h"
+#include "base/message_loop/message_loop_for_io.h"
 #include "base/rand_util.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/stringprintf.h"
@@ -164,7 +165,7 @@ bool Channel::Connect() {
       return false;
     // A client that is already waiting makes the socket readable at once.
     return base::MessageLoopForIO::current()->WatchFileDescriptor(
-        listen_fd_, true, base::MessageLoopForIO::WATCH_READ, &listen_watcher_,
+        listen_fd_, true, base::MessagePumpEpoll::WATCH_READ, &listen_watcher_,
         this);
   }
   if (pipe_fd_ < 0)
@@ -261,8 +262,8 @@ bool Channel::WatchPipe(bool want_write) {
   write_watch_armed_ = want_write;
   return base::MessageLoopForIO::current()->WatchFileDescriptor(
       pipe_fd_, true,
-      want_write ? base::MessageLoopForIO::WATCH_READ_WRITE
-                 : base::MessageLoopForIO::WATCH_READ,
+      want_write ? base::MessagePumpEpoll::WATCH_READ_WRITE
+                 : base::MessagePumpEpoll::WATCH_READ,
       &pipe_watcher_, this);
 }
 

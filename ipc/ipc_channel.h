@@ -26,7 +26,7 @@
 #include <memory>
 #include <string>
 
-#include "base/message_loop/message_loop.h"
+#include "base/message_loop/message_pump_epoll.h"
 #include "ipc/ipc_message.h"
 #include "ipc/ipc_message_reader.h"
 #include "ipc/ipc_sender.h"
@@ -35,7 +35,7 @@ namespace IPC {
 
 class Listener;
 
-class Channel : public Sender, public base::MessageLoopForIO::FdWatcher {
+class Channel : public Sender, public base::MessagePumpEpoll::FdWatcher {
  public:
   enum Mode {
     MODE_SERVER,
@@ -101,7 +101,7 @@ class Channel : public Sender, public base::MessageLoopForIO::FdWatcher {
   bool CreatePipe();
   void QueueHello();
 
-  // base::MessageLoopForIO::FdWatcher:
+  // base::MessagePumpEpoll::FdWatcher:
   void OnFileCanReadWithoutBlocking(int fd) override;
   void OnFileCanWriteWithoutBlocking(int fd) override;
 
@@ -141,8 +141,8 @@ class Channel : public Sender, public base::MessageLoopForIO::FdWatcher {
 
   MessageReader reader_;  // framing of the bytes read
 
-  base::MessageLoopForIO::FdWatchController listen_watcher_;
-  base::MessageLoopForIO::FdWatchController pipe_watcher_;
+  base::MessagePumpEpoll::FdWatchController listen_watcher_;
+  base::MessagePumpEpoll::FdWatchController pipe_watcher_;
 
   // Cleared when the channel is destroyed, so IO handling notices a
   // listener that deleted the channel.

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "base/location.h"
-#include "base/message_loop/message_loop.h"
+#include "base/message_loop/message_loop_for_io.h"
 #include "base/run_loop.h"
 #include "base/time/time.h"
 #include "gtest/gtest.h"

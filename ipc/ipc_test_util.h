@@ -22,16 +22,14 @@
 #include "ipc/ipc_channel.h"
 #include "ipc/ipc_listener.h"
 #include "ipc/ipc_message.h"
+#include "tests/support/run_loop_until.h"
 
 namespace IPC {
 namespace test {
 
 // Runs the current thread's loop for |delay|.
 inline void RunFor(base::TimeDelta delay) {
-  base::RunLoop loop;
-  base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
-      FROM_HERE, loop.QuitClosure(), delay);
-  loop.Run();
+  suite_test::RunLoopFor(delay);
 }
 
 class RecordingListener;
@@ -124,18 +122,7 @@ inline bool WriteAll(int fd, const std::string& bytes) {
 inline bool RunUntil(RecordingListener* listener,
                      const std::function<bool()>& done,
                      base::TimeDelta timeout) {
-  if (done())
-    return true;
-  base::RunLoop loop;
-  listener->on_event = [&] {
-    if (done())
-      loop.Quit();
-  };
-  base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
-      FROM_HERE, loop.QuitClosure(), timeout);
-  loop.Run();
-  listener->on_event = nullptr;
-  return done();
+  return suite_test::RunLoopUntil(done, timeout);
 }
 
 // Collects log lines while it lives (one at a time).

@@ -9,8 +9,5 @@ suite_program(NAME launcher OUTPUT launcher.exe
     ${CMAKE_CURRENT_LIST_DIR}/run_main_ui.h
   DEPS ${launcher_app_deps})
 # The crash reporter is loaded at run time from the launcher's folder.
-if(TARGET crash_reporter)
-  add_dependencies(launcher crash_reporter)
-endif()
-pkg_check_modules(LAUNCHER_GLIB REQUIRED IMPORTED_TARGET glib-2.0)
-target_link_libraries(launcher PRIVATE PkgConfig::LAUNCHER_GLIB)
+add_dependencies(launcher crash_reporter)
+target_link_libraries(launcher PRIVATE PkgConfig::GLIB)

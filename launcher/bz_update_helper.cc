@@ -1,10 +1,12 @@
 #include "launcher/bz_update_helper.h"
 
+#include <bzlib.h>
+
 #include <cstdarg>
 #include <cstring>
 #include <new>
 
-#include "launcher/patch_applier.h"
+#include "launcher/patch_applier_internal.h"
 
 namespace {
 

@@ -1,8 +1,6 @@
 #ifndef LAUNCHER_BZ_UPDATE_HELPER_H_
 #define LAUNCHER_BZ_UPDATE_HELPER_H_
 
-#include <bzlib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -52,7 +50,7 @@ class BzUpdateHelper {
 
   uint32_t expected_version_ = 0;
   FILE* file_ = nullptr;
-  BZFILE* bz_file_ = nullptr;
+  void* bz_file_ = nullptr;  // The bzip2 stdio reader (BZFILE*).
   uint32_t header_[3] = {0, 0, 0};
   std::string display_name_;
   std::string error_text_;

@@ -112,16 +112,12 @@ void ChildProcessHost::RemoveRoute(int routing_id) {
 
 void ChildProcessHost::AddObserver(ChildProcessHostObserver* observer) {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  if (std::find(observers_.begin(), observers_.end(), observer) ==
-      observers_.end()) {
-    observers_.push_back(observer);
-  }
+  observers_.AddObserver(observer);
 }
 
 void ChildProcessHost::RemoveObserver(ChildProcessHostObserver* observer) {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer),
-                   observers_.end());
+  observers_.RemoveObserver(observer);
 }
 
 bool ChildProcessHost::Shutdown(int exit_code, bool wait) {
@@ -176,15 +172,9 @@ bool ChildProcessHost::IsReady() const {
 void ChildProcessHost::OnReady() {
   sent_render_process_ready_ = true;
   base::WeakPtr<ChildProcessHost> self = weak_factory_.GetWeakPtr();
-  const std::vector<ChildProcessHostObserver*> observers = observers_;
-  for (ChildProcessHostObserver* observer : observers) {
-    if (!self)
-      return;
-    if (std::find(observers_.begin(), observers_.end(), observer) !=
-        observers_.end()) {
-      observer->ProcessReady(this);
-    }
-  }
+  // An observer may remove itself, or destroy this host, in the call.
+  for (ChildProcessHostObserver& observer : observers_)
+    observer.ProcessReady(this);
   if (!self)
     return;
   while (!queued_messages_.empty() && channel_) {
@@ -241,30 +231,25 @@ void ChildProcessHost::ProcessDied(bool known_dead,
   channel_.reset();
   queued_messages_.clear();
 
-  base::WeakPtr<ChildProcessHost> self = weak_factory_.GetWeakPtr();
-  const std::vector<ChildProcessHostObserver*> observers = observers_;
-  for (ChildProcessHostObserver* observer : observers) {
-    // An observer may remove itself, or destroy this host, in the call.
-    if (!self)
-      return;
-    if (std::find(observers_.begin(), observers_.end(), observer) !=
-        observers_.end()) {
-      observer->ProcessExited(this, info.status, info.exit_code);
-    }
-  }
+  // An observer may remove itself, or destroy this host, in the call.
+  for (ChildProcessHostObserver& observer : observers_)
+    observer.ProcessExited(this, info.status, info.exit_code);
 }
 
 void ChildProcessHost::Cleanup() {
   if (!listeners_.IsEmpty() || deleting_soon_)
     return;
-  const std::vector<ChildProcessHostObserver*> observers = observers_;
+  base::WeakPtr<ChildProcessHost> self = weak_factory_.GetWeakPtr();
   if (channel_) {
-    for (ChildProcessHostObserver* observer : observers)
-      observer->ProcessExited(this,
-                              WORKER_TERMINATION_STATUS_NORMAL_TERMINATION, 0);
+    // An observer may remove itself, or destroy this host, in the call.
+    for (ChildProcessHostObserver& observer : observers_)
+      observer.ProcessExited(this, WORKER_TERMINATION_STATUS_NORMAL_TERMINATION,
+                             0);
+    if (!self)
+      return;
   }
-  for (ChildProcessHostObserver* observer : observers)
-    observer->ProcessHostDestroyed(this);
+  for (ChildProcessHostObserver& observer : observers_)
+    observer.ProcessHostDestroyed(this);
 
   base::ThreadTaskRunnerHandle::Get()->PostTask(
       FROM_HERE,
@@ -273,10 +258,41 @@ void ChildProcessHost::Cleanup() {
   channel_.reset();
 }
 
-void ReleaseChildProcessHost(ChildProcessHost* host,
-                             ChildProcessHostObserver* observer,
-                             int routing_id) {
-  host->RemoveObserver(observer);
+ScopedChildProcessHost::ScopedChildProcessHost(
+    ChildProcessHostObserver* observer,
+    const base::FilePath& program)
+    : host_(new ChildProcessHost()), observer_(observer) {
+  host_->AddObserver(observer_);
+  host_->Init(program);
+}
+
+ScopedChildProcessHost::ScopedChildProcessHost(
+    ScopedChildProcessHost&& other) noexcept
+    : host_(std::exchange(other.host_, nullptr)),
+      observer_(std::exchange(other.observer_, nullptr)),
+      routing_id_(std::exchange(other.routing_id_, -1)) {}
+
+ScopedChildProcessHost& ScopedChildProcessHost::operator=(
+    ScopedChildProcessHost&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    host_ = std::exchange(other.host_, nullptr);
+    observer_ = std::exchange(other.observer_, nullptr);
+    routing_id_ = std::exchange(other.routing_id_, -1);
+  }
+  return *this;
+}
+
+ScopedChildProcessHost::~ScopedChildProcessHost() {
+  Reset();
+}
+
+void ScopedChildProcessHost::Reset() {
+  ChildProcessHost* host = std::exchange(host_, nullptr);
+  const int routing_id = std::exchange(routing_id_, -1);
+  if (!host)
+    return;
+  host->RemoveObserver(std::exchange(observer_, nullptr));
   if (routing_id == -1) {
     delete host;
     return;

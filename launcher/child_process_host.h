@@ -27,6 +27,7 @@
 #include "base/command_line.h"
 #include "base/files/file_path.h"
 #include "base/memory/weak_ptr.h"
+#include "base/observer_list.h"
 #include "base/threading/thread_checker.h"
 #include "ipc/ipc_listener.h"
 #include "ipc/ipc_sender.h"
@@ -126,7 +127,7 @@ class ChildProcessHost : public IPC::Sender,
   bool initialized_ = false;
   bool deleting_soon_ = false;
   ListenerMap listeners_;
-  std::vector<ChildProcessHostObserver*> observers_;  // not owned
+  base::ObserverList<ChildProcessHostObserver> observers_;
   std::deque<std::unique_ptr<IPC::Message>> queued_messages_;
   std::unique_ptr<ChildProcessLauncher> child_process_launcher_;
   bool connected_ = false;
@@ -138,15 +139,42 @@ class ChildProcessHost : public IPC::Sender,
   base::WeakPtrFactory<ChildProcessHost> weak_factory_{this};
 };
 
-// How a worker host lets go of its ChildProcessHost: it stops observing it;
-// when it registered a route (`routing_id` is not -1) it removes the route
-// and shuts the worker down with exit code 0, waiting for it, and the host,
-// left without routes, closes its pipe and deletes itself after the current
-// task. Without a route the host would never end itself, so it is deleted at
-// once, which closes the pipe and ends a worker that is still being created
-// or runs.
-void ReleaseChildProcessHost(ChildProcessHost* host,
-                             ChildProcessHostObserver* observer,
-                             int routing_id);
+// A worker host's ownership of its ChildProcessHost (move-only). It starts
+// the host with the worker host as its observer, and letting go of it (on
+// destruction, Reset or assignment) releases the host: the worker host stops
+// observing it; when it registered a route (routing_id() is not -1) the
+// route is removed and the worker shut down with exit code 0, waited for,
+// and the host, left without routes, closes its pipe and deletes itself
+// after the current task. Without a route the host would never end itself,
+// so it is deleted at once, which closes the pipe and ends a worker that is
+// still being created or runs.
+class ScopedChildProcessHost {
+ public:
+  ScopedChildProcessHost() = default;
+  // Creates a host observed by `observer` and starts `program` on it.
+  ScopedChildProcessHost(ChildProcessHostObserver* observer,
+                         const base::FilePath& program);
+  ScopedChildProcessHost(ScopedChildProcessHost&& other) noexcept;
+  ScopedChildProcessHost& operator=(ScopedChildProcessHost&& other) noexcept;
+  ScopedChildProcessHost(const ScopedChildProcessHost&) = delete;
+  ScopedChildProcessHost& operator=(const ScopedChildProcessHost&) = delete;
+  ~ScopedChildProcessHost();
+
+  ChildProcessHost* get() const { return host_; }
+  ChildProcessHost* operator->() const { return host_; }
+  explicit operator bool() const { return host_ != nullptr; }
+
+  // The route the worker host registered on the host; -1 for none.
+  int routing_id() const { return routing_id_; }
+  void set_routing_id(int routing_id) { routing_id_ = routing_id; }
+
+  // Releases the host as described above; null afterwards.
+  void Reset();
+
+ private:
+  ChildProcessHost* host_ = nullptr;
+  ChildProcessHostObserver* observer_ = nullptr;
+  int routing_id_ = -1;
+};
 
 #endif  // LAUNCHER_CHILD_PROCESS_HOST_H_

@@ -7,7 +7,7 @@
 #include "base/bind.h"
 #include "base/location.h"
 #include "base/logging.h"
-#include "base/message_loop/message_loop.h"
+#include "base/message_loop/message_loop_for_io.h"
 #include "base/process/launch.h"
 #include "base/thread_task_runner_handle.h"
 #include "base/time/time.h"
@@ -16,7 +16,7 @@
 // Watches a worker's process descriptor on "IOThread" and tells the UI
 // thread once the worker has ended. Created on the UI thread, then used and
 // destroyed on the IO thread (destroying it stops the watch).
-class ProcessExitWatcher : public base::MessageLoopForIO::FdWatcher {
+class ProcessExitWatcher : public base::MessagePumpEpoll::FdWatcher {
  public:
   ProcessExitWatcher(
       int pidfd,
@@ -37,12 +37,12 @@ class ProcessExitWatcher : public base::MessageLoopForIO::FdWatcher {
     if (pidfd_ < 0 || !on_end_)
       return;
     base::MessageLoopForIO::current()->WatchFileDescriptor(
-        pidfd_, /*persistent=*/false, base::MessageLoopForIO::WATCH_READ,
+        pidfd_, /*persistent=*/false, base::MessagePumpEpoll::WATCH_READ,
         &controller_, this);
   }
 
  private:
-  // base::MessageLoopForIO::FdWatcher:
+  // base::MessagePumpEpoll::FdWatcher:
   void OnFileCanReadWithoutBlocking(int fd) override {
     controller_.StopWatchingFileDescriptor();
     if (on_end_) {
@@ -55,7 +55,7 @@ class ProcessExitWatcher : public base::MessageLoopForIO::FdWatcher {
   const int pidfd_;
   base::scoped_refptr<base::SingleThreadTaskRunner> reply_runner_;
   base::OnceClosure on_end_;
-  base::MessageLoopForIO::FdWatchController controller_;
+  base::MessagePumpEpoll::FdWatchController controller_;
 };
 
 namespace {

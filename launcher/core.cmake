@@ -1,6 +1,5 @@
 # Start-up helpers, install locations, state files, update list and install
 # state (library launcher_core).
-find_package(CURL REQUIRED)
 
 add_library(launcher_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/crash_reporter_setup.cc
@@ -18,6 +17,7 @@ add_library(launcher_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/worker_killer.cc
   ${CMAKE_CURRENT_LIST_DIR}/worker_killer.h
 )
+suite_include_root(launcher_core)
 target_link_libraries(launcher_core PUBLIC base platform CURL::libcurl
   ${CMAKE_DL_LIBS})
 
@@ -27,6 +27,4 @@ suite_test(NAME launcher_core_unittests
     ${CMAKE_CURRENT_LIST_DIR}/install_state_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/update_config_test.cc
   DEPS launcher_core test_support)
-if(TARGET crash_reporter)
-  add_dependencies(launcher_core_unittests crash_reporter)
-endif()
+add_dependencies(launcher_core_unittests crash_reporter)

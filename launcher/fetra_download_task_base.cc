@@ -28,52 +28,39 @@ FetraDownloadTaskBase::~FetraDownloadTaskBase() = default;
 
 bool FetraDownloadTaskBase::OnMessageReceived(const IPC::Message& message) {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  switch (message.type()) {
-    case FetraProcessHostMsg_OutputInfo::ID: {
-      FetraOutputInfo info;
-      if (FetraProcessHostMsg_OutputInfo::Read(message, &info))
-        OnFetrDownloadOutputInfo(info.code, info.text);
-      else
-        message.set_dispatch_error();
-      return true;
-    }
-    case FetraProcessHostMsg_FinishInfo::ID: {
-      FetraOutputInfo info;
-      if (FetraProcessHostMsg_FinishInfo::Read(message, &info))
-        OnFetrDownloadFinishInfo(info.code, info.text);
-      else
-        message.set_dispatch_error();
-      return true;
-    }
-    case FetraProcessHostMsg_ProgressInfo::ID: {
-      FetraProgressInfo info;
-      if (FetraProcessHostMsg_ProgressInfo::Read(message, &info))
-        OnFetrDownloadProgressInfo(info);
-      else
-        message.set_dispatch_error();
-      return true;
-    }
-    default:
-      return false;
-  }
+  using content::DispatchWorkerMessage;
+  return DispatchWorkerMessage<FetraProcessHostMsg_OutputInfo>(
+             message,
+             [this](const FetraOutputInfo& info) {
+               OnFetrDownloadOutputInfo(info.code, info.text);
+             }) ||
+         DispatchWorkerMessage<FetraProcessHostMsg_FinishInfo>(
+             message,
+             [this](const FetraOutputInfo& info) {
+               OnFetrDownloadFinishInfo(info.code, info.text);
+             }) ||
+         DispatchWorkerMessage<FetraProcessHostMsg_ProgressInfo>(
+             message, [this](const FetraProgressInfo& info) {
+               OnFetrDownloadProgressInfo(info);
+             });
 }
 
 void FetraDownloadTaskBase::OnFetrDownloadFinishInfo(
     int code,
     const std::u16string& text) {
-  if (code == 1)
-    ReportOpEvent("finish_failed", base::UTF16ToUTF8(text), "");
-  else if (code == 3)
-    ReportOpEvent("finish_failed2", base::UTF16ToUTF8(text), "");
+  if (code == FETRA_FINISH_FAILED)
+    reporter::ReportOpEvent("finish_failed", base::UTF16ToUTF8(text), "");
+  else if (code == FETRA_FINISH_FILE_FAILED)
+    reporter::ReportOpEvent("finish_failed2", base::UTF16ToUTF8(text), "");
 }
 
 void FetraDownloadTaskBase::OnFetrDownloadOutputInfo(
     int code,
     const std::u16string& text) {
-  if (code == 1)
-    ReportOpEvent("download_failed", base::UTF16ToUTF8(text), "");
-  else if (code == 2)
-    ReportOpEvent("download_failed2", base::UTF16ToUTF8(text), "");
+  if (code == FETRA_OUTPUT_DOWNLOAD_FAILED)
+    reporter::ReportOpEvent("download_failed", base::UTF16ToUTF8(text), "");
+  else if (code == FETRA_OUTPUT_ERROR)
+    reporter::ReportOpEvent("download_failed2", base::UTF16ToUTF8(text), "");
 }
 
 void FetraDownloadTaskBase::OnFetraProcessExit(int exit_code) {
@@ -101,7 +88,7 @@ ChildProcessHost* FetraDownloadTaskBase::GetChildProcessHost() {
 
 void FetraDownloadTaskBase::LaunchFetraProcess() {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  KillProcessesByName(kFetraExeName);
+  platform::KillProcessesByName(kFetraExeName);
   running_ = true;
   // The new host exists before the previous one goes.
   auto host = std::make_unique<FetraProcessHost>(base::BindRepeating(
@@ -194,17 +181,17 @@ void FetraDownloadTaskBase::ShowFinishFailure(int code,
                                               const std::u16string& text) {
   const std::u16string failed = u"下载失败 " + text;
   switch (code) {
-    case 1:
+    case FETRA_FINISH_FAILED:
       delegate_->SetProgressText(failed);
       delegate_->SetStartButton(u"下载失败", true, u"skin_btn_start_install");
       delegate_->SetDelayedProgressText(-1, std::u16string());
       break;
-    case 2:
+    case FETRA_FINISH_FILE_DONE:
       delegate_->SetProgressText(u"下载完成 " + text);
       delegate_->SetDelayedProgressText(
           50, local_check_ ? kCheckingLocalFiles : std::u16string());
       break;
-    case 3:
+    case FETRA_FINISH_FILE_FAILED:
       delegate_->SetProgressText(failed);
       delegate_->SetDelayedProgressText(50, std::u16string());
       break;
@@ -216,7 +203,7 @@ void FetraDownloadTaskBase::ShowFinishFailure(int code,
 
 void FetraDownloadTaskBase::HandleOutputInfo(int code,
                                              const std::u16string& text) {
-  if (code == 0) {
+  if (code == FETRA_OUTPUT_STATUS) {
     std::u16string status;
     if (text == u"__DOWNLOAD_LOCAL_CHECK__") {
       status = kCheckingLocalFiles;
@@ -227,9 +214,9 @@ void FetraDownloadTaskBase::HandleOutputInfo(int code,
       local_check_ = false;
     }
     delegate_->SetProgressText(status);
-  } else if (code == 2) {
+  } else if (code == FETRA_OUTPUT_ERROR) {
     delegate_->SetProgressText(u"程序出错了，请重试：" + text);
-  } else if (code == 3) {
+  } else if (code == FETRA_OUTPUT_VERSION) {
     stats_.version = text;
     delegate_->UpdateDownloadStats(stats_);
   }

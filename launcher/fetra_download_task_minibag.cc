@@ -62,8 +62,8 @@ void FetraDownloadTaskMiniBag::Start() {
   delegate()->SetStartButton(u"下载微端包", false, kSkinDownload);
   delegate()->SetProgressText(std::u16string());
   ResetStartTime();
-  ReportProgressEvent("minibag_download_start", -1, WholeDownloadPercent(), -1,
-                      -1);
+  reporter::ReportProgressEvent("minibag_download_start", -1,
+                                WholeDownloadPercent(), -1, -1);
 }
 
 void FetraDownloadTaskMiniBag::Stop() {
@@ -73,8 +73,8 @@ void FetraDownloadTaskMiniBag::Stop() {
   delegate()->SetProgress(0, false, 0.1f);
   delegate()->SetStartButton(u"下载完整包", true, kSkinInstall);
   delegate()->SetProgressText(u"已暂停");
-  ReportProgressEvent("minibag_download_quit", -1, WholeDownloadPercent(), -1,
-                      -1);
+  reporter::ReportProgressEvent("minibag_download_quit", -1,
+                                WholeDownloadPercent(), -1, -1);
 }
 
 void FetraDownloadTaskMiniBag::OnFetrDownloadProgressInfo(
@@ -96,12 +96,12 @@ void FetraDownloadTaskMiniBag::OnFetrDownloadProgressInfo(
     return;
   const int elapsed = static_cast<int>(GetElapsedSeconds());
   if (percent >= 100) {
-    ReportProgressEvent("minibag_download_complete", elapsed,
-                        static_cast<float>(percent), -1, -1);
+    reporter::ReportProgressEvent("minibag_download_complete", elapsed,
+                                  static_cast<float>(percent), -1, -1);
   } else {
-    ReportProgressEvent("minibag_download_progress", elapsed,
-                        static_cast<float>(percent),
-                        static_cast<double>(info.speed_mb) * 1024, -1);
+    reporter::ReportProgressEvent(
+        "minibag_download_progress", elapsed, static_cast<float>(percent),
+        static_cast<double>(info.speed_mb) * 1024, -1);
   }
 }
 
@@ -110,7 +110,7 @@ void FetraDownloadTaskMiniBag::OnFetrDownloadFinishInfo(
     const std::u16string& text) {
   if (!running())
     return;
-  if (code == 0) {
+  if (code == FETRA_FINISH_DONE) {
     delegate()->SetProgressText(u"全部下载完成");
     delegate()->SetStartButton(u"安装中", false, kSkinInstall);
     delegate()->SetDelayedProgressText(-1, std::u16string());
@@ -138,21 +138,21 @@ void FetraDownloadTaskMiniBag::BeginInstall() {
 }
 
 void FetraDownloadTaskMiniBag::StartInstall() {
-  KillProcessesByName(kUnZipExeName);
+  platform::KillProcessesByName(kUnZipExeName);
   // The new host exists before the previous one goes.
   auto host = std::make_unique<UnZipFullProcessHost>(delegate(), this);
   std::swap(unzip_host_, host);
   host.reset();
   installing_ = true;
   ResetStartTime();
-  ReportProgressEvent("minibag_install_start", -1, -1, -1, -1);
+  reporter::ReportProgressEvent("minibag_install_start", -1, -1, -1, -1);
 }
 
 void FetraDownloadTaskMiniBag::QuitInstall() {
   unzip_host_.reset();
   installing_ = false;
-  ReportProgressEvent("minibag_install_quit", -1, unzip_progress_ * 100, -1,
-                      -1);
+  reporter::ReportProgressEvent("minibag_install_quit", -1,
+                                unzip_progress_ * 100, -1, -1);
 }
 
 void FetraDownloadTaskMiniBag::OnUnZipProgressInfo(float progress) {
@@ -163,17 +163,17 @@ void FetraDownloadTaskMiniBag::OnUnZipProgressInfo(float progress) {
   const int percent = PercentOf(unzip_progress_);
   if (percent % 10 != 0 || !TakeNewPercent(percent))
     return;
-  ReportProgressEvent(
+  reporter::ReportProgressEvent(
       percent >= 100 ? "minibag_install_complete" : "minibag_install_progress",
       elapsed, static_cast<float>(percent), -1, -1);
 }
 
 void FetraDownloadTaskMiniBag::OnUnZipOutputInfo(int code,
                                                  const std::u16string& text) {
-  if (code != 1)
+  if (code != UNZIP_OUTPUT_FAILED)
     return;
   delegate()->ReportFailure(LAUNCHER_FAILURE_UNZIP, text);
-  ReportOpEvent("unzipfailed", base::UTF16ToUTF8(text), "");
+  reporter::ReportOpEvent("unzipfailed", base::UTF16ToUTF8(text), "");
 }
 
 void FetraDownloadTaskMiniBag::Tick() {

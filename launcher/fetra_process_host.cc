@@ -5,16 +5,14 @@
 #include "base/files/file_path.h"
 
 FetraProcessHost::FetraProcessHost(ExitCallback on_exit)
-    : child_process_host_(new ChildProcessHost()),
-      on_exit_(std::move(on_exit)) {
-  child_process_host_->AddObserver(this);
-  child_process_host_->Init(base::FilePath(kProgramName));
+    : on_exit_(std::move(on_exit)) {
+  child_process_host_ =
+      ScopedChildProcessHost(this, base::FilePath(kProgramName));
 }
 
 FetraProcessHost::~FetraProcessHost() {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  ReleaseChildProcessHost(child_process_host_, this, routing_id_);
-  child_process_host_ = nullptr;
+  child_process_host_.Reset();
 }
 
 void FetraProcessHost::ProcessExited(ChildProcessHost* host,

@@ -39,12 +39,16 @@ class FetraProcessHost : public ChildProcessHostObserver {
 
   // The ChildProcessHost of the current worker (owned by this host until it
   // is destroyed).
-  ChildProcessHost* child_process_host() const { return child_process_host_; }
+  ChildProcessHost* child_process_host() const {
+    return child_process_host_.get();
+  }
 
   // The id under which the task registered itself on the ChildProcessHost;
   // -1 until recorded.
-  int routing_id() const { return routing_id_; }
-  void set_routing_id(int routing_id) { routing_id_ = routing_id; }
+  int routing_id() const { return child_process_host_.routing_id(); }
+  void set_routing_id(int routing_id) {
+    child_process_host_.set_routing_id(routing_id);
+  }
 
   // ChildProcessHostObserver:
   void ProcessExited(ChildProcessHost* host,
@@ -52,10 +56,9 @@ class FetraProcessHost : public ChildProcessHostObserver {
                      int exit_code) override;
 
  private:
-  int routing_id_ = -1;
-  // Owned while this host lives; it deletes itself once the route is gone.
-  ChildProcessHost* child_process_host_;
   ExitCallback on_exit_;
+  // Released when this host goes.
+  ScopedChildProcessHost child_process_host_;
   THREAD_CHECKER(thread_checker_);
 };
 

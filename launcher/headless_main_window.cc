@@ -78,7 +78,7 @@ void HeadlessMainWindow::StartGame() {
   base::FilePath game = GetGameRootDir().Append("launch.exe");
   Show("starting " + game.value());
   platform::ShellExecuteRunAsAndWait(game);
-  ReportOpEvent("new_launcher", "start_old_launch", "");
+  reporter::ReportOpEvent("new_launcher", "start_old_launch", "");
   // The process ends at once. The report may still be in flight on its own
   // thread; ending without tearing down the libraries under it keeps that
   // thread from crashing.
@@ -91,7 +91,7 @@ void HeadlessMainWindow::ConfirmCancelDownload() {
   if (!prompt.empty()) {
     std::u16string text =
         MainWindowModel::FormatCancelPrompt(prompt, model_.stats().rest_time);
-    if (platform::MessageBoxW(nullptr, text, u"提示", MB_OKCANCEL) != IDOK) {
+    if (platform::MessageBoxW(nullptr, text, u"提示", platform::MB_OKCANCEL) != platform::IDOK) {
       return;
     }
   }
@@ -177,9 +177,9 @@ void HeadlessMainWindow::OnStartButton(const std::u16string& skin,
 }
 
 void HeadlessMainWindow::ReportFailure(int code, const std::u16string& text) {
-  ReportOpEvent("new_launcher", "new_launcher_failed",
-                base::StringPrintf("%d", code));
-  platform::MessageBoxW(nullptr, text, u"提示", MB_OK);
+  reporter::ReportOpEvent("new_launcher", "new_launcher_failed",
+                          base::StringPrintf("%d", code));
+  platform::MessageBoxW(nullptr, text, u"提示", platform::MB_OK);
 }
 
 void HeadlessMainWindow::ShowDownloadTips(bool show) {

@@ -31,7 +31,8 @@ int LauncherMain(int argc, char** argv) {
 
   // One launcher per executable path.
   if (platform::IsAlreadyRunning()) {
-    MessageBoxA(nullptr, "进程已启动, 无需重复启动.", "提示", MB_OK);
+    platform::MessageBoxA(nullptr, "进程已启动, 无需重复启动.", "提示",
+                          platform::MB_OK);
     return 0;
   }
 
@@ -54,7 +55,7 @@ int LauncherMain(int argc, char** argv) {
     KillWorkerProcesses();
 
     // Usage event: the launcher starts.
-    ReportOpEvent("new_launcher", "start", "");
+    reporter::ReportOpEvent("new_launcher", "start", "");
 
     // The user interface.
     RunMainUI();
@@ -63,7 +64,7 @@ int LauncherMain(int argc, char** argv) {
     base::RunLoop().Run();
 
     // Usage event: the launcher quits.
-    ReportOpEvent("new_launcher", "quit", "");
+    reporter::ReportOpEvent("new_launcher", "quit", "");
 
     // Workers still running.
     KillWorkerProcesses();

@@ -1,5 +1,8 @@
 #include "launcher/patch_applier.h"
 
+#include "launcher/patch_applier_internal.h"
+
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>

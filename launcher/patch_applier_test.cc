@@ -1,4 +1,4 @@
-#include "launcher/patch_applier.h"
+#include "launcher/patch_applier_internal.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include "launcher/task_mgr.h"
 
-#include "launcher/fetra_download_patchbag_task.h"
 #include "launcher/fetra_download_task_minibag.h"
+#include "launcher/fetra_download_task_patchbag.h"
 #include "launcher/install_state.h"
 
 TaskMgr::TaskMgr(FetraProcessDelegate* delegate) : delegate_(delegate) {}

@@ -1,5 +1,4 @@
 # Patch applier, download tasks and task manager.
-find_package(BZip2 REQUIRED)
 
 add_library(launcher_tasks STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/bz_update_helper.cc
@@ -7,9 +6,10 @@ add_library(launcher_tasks STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/progress_figures.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_task_base.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_task_minibag.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_patchbag_task.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_task_patchbag.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/task_mgr.cc
 )
+suite_include_root(launcher_tasks)
 target_link_libraries(launcher_tasks PUBLIC BZip2::BZip2 launcher_hosting
   launcher_core reporter platform base)
 
@@ -35,5 +35,6 @@ suite_test(NAME launcher_main_window_model_unittests
 add_library(launcher_headless_ui STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/headless_main_window.cc
 )
+suite_include_root(launcher_headless_ui)
 target_link_libraries(launcher_headless_ui PUBLIC launcher_tasks
   launcher_main_window_model)

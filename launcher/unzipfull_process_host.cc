@@ -17,24 +17,22 @@ UnZipFullProcessHost::~UnZipFullProcessHost() {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   delegate_ = nullptr;
   task_delegate_ = nullptr;
-  ReleaseChildProcessHost(child_process_host_, this, routing_id_);
-  child_process_host_ = nullptr;
+  child_process_host_.Reset();
 }
 
 void UnZipFullProcessHost::StartWorker() {
-  // Replacing the host destroys the previous one with its routes.
-  delete child_process_host_;
-  child_process_host_ = new ChildProcessHost();
-  child_process_host_->AddObserver(this);
-  child_process_host_->Init(base::FilePath(kProgramName));
+  // Replacing the host releases the previous one with its route.
+  child_process_host_ =
+      ScopedChildProcessHost(this, base::FilePath(kProgramName));
 }
 
 void UnZipFullProcessHost::ProcessReady(ChildProcessHost* host) {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  routing_id_ = child_process_host_->GetNextRoutingID();
-  child_process_host_->AddRoute(routing_id_, this);
+  const int routing_id = child_process_host_->GetNextRoutingID();
+  child_process_host_->AddRoute(routing_id, this);
+  child_process_host_.set_routing_id(routing_id);
   UnZipParams params;
-  params.routing_id = routing_id_;
+  params.routing_id = routing_id;
   params.source_dir = GetTempDownloadDir();
   params.output_dir = GetLauncherDir().AsUTF16Unsafe();
   child_process_host_->Send(new UnZipProcessMsg_StartUnZip(params));
@@ -61,37 +59,19 @@ void UnZipFullProcessHost::ProcessExited(ChildProcessHost* host,
 
 bool UnZipFullProcessHost::OnMessageReceived(const IPC::Message& message) {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  switch (message.type()) {
-    case UnZipProcessHostMsg_OutputInfo::ID: {
-      FetraOutputInfo info;
-      if (!UnZipProcessHostMsg_OutputInfo::Read(message, &info)) {
-        message.set_dispatch_error();
-        return true;
-      }
-      OnOutputInfo(info.code, info.text);
-      return true;
-    }
-    case UnZipProcessHostMsg_FinishInfo::ID: {
-      FetraOutputInfo info;
-      if (!UnZipProcessHostMsg_FinishInfo::Read(message, &info)) {
-        message.set_dispatch_error();
-        return true;
-      }
-      OnFinishInfo(info.code, info.text);
-      return true;
-    }
-    case UnZipProcessHostMsg_ProgressInfo::ID: {
-      float progress = 0;
-      if (!UnZipProcessHostMsg_ProgressInfo::Read(message, &progress)) {
-        message.set_dispatch_error();
-        return true;
-      }
-      OnProgressInfo(progress);
-      return true;
-    }
-    default:
-      return false;
-  }
+  using content::DispatchWorkerMessage;
+  return DispatchWorkerMessage<UnZipProcessHostMsg_OutputInfo>(
+             message,
+             [this](const FetraOutputInfo& info) {
+               OnOutputInfo(info.code, info.text);
+             }) ||
+         DispatchWorkerMessage<UnZipProcessHostMsg_FinishInfo>(
+             message,
+             [this](const FetraOutputInfo& info) {
+               OnFinishInfo(info.code, info.text);
+             }) ||
+         DispatchWorkerMessage<UnZipProcessHostMsg_ProgressInfo>(
+             message, [this](float progress) { OnProgressInfo(progress); });
 }
 
 void UnZipFullProcessHost::OnOutputInfo(int code, const std::u16string& text) {

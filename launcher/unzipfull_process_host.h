@@ -45,9 +45,9 @@ class UnZipFullProcessHost : public ChildProcessHostObserver,
   void OnFinishInfo(int code, const std::u16string& text);
   void OnProgressInfo(float progress);
 
-  int routing_id_ = -1;
-  // Owned while this host lives; it deletes itself once the route is gone.
-  ChildProcessHost* child_process_host_ = nullptr;
+  // The current worker's host; released when replaced or when this host
+  // goes.
+  ScopedChildProcessHost child_process_host_;
   FetraProcessDelegate* delegate_;  // not owned
   TaskDelegate* task_delegate_;     // not owned
   int exit_count_ = 0;

@@ -1,6 +1,6 @@
 #include "launcher/worker_killer.h"
 
 void KillWorkerProcesses() {
-  KillProcessesByName(kFetraExeName);
-  KillProcessesByName(kUnZipExeName);
+  platform::KillProcessesByName(kFetraExeName);
+  platform::KillProcessesByName(kUnZipExeName);
 }

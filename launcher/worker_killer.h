@@ -10,6 +10,4 @@ inline constexpr char kUnZipExeName[] = "QVUnZip.exe";
 // Kills leftover workers: every "QVFetra.exe", then every "QVUnZip.exe".
 void KillWorkerProcesses();
 
-using platform::KillProcessesByName;
-
 #endif  // LAUNCHER_WORKER_KILLER_H_

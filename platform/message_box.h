@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace platform {
+
 // Button sets, icons and default buttons of a message box (the system's
 // values).
 inline constexpr unsigned MB_OK = 0x00000000u;
@@ -29,8 +31,6 @@ inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
-
-namespace platform {
 
 // Shows a modal message box with `text`, `caption` and the buttons and icon
 // of `type`, owned by `owner` (a window of the toolkit, or null), and
@@ -60,8 +60,5 @@ using MessageBoxHandler = int (*)(void* owner,
 void SetMessageBoxHandler(MessageBoxHandler handler);
 
 }  // namespace platform
-
-using platform::MessageBoxA;
-using platform::MessageBoxW;
 
 #endif  // PLATFORM_MESSAGE_BOX_H_

@@ -1,5 +1,7 @@
 #include "reporter/report_sender.h"
 
+#include "reporter/report_sender_internal.h"
+
 #include <curl/curl.h>
 #include <openssl/crypto.h>
 

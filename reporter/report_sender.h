@@ -5,9 +5,7 @@
 #ifndef REPORTER_REPORT_SENDER_H_
 #define REPORTER_REPORT_SENDER_H_
 
-#include <cstddef>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,14 +14,6 @@ namespace reporter {
 // The report type of every record of the suite.
 inline constexpr char kReportType[] = "qvLumiset";
 
-// A record on its way out. The sending thread owns its copy of the job and
-// with it the record.
-struct ReportJob {
-  std::string type;
-  nlohmann::ordered_json record;  // The event's own members, in order.
-  int timeout = 0;                // Seconds; 0 or less sends asynchronously.
-};
-
 // Sends `record`. With a timeout above 0 the record is posted on the calling
 // thread, which returns when the transfer has ended; otherwise a detached
 // thread of its own posts it and this returns at once. Reports still under
@@ -31,50 +21,6 @@ struct ReportJob {
 // abandoned: the end of the process stops their transfers and waits a few
 // seconds at most for their threads. Returns 0.
 int SubmitReport(std::string type, nlohmann::ordered_json record, int timeout);
-
-// Gathers the machine description, completes the record and posts it. Runs
-// on the sending thread.
-void PostReport(ReportJob job);
-
-// The machine description that completes a record.
-struct MachineDescription {
-  std::string now_text;
-  std::string os_info;
-  unsigned int cpu_mhz = 0;
-  std::string cpu_desc;
-  int cpu_count = 0;
-  unsigned int ram_mb = 0;
-  std::vector<std::string> video_cards;
-  std::vector<std::string> mac_addresses;
-};
-
-// Asks the probes, in the order the record lists them.
-MachineDescription GatherMachineDescription();
-
-// PostReport() with a given description.
-void PostReportWithMachine(ReportJob job, const MachineDescription& machine);
-
-// Adds the members of the machine description behind the event's members.
-void AddMachineMembers(const std::string& type,
-                       const MachineDescription& machine,
-                       nlohmann::ordered_json* record);
-
-// The record as the request body: indented JSON.
-std::string PrintReportBody(const nlohmann::ordered_json& record);
-
-// Plain HTTP only for the systems whose TLS cannot reach the endpoint:
-// those whose operating-system text contains " XP ".
-bool UsesSecureTransport(const std::string& os_info);
-
-// The state of ReadReportBody(): what is left of the body.
-struct ReportBodyState {
-  const char* position = nullptr;
-  size_t remaining = 0;
-};
-
-// The upload callback of the transfer: copies up to size * nitems bytes of
-// the body into `buffer` and returns how many; 0 at the end.
-size_t ReadReportBody(char* buffer, size_t size, size_t nitems, void* state);
 
 }  // namespace reporter
 

@@ -1,4 +1,4 @@
-#include "reporter/report_sender.h"
+#include "reporter/report_sender_internal.h"
 
 #include <string>
 

@@ -24,8 +24,4 @@ int ReportProgressEvent(std::string op_code,
 
 }  // namespace reporter
 
-// The programs call the entry points by their bare names.
-using reporter::ReportOpEvent;
-using reporter::ReportProgressEvent;
-
 #endif  // REPORTER_USAGE_REPORTER_H_

@@ -23,7 +23,7 @@
 #include "gtest/gtest.h"
 #include "platform/settings.h"
 #include "platform/system_info/system_info.h"
-#include "reporter/report_sender.h"
+#include "reporter/report_sender_internal.h"
 #include "tests/support/test_server.h"
 
 namespace reporter {

@@ -23,19 +23,19 @@ struct Button {
 };
 
 std::vector<Button> ButtonsOf(unsigned type) {
-  switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-      return {{"确定", IDOK}, {"取消", IDCANCEL}};
+  switch (type & platform::MB_TYPEMASK) {
+    case platform::MB_OKCANCEL:
+      return {{"确定", platform::IDOK}, {"取消", platform::IDCANCEL}};
     case 2:  // abort, retry, ignore
       return {{"中止", 3}, {"重试", 4}, {"忽略", 5}};
-    case MB_YESNOCANCEL:
-      return {{"是", IDYES}, {"否", IDNO}, {"取消", IDCANCEL}};
-    case MB_YESNO:
-      return {{"是", IDYES}, {"否", IDNO}};
+    case platform::MB_YESNOCANCEL:
+      return {{"是", platform::IDYES}, {"否", platform::IDNO}, {"取消", platform::IDCANCEL}};
+    case platform::MB_YESNO:
+      return {{"是", platform::IDYES}, {"否", platform::IDNO}};
     case 5:  // retry, cancel
-      return {{"重试", 4}, {"取消", IDCANCEL}};
+      return {{"重试", 4}, {"取消", platform::IDCANCEL}};
     default:
-      return {{"确定", IDOK}};
+      return {{"确定", platform::IDOK}};
   }
 }
 
@@ -167,16 +167,16 @@ int SMessageBox(HWND owner,
     return box.MessageBox(owner, text, caption, type);
   }
   std::vector<Button> buttons = ButtonsOf(type);
-  int default_index = static_cast<int>((type & MB_DEFMASK) >> 8);
+  int default_index = static_cast<int>((type & platform::MB_DEFMASK) >> 8);
   if (default_index >= static_cast<int>(buttons.size()))
     default_index = 0;
   int cancel_result = 0;
   for (const Button& b : buttons) {
-    if (b.result == IDCANCEL)
-      cancel_result = IDCANCEL;
+    if (b.result == platform::IDCANCEL)
+      cancel_result = platform::IDCANCEL;
   }
-  if ((type & MB_TYPEMASK) == MB_OK)
-    cancel_result = IDOK;
+  if ((type & platform::MB_TYPEMASK) == platform::MB_OK)
+    cancel_result = platform::IDOK;
 
   // The dialog's layout, sized to the text, at the owner's scale.
   const int scale = owner ? 100 * owner->GetScaleFactor() : 100;

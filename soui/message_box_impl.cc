@@ -48,38 +48,38 @@ int SMessageBoxImpl::MessageBox(HWND owner,
                                 unsigned type) {
   if (!HasMsgTemplate())
     return 0;
-  const Button kOk = {"确定", IDOK, 'O'};
-  const Button kCancel = {"取消", IDCANCEL, 'C'};
+  const Button kOk = {"确定", platform::IDOK, 'O'};
+  const Button kCancel = {"取消", platform::IDCANCEL, 'C'};
   const Button kAbort = {"中止", IDABORT, 'A'};
   const Button kRetry = {"重试", IDRETRY, 'R'};
   const Button kIgnore = {"忽略", IDIGNORE, 'I'};
-  const Button kYes = {"是", IDYES, 'Y'};
-  const Button kNo = {"否", IDNO, 'N'};
-  switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL:
+  const Button kYes = {"是", platform::IDYES, 'Y'};
+  const Button kNo = {"否", platform::IDNO, 'N'};
+  switch (type & platform::MB_TYPEMASK) {
+    case platform::MB_OKCANCEL:
       buttons_ = {kOk, kCancel};
-      cancel_result_ = IDCANCEL;
+      cancel_result_ = platform::IDCANCEL;
       break;
     case 2:
       buttons_ = {kAbort, kRetry, kIgnore};
       break;
-    case MB_YESNOCANCEL:
+    case platform::MB_YESNOCANCEL:
       buttons_ = {kYes, kNo, kCancel};
-      cancel_result_ = IDCANCEL;
+      cancel_result_ = platform::IDCANCEL;
       break;
-    case MB_YESNO:
+    case platform::MB_YESNO:
       buttons_ = {kYes, kNo};
       break;
     case 5:
       buttons_ = {kRetry, kCancel};
-      cancel_result_ = IDCANCEL;
+      cancel_result_ = platform::IDCANCEL;
       break;
     default:
       buttons_ = {kOk};
-      cancel_result_ = IDOK;
+      cancel_result_ = platform::IDOK;
       break;
   }
-  default_index_ = static_cast<int>((type & MB_DEFMASK) >> 8);
+  default_index_ = static_cast<int>((type & platform::MB_DEFMASK) >> 8);
   if (default_index_ >= static_cast<int>(buttons_.size()))
     default_index_ = 0;
 
@@ -90,7 +90,7 @@ int SMessageBoxImpl::MessageBox(HWND owner,
   if (SWindow* body = FindChildByName("msgtext"))
     body->SetWindowText(text);
   if (SWindow* icon = FindChildByName("msgicon"))
-    icon->SetVisible((type & MB_ICONMASK) != 0 &&
+    icon->SetVisible((type & platform::MB_ICONMASK) != 0 &&
                      !icon->GetAttribute("skin").empty());
   STabCtrl* pages = FindChildByName2<STabCtrl>("btnSwitch");
   if (pages) {
@@ -115,10 +115,10 @@ bool SMessageBoxImpl::OnEvent(EventArgs* event) {
   if (event->GetID() != EVT_CMD || !event->sender)
     return false;
   const int id = event->idFrom;
-  if (id == IDCANCEL && cancel_result_ == 0 &&
+  if (id == platform::IDCANCEL && cancel_result_ == 0 &&
       event->nameFrom.rfind("button", 0) != 0) {
     // The close control of a box without Cancel.
-    EndDialog(buttons_.empty() ? IDCANCEL : buttons_.back().result);
+    EndDialog(buttons_.empty() ? platform::IDCANCEL : buttons_.back().result);
     return true;
   }
   if (id > 0) {

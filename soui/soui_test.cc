@@ -342,10 +342,10 @@ TEST_F(SouiTest, MessageBoxAnswersAndKeepsTasksRunning) {
     const char* key;
     int result;
   } cases[] = {
-      {MB_OKCANCEL, "Return", IDOK},
-      {MB_OKCANCEL, "Escape", IDCANCEL},
-      {MB_OK, "Escape", IDOK},
-      {MB_YESNO | MB_DEFBUTTON2, "Return", IDNO},
+      {platform::MB_OKCANCEL, "Return", platform::IDOK},
+      {platform::MB_OKCANCEL, "Escape", platform::IDCANCEL},
+      {platform::MB_OK, "Escape", platform::IDOK},
+      {platform::MB_YESNO | platform::MB_DEFBUTTON2, "Return", platform::IDNO},
   };
   base::Thread worker("worker");
   ASSERT_TRUE(worker.Start());
@@ -368,7 +368,7 @@ TEST_F(SouiTest, MessageBoxAnswersAndKeepsTasksRunning) {
           },
           base::TimeDelta::FromMilliseconds(100));
       box_open = true;
-      result = MessageBoxW(nullptr, u"继续吗？", u"提示", c.type);
+      result = platform::MessageBoxW(nullptr, u"继续吗？", u"提示", c.type);
       box_open = false;
       done.Quit();
     });

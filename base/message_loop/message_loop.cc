@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/logging.h"
+#include "base/message_loop/message_loop_for_io.h"
 #include "base/message_loop/message_loop_task_runner.h"
 #include "base/message_loop/message_pump_default.h"
 #include "base/message_loop/message_pump_epoll.h"
@@ -281,11 +282,12 @@ bool MessageLoopForIO::IsCurrent() {
   return current() != nullptr;
 }
 
-bool MessageLoopForIO::WatchFileDescriptor(int fd,
-                                           bool persistent,
-                                           int mode,
-                                           FdWatchController* controller,
-                                           FdWatcher* watcher) {
+bool MessageLoopForIO::WatchFileDescriptor(
+    int fd,
+    bool persistent,
+    int mode,
+    MessagePumpEpoll::FdWatchController* controller,
+    MessagePumpEpoll::FdWatcher* watcher) {
   return static_cast<MessagePumpEpoll*>(pump())->WatchFileDescriptor(
       fd, persistent, mode, controller, watcher);
 }

@@ -12,7 +12,6 @@
 #include "base/location.h"
 #include "base/memory/ref_counted.h"
 #include "base/message_loop/message_pump.h"
-#include "base/message_loop/message_pump_epoll.h"
 #include "base/message_loop/timer_slack.h"
 #include "base/pending_task.h"
 #include "base/single_thread_task_runner.h"
@@ -172,36 +171,6 @@ class MessageLoopForUI : public MessageLoop {
   static MessageLoopForUI* current();
   static bool IsCurrent();
 };
-
-// The IO loop: epoll over file descriptors.
-class MessageLoopForIO : public MessageLoop {
- public:
-  using FdWatcher = MessagePumpEpoll::FdWatcher;
-  using Watcher = MessagePumpEpoll::FdWatcher;
-  using FdWatchController = MessagePumpEpoll::FdWatchController;
-  using FileDescriptorWatcher = MessagePumpEpoll::FdWatchController;
-  using Mode = MessagePumpEpoll::Mode;
-  static constexpr Mode WATCH_READ = MessagePumpEpoll::WATCH_READ;
-  static constexpr Mode WATCH_WRITE = MessagePumpEpoll::WATCH_WRITE;
-  static constexpr Mode WATCH_READ_WRITE = MessagePumpEpoll::WATCH_READ_WRITE;
-
-  MessageLoopForIO() : MessageLoop(TYPE_IO) {}
-  // The current thread's loop when it is an IO loop, else null.
-  static MessageLoopForIO* current();
-  static bool IsCurrent();
-
-  // See MessagePumpEpoll::WatchFileDescriptor. Loop thread only.
-  bool WatchFileDescriptor(int fd,
-                           bool persistent,
-                           int mode,
-                           FdWatchController* controller,
-                           FdWatcher* watcher);
-};
-
-// The IO pump's types under their usual short names.
-using MessagePumpForIO = MessagePumpEpoll;
-using FdWatcher = MessagePumpEpoll::FdWatcher;
-using FdWatchController = MessagePumpEpoll::FdWatchController;
 
 }  // namespace base
 

@@ -1,4 +1,4 @@
-#include "base/message_loop/message_loop.h"
+#include "base/message_loop/message_loop_for_io.h"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -196,7 +196,7 @@ TEST(MessageLoopTest, IoWatcherOnPipe) {
   int fds[2];
   ASSERT_EQ(0, pipe2(fds, O_NONBLOCK | O_CLOEXEC));
 
-  struct Reader : MessageLoopForIO::FdWatcher {
+  struct Reader : MessagePumpEpoll::FdWatcher {
     void OnFileCanReadWithoutBlocking(int fd) override {
       char buffer[64];
       ssize_t n = read(fd, buffer, sizeof(buffer));
@@ -214,13 +214,13 @@ TEST(MessageLoopTest, IoWatcherOnPipe) {
     RepeatingClosure quit;
   } reader, writer;
 
-  MessageLoopForIO::FdWatchController read_controller(FROM_HERE);
+  MessagePumpEpoll::FdWatchController read_controller(FROM_HERE);
   ASSERT_TRUE(loop.WatchFileDescriptor(
-      fds[0], true, MessageLoopForIO::WATCH_READ, &read_controller, &reader));
+      fds[0], true, MessagePumpEpoll::WATCH_READ, &read_controller, &reader));
   // A one-shot write watch on the other end fires once.
-  MessageLoopForIO::FdWatchController write_controller(FROM_HERE);
+  MessagePumpEpoll::FdWatchController write_controller(FROM_HERE);
   ASSERT_TRUE(loop.WatchFileDescriptor(fds[1], false,
-                                       MessageLoopForIO::WATCH_WRITE,
+                                       MessagePumpEpoll::WATCH_WRITE,
                                        &write_controller, &writer));
 
   Thread thread("writer");
@@ -249,9 +249,9 @@ TEST(MessageLoopTest, IoWatcherOnPipe) {
 
   // A one-shot read watch destroyed before the data comes never fires.
   {
-    MessageLoopForIO::FdWatchController scoped;
+    MessagePumpEpoll::FdWatchController scoped;
     ASSERT_TRUE(loop.WatchFileDescriptor(
-        fds[0], false, MessageLoopForIO::WATCH_READ, &scoped, &reader));
+        fds[0], false, MessagePumpEpoll::WATCH_READ, &scoped, &reader));
   }
   RunLoop().RunUntilIdle();
   EXPECT_EQ("abcdef", reader.data);
@@ -264,18 +264,18 @@ TEST(MessageLoopTest, IoWatcherDeletesControllerInCallback) {
   MessageLoopForIO loop;
   int fds[2];
   ASSERT_EQ(0, pipe2(fds, O_NONBLOCK | O_CLOEXEC));
-  struct SelfDeleting : FdWatcher {
+  struct SelfDeleting : MessagePumpEpoll::FdWatcher {
     void OnFileCanReadWithoutBlocking(int fd) override {
       controller.reset();
       ++calls;
     }
     void OnFileCanWriteWithoutBlocking(int fd) override {}
-    std::unique_ptr<FdWatchController> controller =
-        std::make_unique<FdWatchController>();
+    std::unique_ptr<MessagePumpEpoll::FdWatchController> controller =
+        std::make_unique<MessagePumpEpoll::FdWatchController>();
     int calls = 0;
   } watcher;
   ASSERT_TRUE(loop.WatchFileDescriptor(fds[0], true,
-                                       MessageLoopForIO::WATCH_READ,
+                                       MessagePumpEpoll::WATCH_READ,
                                        watcher.controller.get(), &watcher));
   EXPECT_EQ(1, write(fds[1], "x", 1));
   RunLoop().RunUntilIdle();

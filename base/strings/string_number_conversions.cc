@@ -230,21 +230,6 @@ bool StringToDouble(std::u16string_view input, double* output) {
   return StringToDoubleImpl(input, output);
 }
 
-std::string HexEncode(const void* bytes, size_t size) {
-  static const char kHexChars[] = "0123456789ABCDEF";
-  std::string ret(size * 2, '\0');
-  const auto* data = static_cast<const unsigned char*>(bytes);
-  for (size_t i = 0; i < size; ++i) {
-    ret[i * 2] = kHexChars[(data[i] >> 4) & 0xf];
-    ret[i * 2 + 1] = kHexChars[data[i] & 0xf];
-  }
-  return ret;
-}
-
-std::string HexEncode(std::string_view bytes) {
-  return HexEncode(bytes.data(), bytes.size());
-}
-
 bool HexStringToInt(std::string_view input, int* output) {
   return StringToIntImpl<int, 16>(input, output);
 }
@@ -256,30 +241,6 @@ bool HexStringToInt64(std::string_view input, int64_t* output) {
 }
 bool HexStringToUInt64(std::string_view input, uint64_t* output) {
   return StringToIntImpl<uint64_t, 16>(input, output);
-}
-
-bool HexStringToBytes(std::string_view input, std::vector<uint8_t>* output) {
-  size_t count = input.size();
-  if (count == 0 || (count % 2) != 0)
-    return false;
-  for (size_t i = 0; i < count / 2; ++i) {
-    uint8_t msb = 0;
-    uint8_t lsb = 0;
-    if (!CharToDigit<16>(input[i * 2], &msb) ||
-        !CharToDigit<16>(input[i * 2 + 1], &lsb)) {
-      return false;
-    }
-    output->push_back(static_cast<uint8_t>((msb << 4) | lsb));
-  }
-  return true;
-}
-
-bool HexStringToString(std::string_view input, std::string* output) {
-  std::vector<uint8_t> bytes;
-  if (!HexStringToBytes(input, &bytes))
-    return false;
-  output->assign(bytes.begin(), bytes.end());
-  return true;
 }
 
 }  // namespace base

@@ -43,17 +43,11 @@ bool StringToSizeT(std::u16string_view input, size_t* output);
 bool StringToDouble(std::string_view input, double* output);
 bool StringToDouble(std::u16string_view input, double* output);
 
-// Upper-case hex of the bytes.
-std::string HexEncode(const void* bytes, size_t size);
-std::string HexEncode(std::string_view bytes);
 // Hex with an optional "0x"/"0X" prefix (and sign for the signed forms).
 bool HexStringToInt(std::string_view input, int* output);
 bool HexStringToUInt(std::string_view input, uint32_t* output);
 bool HexStringToInt64(std::string_view input, int64_t* output);
 bool HexStringToUInt64(std::string_view input, uint64_t* output);
-// An even number of hex digits to bytes.
-bool HexStringToBytes(std::string_view input, std::vector<uint8_t>* output);
-bool HexStringToString(std::string_view input, std::string* output);
 
 }  // namespace base
 

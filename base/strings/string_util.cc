@@ -118,38 +118,6 @@ TrimPositions TrimStringT(std::basic_string_view<Char> input,
 }
 
 template <typename Char>
-std::basic_string<Char> CollapseWhitespaceT(std::basic_string_view<Char> text,
-                                            bool trim_with_line_breaks) {
-  std::basic_string<Char> result;
-  result.resize(text.size());
-  // Leading white space is dropped as if it held a line break.
-  bool in_whitespace = true;
-  bool already_trimmed = true;
-  size_t chars_written = 0;
-  for (Char c : text) {
-    if (IsAsciiWhitespace(c)) {
-      if (!in_whitespace) {
-        in_whitespace = true;
-        result[chars_written++] = ' ';
-      }
-      if (trim_with_line_breaks && !already_trimmed &&
-          (c == '\n' || c == '\r')) {
-        already_trimmed = true;
-        --chars_written;
-      }
-    } else {
-      in_whitespace = false;
-      already_trimmed = false;
-      result[chars_written++] = c;
-    }
-  }
-  if (in_whitespace && !already_trimmed)
-    --chars_written;  // The trailing blank.
-  result.resize(chars_written);
-  return result;
-}
-
-template <typename Char>
 void DoReplaceSubstrings(std::basic_string<Char>* str,
                          size_t start_offset,
                          std::basic_string_view<Char> find_this,
@@ -333,15 +301,6 @@ TrimPositions TrimWhitespace(std::string_view input,
 std::string_view TrimWhitespace(std::string_view input,
                                 TrimPositions positions) {
   return TrimWhitespaceASCII(input, positions);
-}
-
-std::string CollapseWhitespaceASCII(std::string_view text,
-                                    bool trim_sequences_with_line_breaks) {
-  return CollapseWhitespaceT(text, trim_sequences_with_line_breaks);
-}
-std::u16string CollapseWhitespace(std::u16string_view text,
-                                  bool trim_sequences_with_line_breaks) {
-  return CollapseWhitespaceT(text, trim_sequences_with_line_breaks);
 }
 
 bool ContainsOnlyChars(std::string_view input, std::string_view characters) {

@@ -136,13 +136,6 @@ TrimPositions TrimWhitespace(std::string_view input,
 std::string_view TrimWhitespace(std::string_view input,
                                 TrimPositions positions);
 
-// Turns runs of white space into one blank and trims the ends; with
-// |trim_sequences_with_line_breaks| runs holding a line break vanish.
-std::string CollapseWhitespaceASCII(std::string_view text,
-                                    bool trim_sequences_with_line_breaks);
-std::u16string CollapseWhitespace(std::u16string_view text,
-                                  bool trim_sequences_with_line_breaks);
-
 bool ContainsOnlyChars(std::string_view input, std::string_view characters);
 bool ContainsOnlyChars(std::u16string_view input,
                        std::u16string_view characters);

@@ -11,8 +11,6 @@ std::string StringPrintf(const char* format, ...)
     __attribute__((format(printf, 1, 2)));
 std::string StringPrintV(const char* format, va_list ap)
     __attribute__((format(printf, 1, 0)));
-const std::string& SStringPrintf(std::string* dst, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
 void StringAppendF(std::string* dst, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 void StringAppendV(std::string* dst, const char* format, va_list ap)

@@ -81,17 +81,12 @@ TEST(StringNumberConversionsTest, UnsignedAnd64Bit) {
   EXPECT_EQ(u"18446744073709551615",
             NumberToString16(std::numeric_limits<uint64_t>::max()));
   EXPECT_EQ("0.1", NumberToString(0.1));
-  EXPECT_EQ("00FF10", HexEncode(std::string("\x00\xff\x10", 3)));
   int hex = 0;
   EXPECT_TRUE(HexStringToInt("0x1f", &hex));
   EXPECT_EQ(31, hex);
   EXPECT_TRUE(HexStringToInt("7FFFFFFF", &hex));
   EXPECT_FALSE(HexStringToInt("80000000", &hex));
   EXPECT_FALSE(HexStringToInt("0x", &hex));
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(HexStringToBytes("00a0FF", &bytes));
-  EXPECT_EQ((std::vector<uint8_t>{0x00, 0xa0, 0xff}), bytes);
-  EXPECT_FALSE(HexStringToBytes("abc", &bytes));
 }
 
 TEST(StringSplitTest, Table) {

@@ -7,6 +7,7 @@
 
 #include "base/location.h"
 #include "base/logging.h"
+#include "base/message_loop/message_loop_for_io.h"
 #include "base/run_loop.h"
 #include "base/threading/alt_signal_stack.h"
 

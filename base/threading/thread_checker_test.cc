@@ -70,8 +70,8 @@ TEST(ThreadCheckerDeathTest, WrongThreadFailsNamingThePostedTask) {
   EXPECT_DEATH(
       RunOnOtherThread(BindOnce(&SingleThreaded::Use, Unretained(&object))),
       "Check failed: \\(thread_checker_\\)\\.CalledOnValidThread\\(\\)"
-               ".*\n.*Task posted from: "
-               "RunOnOtherThread@thread_checker_test\\.cc:[0-9]+");
+      ".*\n.*Task posted from: "
+      "RunOnOtherThread@thread_checker_test\\.cc:[0-9]+");
   object.Detach();
   RunOnOtherThread(BindOnce(&SingleThreaded::Use, Unretained(&object)));
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/location.h"
+#include "base/message_loop/message_loop_for_io.h"
 #include "base/run_loop.h"
 #include "base/synchronization/waitable_event.h"
 #include "base/thread_task_runner_handle.h"

@@ -26,6 +26,13 @@ Time Time::Now() {
   return FromTimeSpec(ts);
 }
 
+int64_t Time::ToJavaTime() const {
+  int64_t ms = us_ / 1000;
+  if (us_ % 1000 < 0)
+    --ms;
+  return ms;
+}
+
 Time Time::FromTimeSpec(const struct timespec& ts) {
   return Time(static_cast<int64_t>(ts.tv_sec) * kMicrosecondsPerSecond +
               ts.tv_nsec / 1000);
@@ -49,25 +56,6 @@ Time Time::FromDoubleT(double t) {
 
 double Time::ToDoubleT() const {
   return static_cast<double>(us_) / kMicrosecondsPerSecond;
-}
-
-Time Time::FromJavaTime(int64_t ms) {
-  return Time(ms * 1000);
-}
-
-int64_t Time::ToJavaTime() const {
-  int64_t ms = us_ / 1000;
-  if (us_ % 1000 < 0)
-    --ms;
-  return ms;
-}
-
-Time Time::FromFileTime(uint64_t filetime) {
-  return Time(static_cast<int64_t>(filetime / 10) - kTimeTToMicrosecondsOffset);
-}
-
-uint64_t Time::ToFileTime() const {
-  return static_cast<uint64_t>(us_ + kTimeTToMicrosecondsOffset) * 10;
 }
 
 namespace {

@@ -206,11 +206,7 @@ class Time {
   static constexpr Time FromInternalValue(int64_t us) { return Time(us); }
   static Time FromTimeT(time_t t);
   static Time FromDoubleT(double t);
-  static Time FromJavaTime(int64_t ms);
   static Time FromTimeSpec(const struct timespec& ts);
-  // 100-ns intervals since 1601 (a Windows FILETIME value) and back.
-  static Time FromFileTime(uint64_t filetime);
-  uint64_t ToFileTime() const;
   static bool FromLocalExploded(const Exploded& exploded, Time* time);
   static bool FromUTCExploded(const Exploded& exploded, Time* time);
 

@@ -1,5 +1,7 @@
 #include "components/downloader/download_engine.h"
 
+#include <curl/curl.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +19,7 @@
 
 #include "base/threading/alt_signal_stack.h"
 #include "components/downloader/chunk_writer.h"
-#include "components/downloader/download_request.h"
+#include "components/downloader/download_request_parser.h"
 #include "components/downloader/md5_hasher.h"
 
 namespace cv_paxkit {

@@ -1,8 +1,6 @@
 #ifndef COMPONENTS_DOWNLOADER_DOWNLOAD_ENGINE_H_
 #define COMPONENTS_DOWNLOADER_DOWNLOAD_ENGINE_H_
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -55,7 +53,9 @@ class DownloadEngine final : public CvPaxkitFetra::ICvPaxkitDownloadInterface {
   void RunJob(Job* job);
 
   const std::string ca_file_;
-  CURLM* multi_ = nullptr;  // Owned; used on the engine thread (and wakeup).
+  // The libcurl multi handle (CURLM*). Owned; used on the engine thread (and
+  // wakeup).
+  void* multi_ = nullptr;
   std::thread thread_;
 
   // Guards the queue and the quit flag.

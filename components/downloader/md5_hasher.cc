@@ -1,5 +1,7 @@
 #include "components/downloader/md5_hasher.h"
 
+#include <openssl/evp.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -1,11 +1,12 @@
 #ifndef COMPONENTS_DOWNLOADER_MD5_HASHER_H_
 #define COMPONENTS_DOWNLOADER_MD5_HASHER_H_
 
-#include <openssl/evp.h>
-
 #include <cstdint>
 #include <functional>
 #include <string>
+
+// OpenSSL's digest context (EVP_MD_CTX).
+struct evp_md_ctx_st;
 
 namespace cv_paxkit {
 
@@ -24,7 +25,7 @@ class Md5Hasher {
   std::string FinishHex();
 
  private:
-  EVP_MD_CTX* ctx_;  // Owned.
+  evp_md_ctx_st* ctx_;  // Owned.
 };
 
 // True when `a` and `b` are the same hex digest, ignoring letter case.

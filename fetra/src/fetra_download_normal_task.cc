@@ -8,7 +8,7 @@
 #include "fetra/src/content/child/child_thread.h"
 #include "fetra/src/content/child/child_thread_impl.h"
 #include "fetra/src/content/common/worker_messages.h"
-#include "fetra/src/download_request.h"
+#include "fetra/src/download_request_builder.h"
 #include "fetra/src/fetra_download_config.h"
 #include "fetra/src/fetra_download_state.h"
 #include "fetra/src/fetra_downloader.h"

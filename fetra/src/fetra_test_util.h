@@ -69,8 +69,6 @@ class ScopedCurrentDirectory {
   std::filesystem::path previous_;
 };
 
-using suite_test::Gzip;
-
 }  // namespace fetra
 
 #endif  // FETRA_SRC_FETRA_TEST_UTIL_H_

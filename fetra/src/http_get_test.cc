@@ -32,7 +32,7 @@ TEST_F(HttpGetTest, GzipBodiesAreInflatedWhole) {
   std::string text;
   for (int i = 0; i < 20000; ++i)
     text += std::to_string(i) + std::string(1, '\0');
-  server().AddFile("get/list.gz", Gzip(text));
+  server().AddFile("get/list.gz", suite_test::Gzip(text));
   EXPECT_EQ(text, HttpGet(base_ + "/get/list.gz", true));
 
   // The server compressing on the fly (Content-Encoding gzip) is inflated
@@ -43,7 +43,7 @@ TEST_F(HttpGetTest, GzipBodiesAreInflatedWhole) {
 
   // An output of exactly one step.
   std::string exact(32768, 'x');
-  server().AddFile("get/exact.gz", Gzip(exact));
+  server().AddFile("get/exact.gz", suite_test::Gzip(exact));
   EXPECT_EQ(exact, HttpGet(base_ + "/get/exact.gz", true));
 }
 
@@ -64,7 +64,7 @@ TEST_F(HttpGetTest, BadOrTruncatedGzip) {
   std::string text(100000, 'q');
   for (size_t i = 0; i < text.size(); i += 7)
     text[i] = static_cast<char>('a' + i % 26);
-  std::string gz = Gzip(text);
+  std::string gz = suite_test::Gzip(text);
   server().AddFile("get/cut.gz", gz.substr(0, gz.size() / 2));
   std::string got = HttpGet(base_ + "/get/cut.gz", true);
   EXPECT_FALSE(got.empty());
@@ -101,7 +101,7 @@ TEST_F(HttpGetTest, BodiesAboveTheLimitFail) {
   const size_t kMax = platform::kMaxFetchBodySize;
   server().AddFile("get/fits.txt", std::string(kMax, 'f'));
   EXPECT_EQ(kMax, HttpGet(base_ + "/get/fits.txt", false).size());
-  server().AddFile("get/fits.gz", Gzip(std::string(kMax, 'g')));
+  server().AddFile("get/fits.gz", suite_test::Gzip(std::string(kMax, 'g')));
   EXPECT_EQ(kMax, HttpGet(base_ + "/get/fits.gz", true).size());
 
   server().AddFile("get/big.txt", std::string(kMax + 1, 'b'));
@@ -112,7 +112,7 @@ TEST_F(HttpGetTest, BodiesAboveTheLimitFail) {
       HasSubstr("curl_easy_perform() failed: " + base_ + "/get/big.txt"));
 
   // A small gzip that inflates beyond the limit.
-  server().AddFile("get/bomb.gz", Gzip(std::string(kMax + 1, 'z')));
+  server().AddFile("get/bomb.gz", suite_test::Gzip(std::string(kMax + 1, 'z')));
   testing::internal::CaptureStderr();
   EXPECT_EQ("", HttpGet(base_ + "/get/bomb.gz", true));
   EXPECT_THAT(testing::internal::GetCapturedStderr(),

@@ -39,13 +39,13 @@ int main(int argc, char** argv) {
 
     // There is no OLE to initialise on this system.
 
-    ReportOpEvent("setup", "start", "");
+    reporter::ReportOpEvent("setup", "start", "");
 
     // The install dialog; it ends the loop when its window is destroyed.
     installer::RunMainUI();
     base::RunLoop().Run();
 
-    ReportOpEvent("setup", "quit", "");
+    reporter::ReportOpEvent("setup", "quit", "");
     // The loop goes with this scope.
   }
   // The exit manager ends with main: the toolkit goes with it.

@@ -31,6 +31,7 @@
 #include "ipc/ipc_channel_proxy.h"
 #include "ipc/ipc_listener.h"
 #include "ipc/ipc_message.h"
+#include "tests/support/run_loop_until.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_server.h"
 
@@ -66,57 +67,31 @@ class LauncherSide : public IPC::Listener {
     Reply reply;
     reply.routing_id = msg.routing_id();
     reply.type = msg.type();
-    bool ok = true;
-    switch (msg.type()) {
-      case FetraProcessHostMsg_OutputInfo::ID:
-        ok = FetraProcessHostMsg_OutputInfo::Read(msg, &reply.output);
-        break;
-      case FetraProcessHostMsg_FinishInfo::ID:
-        ok = FetraProcessHostMsg_FinishInfo::Read(msg, &reply.output);
-        break;
-      case FetraProcessHostMsg_ProgressInfo::ID:
-        ok = FetraProcessHostMsg_ProgressInfo::Read(msg, &reply.progress);
-        break;
-      default:
-        ok = false;
-    }
+    using content::DispatchWorkerMessage;
+    auto output = [&](const FetraOutputInfo& info) { reply.output = info; };
+    const bool known =
+        DispatchWorkerMessage<FetraProcessHostMsg_OutputInfo>(msg, output) ||
+        DispatchWorkerMessage<FetraProcessHostMsg_FinishInfo>(msg, output) ||
+        DispatchWorkerMessage<FetraProcessHostMsg_ProgressInfo>(
+            msg, [&](const FetraProgressInfo& info) { reply.progress = info; });
+    const bool ok = known && !msg.dispatch_error();
     EXPECT_TRUE(ok) << "unexpected or unreadable message " << std::hex
                     << msg.type();
     replies.push_back(reply);
-    CheckDone();
     return true;
   }
-  void OnChannelConnected(int32_t peer_pid) override {
-    connected = true;
-    CheckDone();
-  }
-  void OnChannelError() override {
-    channel_error = true;
-    CheckDone();
-  }
+  void OnChannelConnected(int32_t peer_pid) override { connected = true; }
+  void OnChannelError() override { channel_error = true; }
 
   // Runs the loop until `done` holds (checked after each event) or
   // `timeout` passes. Returns whether `done` held.
   bool RunUntil(std::function<bool()> done,
                 base::TimeDelta timeout = base::TimeDelta::FromSeconds(20)) {
-    if (done())
-      return true;
-    base::RunLoop run_loop;
-    done_ = std::move(done);
-    quit_ = run_loop.QuitClosure();
-    base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
-        FROM_HERE, run_loop.QuitClosure(), timeout);
-    run_loop.Run();
-    bool result = done_();
-    done_ = nullptr;
-    quit_ = nullptr;
-    return result;
+    return suite_test::RunLoopUntil(done, timeout);
   }
 
   // Runs the loop for `time`, collecting replies.
-  void RunFor(base::TimeDelta time) {
-    RunUntil([] { return false; }, time);
-  }
+  void RunFor(base::TimeDelta time) { suite_test::RunLoopFor(time); }
 
   bool HasFinish(int32_t routing_id, int32_t code) const {
     for (const Reply& r : replies) {
@@ -130,15 +105,6 @@ class LauncherSide : public IPC::Listener {
   std::vector<Reply> replies;
   bool connected = false;
   bool channel_error = false;
-
- private:
-  void CheckDone() {
-    if (done_ && quit_ && done_())
-      std::move(quit_).Run();
-  }
-
-  std::function<bool()> done_;
-  base::OnceClosure quit_;
 };
 
 // QVFetra.exe with its output streams in files of the launcher directory.

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   platform::SetSettingsFileForTesting(base::FilePath(argv[1]));
   const int reports = atoi(argv[2]);
   for (int i = 0; i < reports; ++i)
-    ReportOpEvent("exit_probe", std::to_string(i), "");
+    reporter::ReportOpEvent("exit_probe", std::to_string(i), "");
   // Long enough for the first transfers to be connected and waiting, short
   // enough for the last ones to be gathering or shaking hands.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));

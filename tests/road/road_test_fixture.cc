@@ -24,6 +24,7 @@
 #include "launcher/task_mgr.h"
 #include "launcher/update_config.h"
 #include "platform/settings.h"
+#include "tests/support/run_loop_until.h"
 
 namespace road_test {
 namespace fs = std::filesystem;
@@ -166,19 +167,11 @@ void RoadTest::PrepareRoad(const suite_test::DemoContentOptions& options) {
 
 bool RoadTest::RunTicksUntil(const std::function<bool()>& done,
                              base::TimeDelta timeout) {
-  const base::TimeTicks deadline = base::TimeTicks::Now() + timeout;
-  while (!done()) {
-    if (base::TimeTicks::Now() > deadline)
-      return false;
-    base::RunLoop run_loop;
-    base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
-        FROM_HERE, run_loop.QuitClosure(),
-        base::TimeDelta::FromMilliseconds(60));
-    run_loop.Run();
-    if (task_mgr_)
-      task_mgr_->Tick();
-  }
-  return true;
+  return suite_test::RunLoopUntil(
+      done, timeout, base::TimeDelta::FromMilliseconds(60), [this] {
+        if (task_mgr_)
+          task_mgr_->Tick();
+      });
 }
 
 void RoadTest::RunTicksFor(base::TimeDelta time) {

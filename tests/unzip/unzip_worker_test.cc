@@ -26,6 +26,7 @@
 #include "ipc/ipc_channel_proxy.h"
 #include "ipc/ipc_listener.h"
 #include "ipc/ipc_message.h"
+#include "tests/support/run_loop_until.h"
 #include "tests/support/test_server.h"
 
 namespace {
@@ -95,16 +96,8 @@ class FakeLauncher : public IPC::Listener {
   // Runs the loop until `done` holds or the wait is over.
   template <typename Predicate>
   bool RunUntil(Predicate done) {
-    const base::TimeTicks end = base::TimeTicks::Now() + kWait;
-    while (!done()) {
-      if (base::TimeTicks::Now() > end)
-        return false;
-      base::RunLoop loop;
-      base::MessageLoop::current()->task_runner()->PostDelayedTask(
-          FROM_HERE, loop.QuitClosure(), base::TimeDelta::FromMilliseconds(20));
-      loop.Run();
-    }
-    return true;
+    return suite_test::RunLoopUntil(done, kWait,
+                                    base::TimeDelta::FromMilliseconds(20));
   }
 
   // Waits for the worker to end; its exit code, or -1.
@@ -152,24 +145,21 @@ class FakeLauncher : public IPC::Listener {
     Reply reply;
     reply.type = message.type();
     reply.routing_id = message.routing_id();
-    bool ok = true;
-    switch (message.type()) {
-      case UnZipProcessHostMsg_ProgressInfo::ID:
-        ok = UnZipProcessHostMsg_ProgressInfo::Read(message, &reply.progress);
-        break;
-      case UnZipProcessHostMsg_OutputInfo::ID:
-      case UnZipProcessHostMsg_FinishInfo::ID: {
-        FetraOutputInfo info;
-        ok = UnZipProcessHostMsg_OutputInfo::Read(message, &info);
-        reply.code = info.code;
-        reply.text = info.text;
-        break;
-      }
-      default:
-        ADD_FAILURE() << "unexpected message type " << std::hex
-                      << message.type();
+    using content::DispatchWorkerMessage;
+    auto output = [&](const FetraOutputInfo& info) {
+      reply.code = info.code;
+      reply.text = info.text;
+    };
+    const bool known =
+        DispatchWorkerMessage<UnZipProcessHostMsg_ProgressInfo>(
+            message, [&](float progress) { reply.progress = progress; }) ||
+        DispatchWorkerMessage<UnZipProcessHostMsg_OutputInfo>(message,
+                                                              output) ||
+        DispatchWorkerMessage<UnZipProcessHostMsg_FinishInfo>(message, output);
+    if (!known) {
+      ADD_FAILURE() << "unexpected message type " << std::hex << message.type();
     }
-    EXPECT_TRUE(ok);
+    EXPECT_FALSE(message.dispatch_error());
     replies_.push_back(reply);
     return true;
   }

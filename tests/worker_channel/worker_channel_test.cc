@@ -40,6 +40,7 @@
 #include "launcher/launcher_process.h"
 #include "launcher/task_delegate.h"
 #include "launcher/unzipfull_process_host.h"
+#include "tests/support/run_loop_until.h"
 #include "tests/support/test_server.h"
 #include "tests/worker_channel/test_worker_messages.h"
 
@@ -175,17 +176,7 @@ class WorkerChannelTest : public testing::Test {
 
   // Runs the UI loop until `done` holds; false after 15 s.
   bool RunUntil(const std::function<bool()>& done) {
-    const base::TimeTicks deadline = base::TimeTicks::Now() + kWait;
-    while (!done()) {
-      if (base::TimeTicks::Now() > deadline)
-        return false;
-      base::RunLoop run_loop;
-      base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
-          FROM_HERE, run_loop.QuitClosure(),
-          base::TimeDelta::FromMilliseconds(5));
-      run_loop.Run();
-    }
-    return true;
+    return suite_test::RunLoopUntil(done, kWait);
   }
 
   // Waits for `done` without running the UI loop; false after 15 s.
@@ -200,12 +191,7 @@ class WorkerChannelTest : public testing::Test {
   }
 
   // Runs the UI loop for a while, for checks that nothing more happens.
-  void RunFor(base::TimeDelta delay) {
-    base::RunLoop run_loop;
-    base::ThreadTaskRunnerHandle::Get()->PostDelayedTask(
-        FROM_HERE, run_loop.QuitClosure(), delay);
-    run_loop.Run();
-  }
+  void RunFor(base::TimeDelta delay) { suite_test::RunLoopFor(delay); }
 
   // The workers' "<pid> <event>" lines, as (pid, event) pairs.
   std::vector<std::pair<int, std::string>> WorkerEvents() const {

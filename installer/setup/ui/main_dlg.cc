@@ -29,7 +29,7 @@ constexpr int kInstallViewHeight = 80;
 CMainDlg::CMainDlg()
     : SOUI::SHostWnd("LAYOUT:XML_MAINWND"),
       logic_(this, [](const std::string& msg, const std::string& detail) {
-        ReportOpEvent("setup", msg, detail);
+        reporter::ReportOpEvent("setup", msg, detail);
       }) {}
 
 CMainDlg::~CMainDlg() = default;
@@ -121,8 +121,8 @@ void CMainDlg::OnInitDialog() {
 }
 
 void CMainDlg::OnClose() {
-  if (MessageBoxW(this, u"确定要关闭并退出吗？", u"提示", MB_OKCANCEL) ==
-      IDOK) {
+  if (platform::MessageBoxW(this, u"确定要关闭并退出吗？", u"提示", platform::MB_OKCANCEL) ==
+      platform::IDOK) {
     DestroyWindow();
   }
 }
@@ -234,7 +234,7 @@ void CMainDlg::ShowStartButton() {
 }
 
 void CMainDlg::ShowMessage(const std::string& text) {
-  MessageBoxA(nullptr, text, "", MB_OK);
+  platform::MessageBoxA(nullptr, text, "", platform::MB_OK);
 }
 
 void CMainDlg::DestroyWindow() {

@@ -31,8 +31,9 @@ void ShowWaitDebugBoxIfRequested() {
   const std::string message =
       std::string(kProductLabel) +
       " starting with pid: " + std::to_string(static_cast<int>(getpid()));
-  MessageBoxW(nullptr, base::UTF8ToUTF16(message), base::UTF8ToUTF16(title),
-              MB_OK | MB_SETFOREGROUND);
+  platform::MessageBoxW(nullptr, base::UTF8ToUTF16(message),
+                        base::UTF8ToUTF16(title),
+                        platform::MB_OK | platform::MB_SETFOREGROUND);
 }
 
 int ChildProcessMain(

@@ -12,15 +12,10 @@
 //   host->Send(new FetraProcessMsg_StartDownLoad(p));       // control id
 //   Send(new FetraProcessHostMsg_OutputInfo(routing_id, {0, u"phase"}));
 //   Send(new UnZipProcessHostMsg_ProgressInfo(routing_id, 0.5f));
-// Receiving:
-//   switch (msg.type()) {
-//     case FetraProcessHostMsg_ProgressInfo::ID: {
-//       FetraProgressInfo info;
-//       if (!FetraProcessHostMsg_ProgressInfo::Read(msg, &info)) {
-//         msg.set_dispatch_error();   // a bad message
-//         return true;
-//       }
-//       ...
+// Receiving, through DispatchWorkerMessage (below):
+//   return content::DispatchWorkerMessage<FetraProcessHostMsg_ProgressInfo>(
+//              msg, [this](const FetraProgressInfo& info) { ... }) ||
+//          content::DispatchWorkerMessage<...>(msg, ...);
 //
 // Note: 0x00030020 is both FetraProcessMsg_StartDownLoad (launcher to
 // QVFetra) and UnZipProcessHostMsg_FinishInfo (QVUnZip to launcher); a
@@ -30,6 +25,7 @@
 #define FETRA_SRC_CONTENT_COMMON_WORKER_MESSAGES_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +56,38 @@ struct UnZipParams {
 struct FetraOutputInfo {
   int32_t code = 0;
   std::u16string text;
+};
+
+// The codes of FetraProcessHostMsg_OutputInfo.
+enum FetraOutputCode : int32_t {
+  // A status: "__DOWNLOAD_LOCAL_CHECK__", "__DOWNLOAD_REQUEST_START__" or
+  // the path of a finished download.
+  FETRA_OUTPUT_STATUS = 0,
+  FETRA_OUTPUT_DOWNLOAD_FAILED = 1,
+  // An error text for the player.
+  FETRA_OUTPUT_ERROR = 2,
+  // The version being downloaded.
+  FETRA_OUTPUT_VERSION = 3,
+};
+
+// The codes of FetraProcessHostMsg_FinishInfo.
+enum FetraFinishCode : int32_t {
+  FETRA_FINISH_DONE = 0,         // the whole download is complete
+  FETRA_FINISH_FAILED = 1,       // the download failed; text: the error
+  FETRA_FINISH_FILE_DONE = 2,    // one file is complete; text: its path
+  FETRA_FINISH_FILE_FAILED = 3,  // one file failed; text: the error
+};
+
+// The codes of UnZipProcessHostMsg_OutputInfo.
+enum UnZipOutputCode : int32_t {
+  UNZIP_OUTPUT_FAILED = 1,    // text: the message for the player
+  UNZIP_OUTPUT_COMPLETE = 2,  // text: the archive's name without extension
+};
+
+// The code of UnZipProcessHostMsg_FinishInfo: an item's extraction starts
+// (text: its name).
+enum UnZipFinishCode : int32_t {
+  UNZIP_FINISH_ITEM = 0,
 };
 
 // Payload of FetraProcessHostMsg_ProgressInfo (28 bytes on the wire).
@@ -142,6 +170,24 @@ class EmptyRoutedMessage : public IPC::Message {
 };
 
 }  // namespace internal
+
+// Dispatches one message of class M: when `message` is of M's type, reads
+// its payload and calls `handler` with it, or, for a payload that cannot be
+// read, marks the message bad (the channel proxy then reports it) and does
+// not call the handler. True when the message was of M's type.
+template <typename M, typename Handler>
+bool DispatchWorkerMessage(const IPC::Message& message, Handler&& handler) {
+  if (message.type() != M::ID)
+    return false;
+  typename M::Param param{};
+  if (!M::Read(message, &param)) {
+    message.set_dispatch_error();
+    return true;
+  }
+  std::invoke(std::forward<Handler>(handler), param);
+  return true;
+}
+
 }  // namespace content
 
 // launcher -> QVFetra, kControlRoutingId.

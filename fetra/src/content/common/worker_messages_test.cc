@@ -237,4 +237,34 @@ TEST(WorkerMessagesTest, TruncatedPayloadsFail) {
   }
 }
 
+TEST(WorkerMessagesTest, DispatchReadsCallsOrMarksBad) {
+  using content::DispatchWorkerMessage;
+  FetraOutputInfo seen{-7, u""};
+  int calls = 0;
+  auto handler = [&](const FetraOutputInfo& info) {
+    seen = info;
+    ++calls;
+  };
+  FetraProcessHostMsg_FinishInfo finish(4, {FETRA_FINISH_FILE_DONE, u"a.7z"});
+  // Another message type is not this dispatcher's.
+  EXPECT_FALSE(
+      DispatchWorkerMessage<FetraProcessHostMsg_OutputInfo>(finish, handler));
+  EXPECT_EQ(0, calls);
+  EXPECT_TRUE(
+      DispatchWorkerMessage<FetraProcessHostMsg_FinishInfo>(finish, handler));
+  EXPECT_EQ(1, calls);
+  EXPECT_EQ(FETRA_FINISH_FILE_DONE, seen.code);
+  EXPECT_EQ(u"a.7z", seen.text);
+  EXPECT_FALSE(finish.dispatch_error());
+
+  // A payload cut short is a bad message and reaches no handler.
+  IPC::Message cut(4, FetraProcessHostMsg_FinishInfo::ID,
+                   IPC::Message::PRIORITY_NORMAL);
+  cut.WriteInt(FETRA_FINISH_FAILED);
+  EXPECT_TRUE(
+      DispatchWorkerMessage<FetraProcessHostMsg_FinishInfo>(cut, handler));
+  EXPECT_EQ(1, calls);
+  EXPECT_TRUE(cut.dispatch_error());
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-#include "components/downloader/download_request.h"
+#include "components/downloader/download_request_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "fetra/src/download_request.h"
+#include "fetra/src/download_request_builder.h"
 
 #include <iostream>
 #include <limits>

@@ -1,5 +1,5 @@
-#ifndef FETRA_SRC_DOWNLOAD_REQUEST_H_
-#define FETRA_SRC_DOWNLOAD_REQUEST_H_
+#ifndef FETRA_SRC_DOWNLOAD_REQUEST_BUILDER_H_
+#define FETRA_SRC_DOWNLOAD_REQUEST_BUILDER_H_
 
 #include <cstdint>
 #include <string>
@@ -63,4 +63,4 @@ bool KeepOlderApplies(const std::string& bag_version,
 
 }  // namespace fetra
 
-#endif  // FETRA_SRC_DOWNLOAD_REQUEST_H_
+#endif  // FETRA_SRC_DOWNLOAD_REQUEST_BUILDER_H_

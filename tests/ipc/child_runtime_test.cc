@@ -24,6 +24,7 @@
 #include "ipc/ipc_channel_proxy.h"
 #include "ipc/ipc_test_util.h"
 #include "tests/ipc/echo_protocol.h"
+#include "tests/support/test_server.h"
 
 namespace {
 
@@ -32,22 +33,18 @@ using IPC::test::RunFor;
 
 const std::string kWorker = std::string(SUITE_TEST_DIR) + "/ipc_echo_worker";
 
-class WorkerChannelTest : public testing::Test {
+class ChildRuntimeTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(io_thread_.StartWithOptions(
         base::Thread::Options(base::MessageLoop::TYPE_IO, 0)));
-    char dir[] = "/tmp/ipc_worker_test.XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    dir_ = dir;
+    dir_ = temp_dir_.path().string();
   }
   void TearDown() override {
     if (pid_ > 0 && ipc_test::PollExit(pid_) == -2) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    std::string cmd = "rm -rf " + dir_;
-    (void)!system(cmd.c_str());
   }
 
   void Launch(const std::vector<std::string>& args) {
@@ -111,11 +108,12 @@ class WorkerChannelTest : public testing::Test {
   base::MessageLoop loop_;
   base::Thread io_thread_{"IOThread"};
   const std::string id_ = IPC::Channel::GenerateVerifiedChannelID();
+  suite_test::ScopedTempDir temp_dir_;
   std::string dir_;
   pid_t pid_ = -1;
 };
 
-TEST_F(WorkerChannelTest, ControlAndRoutedMessagesThenShutdown) {
+TEST_F(ChildRuntimeTest, ControlAndRoutedMessagesThenShutdown) {
   RecordingListener host;
   auto channel = Serve(&host);
   // Sent before the worker exists: delivered after the hello, in order.
@@ -147,7 +145,7 @@ TEST_F(WorkerChannelTest, ControlAndRoutedMessagesThenShutdown) {
   EXPECT_EQ(3u, host.messages.size());
 }
 
-TEST_F(WorkerChannelTest, WorkerQuitsWhenTheLauncherClosesThePipe) {
+TEST_F(ChildRuntimeTest, WorkerQuitsWhenTheLauncherClosesThePipe) {
   RecordingListener host;
   auto channel = Serve(&host);
   Launch({"--channel=" + id_, "--ipc-connection-timeout=1"});
@@ -169,7 +167,7 @@ TEST_F(WorkerChannelTest, WorkerQuitsWhenTheLauncherClosesThePipe) {
   EXPECT_EQ(0, WaitForExit(base::TimeDelta::FromSeconds(10)));
 }
 
-TEST_F(WorkerChannelTest, WrongSecretIsRefused) {
+TEST_F(ChildRuntimeTest, WrongSecretIsRefused) {
   RecordingListener host;
   auto channel = Serve(&host);
   const int32_t secret = IPC::Channel::ChannelSecret(id_);
@@ -182,7 +180,7 @@ TEST_F(WorkerChannelTest, WrongSecretIsRefused) {
   EXPECT_EQ(0, WaitForExit(base::TimeDelta::FromSeconds(10)));
 }
 
-TEST_F(WorkerChannelTest, NoChannelOrNoPipeEndsAtOnce) {
+TEST_F(ChildRuntimeTest, NoChannelOrNoPipeEndsAtOnce) {
   Launch({});
   EXPECT_EQ(0, WaitForExit(base::TimeDelta::FromSeconds(10)));
   Launch({"--channel=1.2.34567\\89"});
@@ -214,7 +212,7 @@ class SilentPipe {
   int fd_;
 };
 
-TEST_F(WorkerChannelTest, WatchdogEndsAWorkerThatNeverConnects) {
+TEST_F(ChildRuntimeTest, WatchdogEndsAWorkerThatNeverConnects) {
   SilentPipe pipe(id_);
   struct Case {
     const char* value;
@@ -239,7 +237,7 @@ TEST_F(WorkerChannelTest, WatchdogEndsAWorkerThatNeverConnects) {
   }
 }
 
-TEST_F(WorkerChannelTest, WaitDebugBoxComesFirst) {
+TEST_F(ChildRuntimeTest, WaitDebugBoxComesFirst) {
   Launch({"--wait-debug"});
   EXPECT_EQ(0, WaitForExit(base::TimeDelta::FromSeconds(10)));
   const std::string err = WorkerStderr();

@@ -1,4 +1,4 @@
-#include "launcher/fetra_download_patchbag_task.h"
+#include "launcher/fetra_download_task_patchbag.h"
 
 #include <utility>
 #include <vector>
@@ -72,7 +72,7 @@ void FetraDownloadTaskPatchBag::OnFetrDownloadProgressInfo(
 void FetraDownloadTaskPatchBag::OnFetrDownloadFinishInfo(
     int code,
     const std::u16string& text) {
-  if (code == 0) {
+  if (code == FETRA_FINISH_DONE) {
     delegate()->SetProgressText(u"下载完成");
     delegate()->SetStartButton(u"下载完成", false, kSkinInstall);
     delegate()->SetDelayedProgressText(-1, std::u16string());

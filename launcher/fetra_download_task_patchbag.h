@@ -1,5 +1,5 @@
-#ifndef LAUNCHER_FETRA_DOWNLOAD_PATCHBAG_TASK_H_
-#define LAUNCHER_FETRA_DOWNLOAD_PATCHBAG_TASK_H_
+#ifndef LAUNCHER_FETRA_DOWNLOAD_TASK_PATCHBAG_H_
+#define LAUNCHER_FETRA_DOWNLOAD_TASK_PATCHBAG_H_
 
 #include <memory>
 #include <string>
@@ -60,4 +60,4 @@ class FetraDownloadTaskPatchBag : public FetraDownloadTaskBase,
   base::WeakPtrFactory<FetraDownloadTaskPatchBag> weak_factory_{this};
 };
 
-#endif  // LAUNCHER_FETRA_DOWNLOAD_PATCHBAG_TASK_H_
+#endif  // LAUNCHER_FETRA_DOWNLOAD_TASK_PATCHBAG_H_

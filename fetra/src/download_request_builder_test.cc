@@ -1,4 +1,4 @@
-#include "fetra/src/download_request.h"
+#include "fetra/src/download_request_builder.h"
 
 #include <algorithm>
 
@@ -221,7 +221,8 @@ TEST_F(ComposeTest, SetupDataSavesTheCurrentList) {
   server().AddFile("qv3_setup.exe.data",
                    ServerList("http://cdn.test/qv/1.2.9/",
                               "/7z-installer-1.2.9.slorn.list"));
-  server().AddFile("7z-installer-1.2.9.slorn.list", Gzip(kFileList129));
+  server().AddFile("7z-installer-1.2.9.slorn.list",
+                   suite_test::Gzip(kFileList129));
   config()->type = 1;
   LoadBagVersion();
   int32_t count = -1;
@@ -245,8 +246,10 @@ TEST_F(ComposeTest, KeepsTheOlderListWithinTenBuilds) {
   server().AddFile("qv3_setup.exe.data",
                    ServerList("http://cdn.test/qv/1.2.9/",
                               "/7z-installer-1.2.9.slorn.list"));
-  server().AddFile("7z-installer-1.2.9.slorn.list", Gzip(kFileList129));
-  server().AddFile("7z-installer-1.2.3.slorn.list", Gzip(kFileList123));
+  server().AddFile("7z-installer-1.2.9.slorn.list",
+                   suite_test::Gzip(kFileList129));
+  server().AddFile("7z-installer-1.2.3.slorn.list",
+                   suite_test::Gzip(kFileList123));
   suite_test::WriteFileOrDie(cwd_.path() / "bagversion.data.1",
                              "/7z-installer-1.2.3.slorn.list");
   config()->type = 1;
@@ -270,7 +273,7 @@ TEST_F(ComposeTest, KeepsTheOlderListWithinTenBuilds) {
 TEST_F(ComposeTest, UnreachableOlderListFallsBackToTheCurrentOne) {
   server().AddFile("qv2fix.data", ServerList("http://cdn.test/fix/1.2.9/",
                                              "/qv2fix.1.2.9.slorn.list"));
-  server().AddFile("qv2fix.1.2.9.slorn.list", Gzip(kFileList129));
+  server().AddFile("qv2fix.1.2.9.slorn.list", suite_test::Gzip(kFileList129));
   suite_test::WriteFileOrDie(cwd_.path() / "bagversion.data.4",
                              "/qv2fix.1.2.5.slorn.list");  // not on the server
   config()->type = 4;
@@ -312,9 +315,10 @@ TEST_F(ComposeTest, PatchSetJoinsItsChunks) {
     server().AddFile(std::string("slorn/patch") + v + ".rz2.data",
                      ServerList("http://cdn.test/patch/",
                                 std::string("/") + v + ".slorn.list"));
-    server().AddFile(std::string("slorn/") + v + ".slorn.list",
-                     Gzip(std::string("<R><Exist><File name=\"patch") + v +
-                          ".rz2\" size=\"3\" md5=\"m\"/></Exist></R>"));
+    server().AddFile(
+        std::string("slorn/") + v + ".slorn.list",
+        suite_test::Gzip(std::string("<R><Exist><File name=\"patch") + v +
+                         ".rz2\" size=\"3\" md5=\"m\"/></Exist></R>"));
   }
   config()->type = 2;
   int32_t count = 0;
