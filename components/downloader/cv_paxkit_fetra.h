@@ -93,10 +93,14 @@
 // Network errors (refused or reset connections, time-outs, a body cut short,
 // 5xx, 408, 429) are retried after 0.5, 1, 2 and 4 s, resuming from the data
 // received; the count starts again whenever an attempt gets further than any
-// before. Other HTTP error statuses fail the file at once.
+// before. Other HTTP error statuses fail the file at once. An entry waiting
+// for its retry keeps its place among the "threadnum" parallel transfers (so
+// a failing server gets at most "threadnum" requests at a time, each retry
+// later than the one before) and holds no open file meanwhile.
 //
 // Files are written to "<rootpath>/<filepath>.part" and renamed into place
 // once their MD5 matches; an interrupted file resumes from its ".part" data.
+// A ".part" file that would stay empty is removed.
 // TLS peers are always verified, against the CA file named by "ca_file" in
 // section [common] of settings.ini beside the running executable when set.
 

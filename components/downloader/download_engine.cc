@@ -484,36 +484,21 @@ class JobRunner {
     return true;
   }
 
+  // Runs the entries: at most `threadnum` at a time, counting those that
+  // wait for a retry. A slot that frees up is refilled before the engine
+  // waits for network activity again.
   void Transfers() {
     last_report_ = Clock::now();
-    const size_t max_active = static_cast<size_t>(job_->request.threadnum);
     while (!job_->pending.empty() || !job_->transfers.empty()) {
       if (Stopped()) {
         Abort();
         return;
       }
-      Clock::time_point now = Clock::now();
-      size_t active = 0;
-      for (auto& t : job_->transfers) {
-        if (!t->job)
-          continue;
-        if (t->waiting && now >= t->retry_at)
-          StartAttempt(t.get());
-        if (!t->waiting)
-          ++active;
-      }
-      while (active < max_active && !job_->pending.empty()) {
-        auto t = std::make_unique<Transfer>();
-        t->job = job_;
-        t->index = job_->pending.front();
-        job_->pending.pop_front();
-        Transfer* raw = t.get();
-        job_->transfers.push_back(std::move(t));
-        if (Begin(raw))
-          ++active;
-      }
+      StartDueRetries();
+      Refill();
       int running = 0;
       curl_multi_perform(multi_, &running);
+      bool ended = false;
       int left = 0;
       while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
         if (msg->msg != CURLMSG_DONE)
@@ -521,10 +506,13 @@ class JobRunner {
         Transfer* t = nullptr;
         curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
         OnDone(t, msg->data.result);
+        ended = true;
       }
       RemoveFinished();
       if (Clock::now() - last_report_ >= kReportInterval)
         ReportProgress();
+      if (ended)
+        continue;  // Slots may have freed up: refill them first.
       int timeout_ms = 100;
       for (auto& t : job_->transfers) {
         if (t->job && t->waiting) {
@@ -536,6 +524,35 @@ class JobRunner {
       }
       if (!job_->transfers.empty())
         curl_multi_poll(multi_, nullptr, 0, timeout_ms, nullptr);
+    }
+  }
+
+  void StartDueRetries() {
+    Clock::time_point now = Clock::now();
+    for (auto& t : job_->transfers) {
+      if (t->job && t->waiting && now >= t->retry_at)
+        StartAttempt(t.get());
+    }
+  }
+
+  // Starts pending entries while fewer than `threadnum` entries are running
+  // or waiting for a retry.
+  void Refill() {
+    const size_t max_active = static_cast<size_t>(job_->request.threadnum);
+    size_t active = 0;
+    for (auto& t : job_->transfers) {
+      if (t->job)
+        ++active;
+    }
+    while (active < max_active && !job_->pending.empty()) {
+      auto t = std::make_unique<Transfer>();
+      t->job = job_;
+      t->index = job_->pending.front();
+      job_->pending.pop_front();
+      Transfer* raw = t.get();
+      job_->transfers.push_back(std::move(t));
+      if (Begin(raw))
+        ++active;
     }
   }
 
@@ -566,9 +583,27 @@ class JobRunner {
     Report(true, report);
   }
 
-  // Opens the entry's partial file and starts the first attempt. False when
-  // the entry failed or completed at once.
+  // Starts the first attempt. False when the entry failed or completed at
+  // once.
   bool Begin(Transfer* t) {
+    EntryWork& w = job_->work[t->index];
+    t->offset = w.resume;
+    t->high_water = w.resume;
+    t->url = job_->request.rooturl + EscapeUrlPath(w.entry.targeturl);
+    if (!OpenPart(t))
+      return false;
+    if (w.entry.expected_size == 0 ||
+        (w.entry.expected_size > 0 && t->offset == w.entry.expected_size)) {
+      Verify(t);
+      return false;
+    }
+    StartAttempt(t);
+    return t->job != nullptr;
+  }
+
+  // Opens the entry's partial file, cut to the `offset` bytes received. The
+  // file is open only while an attempt runs. False when the entry failed.
+  bool OpenPart(Transfer* t) {
     EntryWork& w = job_->work[t->index];
     std::error_code ec;
     std::filesystem::create_directories(
@@ -581,26 +616,32 @@ class JobRunner {
     }
     t->stream.md5 = w.md5.get();
     job_->writer->Attach(&t->stream);
-    t->offset = w.resume;
-    t->high_water = w.resume;
     if (ftruncate(t->stream.fd, t->offset) != 0 ||
         lseek(t->stream.fd, t->offset, SEEK_SET) != t->offset) {
       Finish(t, "cannot write " + w.part_path + ": " + std::strerror(errno));
       return false;
     }
-    t->url = job_->request.rooturl + EscapeUrlPath(w.entry.targeturl);
-    if (w.entry.expected_size == 0 ||
-        (w.entry.expected_size > 0 && t->offset == w.entry.expected_size)) {
-      Verify(t);
-      return false;
-    }
-    StartAttempt(t);
     return true;
+  }
+
+  // Writes out what was received and closes the partial file; a file that
+  // holds nothing is removed.
+  void ClosePart(Transfer* t) {
+    if (t->stream.fd < 0)
+      return;
+    t->buffer.clear();
+    job_->writer->Drain(&t->stream);
+    close(t->stream.fd);
+    t->stream.fd = -1;
+    if (t->offset == 0)
+      unlink(job_->work[t->index].part_path.c_str());
   }
 
   void StartAttempt(Transfer* t) {
     EntryWork& w = job_->work[t->index];
     t->waiting = false;
+    if (t->stream.fd < 0 && !OpenPart(t))
+      return;
     t->checked = false;
     t->content_range_start = -1;
     t->error_text[0] = 0;
@@ -707,14 +748,19 @@ class JobRunner {
              what + " (gave up after " + std::to_string(t->tries) + " tries)");
       return;
     }
+    // The entry keeps its slot while it waits, but no open file.
+    ClosePart(t);
     t->waiting = true;
     t->retry_at = Clock::now() + kFirstBackoff * (1 << (t->tries - 1));
   }
 
   void Verify(Transfer* t) {
     EntryWork& w = job_->work[t->index];
-    close(t->stream.fd);
-    t->stream.fd = -1;
+    if (t->stream.fd >= 0) {
+      job_->writer->Drain(&t->stream);
+      close(t->stream.fd);
+      t->stream.fd = -1;
+    }
     std::string digest = w.md5->FinishHex();
     if (!SameDigest(digest, w.entry.hash)) {
       unlink(w.part_path.c_str());
@@ -733,12 +779,7 @@ class JobRunner {
   void Finish(Transfer* t, const std::string& error) {
     EntryWork& w = job_->work[t->index];
     EndAttempt(t);
-    if (t->stream.fd >= 0) {
-      t->buffer.clear();
-      job_->writer->Drain(&t->stream);
-      close(t->stream.fd);  // Partial data stays for a later resume.
-      t->stream.fd = -1;
-    }
+    ClosePart(t);  // Partial data stays for a later resume.
     if (error.empty())
       Report(false, FileReport(w.entry.filepath));
     else
@@ -761,8 +802,7 @@ class JobRunner {
       EndAttempt(t.get());
       if (t->stream.fd >= 0) {
         TransferOps::Settle(t.get());
-        close(t->stream.fd);
-        t->stream.fd = -1;
+        ClosePart(t.get());
       }
     }
     job_->transfers.clear();

@@ -15,12 +15,22 @@ namespace {
 
 constexpr size_t kInflateChunk = 32768;
 
-// Appends each delivered piece to the std::string at `userdata`.
+struct Body {
+  std::string data;
+  size_t max_size = 0;
+  bool too_large = false;
+};
+
+// Appends each delivered piece to the Body at `userdata`, up to its limit.
 size_t WriteToBuffer(char* data, size_t size, size_t nmemb, void* userdata) {
   size_t n = size * nmemb;
-  auto* buffer = static_cast<std::string*>(userdata);
+  auto* body = static_cast<Body*>(userdata);
+  if (n > body->max_size - body->data.size()) {
+    body->too_large = true;
+    return 0;
+  }
   try {
-    buffer->append(data, n);
+    body->data.append(data, n);
   } catch (const std::bad_alloc&) {
     std::cerr << "not enough memory (realloc returned NULL)\n" << std::flush;
     return 0;
@@ -30,7 +40,7 @@ size_t WriteToBuffer(char* data, size_t size, size_t nmemb, void* userdata) {
 
 }  // namespace
 
-std::string GunzipBody(const std::string& body) {
+std::string GunzipBody(const std::string& body, size_t max_size) {
   z_stream stream = {};
   if (inflateInit2(&stream, 31) != Z_OK) {
     std::cerr << "inflateInit2 failed\n" << std::flush;
@@ -53,8 +63,15 @@ std::string GunzipBody(const std::string& body) {
       inflateEnd(&stream);
       return std::string();
     }
-    output.append(reinterpret_cast<char*>(chunk),
-                  kInflateChunk - stream.avail_out);
+    size_t produced = kInflateChunk - stream.avail_out;
+    if (produced > max_size - output.size()) {
+      std::cerr << "inflate failed: inflated body larger than " +
+                       std::to_string(max_size) + " bytes\n"
+                << std::flush;
+      inflateEnd(&stream);
+      return std::string();
+    }
+    output.append(reinterpret_cast<char*>(chunk), produced);
     if (stream.avail_out != 0) {
       inflateEnd(&stream);
       return output;
@@ -62,8 +79,11 @@ std::string GunzipBody(const std::string& body) {
   }
 }
 
-std::string HttpGet(const std::string& url, bool gunzip) {
-  std::string buffer;
+std::string HttpGet(const std::string& url,
+                    bool gunzip,
+                    const platform::FetchLimits& limits) {
+  Body buffer;
+  buffer.max_size = limits.max_body_size;
   curl_global_init(CURL_GLOBAL_ALL);
   CURL* curl = curl_easy_init();
   std::string result;
@@ -72,24 +92,32 @@ std::string HttpGet(const std::string& url, bool gunzip) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToBuffer);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // Peer and host verification stay on (the library's defaults); the
     // authority comes from the settings when one is given.
     std::string ca_file = platform::CaFile();
     if (!ca_file.empty())
       curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
-    // A list server that stops answering must not hold the worker forever.
+    // A list server that stops answering, or trickles its answer, must not
+    // hold the worker for long.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.time_limit_ms);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
     CURLcode res = curl_easy_perform(curl);
     if (res != CURLE_OK) {
+      if (buffer.too_large) {
+        std::cerr << "response of " + url + " is larger than " +
+                         std::to_string(limits.max_body_size) + " bytes\n"
+                  << std::flush;
+      }
       std::cerr << "curl_easy_perform() failed: " + url +
                        curl_easy_strerror(res) + "\n"
                 << std::flush;
     } else if (gunzip) {
-      result = GunzipBody(buffer);
+      result = GunzipBody(buffer.data, limits.max_body_size);
     } else {
-      result = std::string(buffer.c_str());
+      result = std::string(buffer.data.c_str());
     }
     curl_easy_cleanup(curl);
   } else {

@@ -3,16 +3,25 @@
 
 #include <string>
 
+#include "platform/fetch_limits.h"
+
 namespace fetra {
 
-// Fetches `url` and returns the body: gzip-inflated when `gunzip`, otherwise
-// up to its first zero byte. The HTTP status is not looked at. Any failure
-// is logged to stderr and gives the empty text.
-std::string HttpGet(const std::string& url, bool gunzip);
+// Fetches `url` (http or https only, redirects not followed) and returns the
+// body: gzip-inflated when `gunzip`, otherwise up to its first zero byte. The
+// HTTP status is not looked at. A body larger than `limits.max_body_size`
+// (received or inflated) and a fetch that takes longer than
+// `limits.time_limit_ms` fail. Any failure is logged to stderr and gives the
+// empty text.
+std::string HttpGet(const std::string& url,
+                    bool gunzip,
+                    const platform::FetchLimits& limits = {});
 
 // Inflates a gzip body (window bits 31, 32 KiB output steps). A truncated
-// body gives what could be inflated; an error gives the empty text.
-std::string GunzipBody(const std::string& body);
+// body gives what could be inflated; an error, or an output larger than
+// `max_size`, gives the empty text.
+std::string GunzipBody(const std::string& body,
+                       size_t max_size = platform::kMaxFetchBodySize);
 
 }  // namespace fetra
 

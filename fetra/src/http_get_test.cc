@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "base/files/file_path.h"
 #include "fetra/src/fetra_test_util.h"
+#include "platform/fetch_limits.h"
 #include "platform/settings.h"
 
 namespace fetra {
@@ -90,6 +93,65 @@ TEST_F(HttpGetTest, TransferFailuresGiveEmptyText) {
   EXPECT_EQ("", HttpGet(base_ + "/get/drop", false));
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
               HasSubstr("curl_easy_perform() failed: " + base_ + "/get/drop"));
+}
+
+// Bodies are capped as received and as inflated: a larger one fails the
+// fetch like any other transfer failure, however much the server sends.
+TEST_F(HttpGetTest, BodiesAboveTheLimitFail) {
+  const size_t kMax = platform::kMaxFetchBodySize;
+  server().AddFile("get/fits.txt", std::string(kMax, 'f'));
+  EXPECT_EQ(kMax, HttpGet(base_ + "/get/fits.txt", false).size());
+  server().AddFile("get/fits.gz", Gzip(std::string(kMax, 'g')));
+  EXPECT_EQ(kMax, HttpGet(base_ + "/get/fits.gz", true).size());
+
+  server().AddFile("get/big.txt", std::string(kMax + 1, 'b'));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ("", HttpGet(base_ + "/get/big.txt", false));
+  EXPECT_THAT(
+      testing::internal::GetCapturedStderr(),
+      HasSubstr("curl_easy_perform() failed: " + base_ + "/get/big.txt"));
+
+  // A small gzip that inflates beyond the limit.
+  server().AddFile("get/bomb.gz", Gzip(std::string(kMax + 1, 'z')));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ("", HttpGet(base_ + "/get/bomb.gz", true));
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              HasSubstr("inflate failed: inflated body larger than 16777216"));
+
+  // A body without end.
+  server().SetRules(R"({"/get/endless": {"endless": true, "body": "0123"}})");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ("", HttpGet(base_ + "/get/endless", false));
+  EXPECT_THAT(
+      testing::internal::GetCapturedStderr(),
+      HasSubstr("curl_easy_perform() failed: " + base_ + "/get/endless"));
+}
+
+// The whole fetch has a time limit: a server trickling two bytes a second
+// fails it when the limit is reached (a short limit here; the shipped one is
+// platform::kFetchTimeLimitMs).
+TEST_F(HttpGetTest, TricklingServerHitsTheTimeLimit) {
+  server().SetRules(
+      R"({"/get/trickle": {"endless": true, "rate": 2, "body": "ab"}})");
+  platform::FetchLimits limits;
+  limits.time_limit_ms = 1500;
+  auto start = std::chrono::steady_clock::now();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ("", HttpGet(base_ + "/get/trickle", false, limits));
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              HasSubstr("curl_easy_perform() failed: " + base_ +
+                        "/get/trickle" + "Timeout was reached"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST_F(HttpGetTest, OnlyHttpAndHttpsAreFetched) {
+  suite_test::ScopedTempDir dir;
+  suite_test::WriteFileOrDie(dir.path() / "local.txt", "local file");
+  const std::string url = "file://" + (dir.path() / "local.txt").string();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ("", HttpGet(url, false));
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              HasSubstr("curl_easy_perform() failed: " + url));
 }
 
 TEST_F(HttpGetTest, PeerIsVerified) {

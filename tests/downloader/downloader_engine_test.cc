@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -104,14 +105,17 @@ class DownloaderEngineTest : public ::testing::Test {
 
   // A request laid out as the worker composes it.
   std::string Request(const std::vector<std::string>& entries,
-                      int threadnum = 4) {
+                      int threadnum = 4,
+                      const suite_test::TestServer* server = nullptr) {
+    if (!server)
+      server = &server_;
     std::string text =
         "{\n      \"methodId\":\"download\",\n      \"projectid\":\"qv2\",\n"
         "      \"downloadid\":\"1700000000000\",\n"
         "      \"logopen\":\"false\",\n      \"threadnum\":\"" +
         std::to_string(threadnum) +
         "\",\n      \"type\":\"patch\",\n      \"rootpath\":\"" +
-        root_.string() + "\",\n      \"rooturl\":\"" + server_.base_url() +
+        root_.string() + "\",\n      \"rooturl\":\"" + server->base_url() +
         "/cdn/\",\n      \"chf\":\"md5\",\n      \"downfile\":[\n       ";
     for (size_t i = 0; i < entries.size(); ++i)
       text += entries[i] + (i + 1 < entries.size() ? "," : "");
@@ -433,6 +437,79 @@ TEST_F(DownloaderEngineTest, SecondRequestRunsAfterTheFirst) {
       order);
   EXPECT_EQ(first, ReadFileOrEmpty(root_ / "first.bin"));
   EXPECT_EQ(second, ReadFileOrEmpty(root_ / "second.bin"));
+}
+
+// Entries waiting for a retry keep their slot but no open file: a server
+// answering 503 to everything gets a handful of requests, no entry runs out
+// of file descriptors and no empty ".part" file is left behind.
+TEST_F(DownloaderEngineTest, RetriesStayWithinTheParallelLimit) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "busy/" + std::to_string(i) + ".bin";
+    Serve(name, "x");
+    entries.push_back(WholeEntry(name, "x"));
+  }
+  server_.SetRules(R"({"*": {"status": 503}})");
+  RunResult run = Download(Request(entries, 4),
+                           {"--cancel-after-ms=3000", "--max-open-files=64"});
+  ASSERT_EQ(0, run.exit_code);
+  for (const Json& f : run.finish)
+    EXPECT_FALSE(f.contains("error")) << f;
+  // Four slots, each retrying after 0.5, 1 and 2 s: at most 12 requests in
+  // 3 s (a little more for the time the driver takes to cancel).
+  size_t requests = server_.Requests().size();
+  EXPECT_GE(requests, 8u);
+  EXPECT_LE(requests, 16u);
+  size_t parts = 0;
+  for (const auto& file : fs::recursive_directory_iterator(root_))
+    parts += file.path().extension() == ".part";
+  EXPECT_EQ(0u, parts);
+}
+
+// The "cost" of the first progress report that shows `bytes`; -1 when none.
+double CostAt(const RunResult& run, int64_t bytes) {
+  for (const Json& p : run.progress) {
+    if (p["bytes"].get<int64_t>() >= bytes)
+      return p["cost"].get<double>();
+  }
+  return -1;
+}
+
+// One transfer whose server takes long to answer does not hold up the
+// other: with two slots, the small files keep the pace they have alone in
+// one slot (plain HTTP keeps the server's own pace high).
+TEST_F(DownloaderEngineTest, OneStalledTransferDoesNotSlowTheOthers) {
+  suite_test::TestServer plain(suite_test::TestServer::Scheme::kHttp);
+  ASSERT_TRUE(plain.Start());
+  const std::string slow = Bytes(1000, 15);
+  plain.AddFile("cdn/stalled.bin", slow);
+  std::vector<std::string> small;
+  int64_t small_bytes = 0;
+  for (int i = 0; i < 100; ++i) {
+    std::string name = "small/" + std::to_string(i) + ".txt";
+    std::string data = "small file " + std::to_string(i);
+    plain.AddFile("cdn/" + name, data);
+    small.push_back(WholeEntry(name, data));
+    small_bytes += static_cast<int64_t>(data.size());
+  }
+  RunResult alone = Download(Request(small, 1, &plain));
+  ASSERT_EQ(true, alone.finish.back()["finished"]) << alone.finish.back();
+  const double pace = CostAt(alone, small_bytes);
+  ASSERT_GT(pace, 0);
+  fs::remove_all(root_);
+
+  // The slow answer comes long after the small files should be done.
+  plain.SetRules(R"({"/cdn/stalled.bin": {"delay_ms": )" +
+                 std::to_string(static_cast<int>(3000 * pace) + 2000) + "}}");
+  std::vector<std::string> entries = {WholeEntry("stalled.bin", slow)};
+  entries.insert(entries.end(), small.begin(), small.end());
+  RunResult run = Download(Request(entries, 2, &plain));
+  ASSERT_EQ(0, run.exit_code);
+  EXPECT_EQ(true, run.finish.back()["finished"]) << run.finish.back();
+  EXPECT_EQ(slow, ReadFileOrEmpty(root_ / "stalled.bin"));
+  const double with_stall = CostAt(run, small_bytes);
+  EXPECT_GT(with_stall, 0);
+  EXPECT_LT(with_stall, 1.5 * pace + 0.3) << "alone: " << pace << " s";
 }
 
 // A server that compresses although asked for the plain bytes.

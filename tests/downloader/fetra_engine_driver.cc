@@ -2,7 +2,8 @@
 // tests and the benchmark:
 //
 //   fetra_engine_driver REQUEST_FILE REPORT_FILE [--then=REQUEST_FILE2]
-//                       [--cancel-after-bytes=N] [--timeout=SECONDS]
+//                       [--cancel-after-bytes=N] [--cancel-after-ms=N]
+//                       [--max-open-files=N] [--timeout=SECONDS]
 //
 // Sends the request in REQUEST_FILE as a "download" command (and at once the
 // one in REQUEST_FILE2, when given) and writes every report to REPORT_FILE as
@@ -11,7 +12,9 @@
 // them.
 // With --cancel-after-bytes it sends the queue-clear and cancel commands once
 // a progress report shows N bytes, writes the line "CANCELLED", waits 1.5 s
-// for stray reports and ends with 0.
+// for stray reports and ends with 0; --cancel-after-ms does the same once N
+// milliseconds have passed. --max-open-files lowers the process's limit of
+// open files before the engine starts.
 
 #include <chrono>
 #include <condition_variable>
@@ -24,6 +27,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <nlohmann/json.hpp>
 
@@ -81,6 +86,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   long long cancel_after = -1;
+  long long cancel_after_ms = -1;
   int timeout_seconds = 60;
   std::vector<std::string> requests = {ReadFile(argv[1])};
   for (int i = 3; i < argc; ++i) {
@@ -94,6 +100,18 @@ int main(int argc, char** argv) {
       cancel_after = std::atoll(arg.c_str() + kCancelArg.size());
     if (arg.rfind(kThenArg, 0) == 0)
       requests.push_back(ReadFile(arg.substr(kThenArg.size())));
+    const std::string kCancelMsArg = "--cancel-after-ms=";
+    if (arg.rfind(kCancelMsArg, 0) == 0)
+      cancel_after_ms = std::atoll(arg.c_str() + kCancelMsArg.size());
+    const std::string kMaxFilesArg = "--max-open-files=";
+    if (arg.rfind(kMaxFilesArg, 0) == 0) {
+      rlimit limit;
+      getrlimit(RLIMIT_NOFILE, &limit);
+      limit.rlim_cur =
+          std::strtoull(arg.c_str() + kMaxFilesArg.size(), nullptr, 10);
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1;
+    }
   }
   g_out = std::fopen(argv[2], "w");
   if (!g_out)
@@ -108,10 +126,15 @@ int main(int argc, char** argv) {
   std::unique_lock<std::mutex> lock(g_mutex);
   auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-  if (cancel_after >= 0) {
-    if (!g_wake.wait_until(lock, deadline,
-                           [&] { return g_ended || g_bytes >= cancel_after; }))
+  if (cancel_after >= 0 || cancel_after_ms >= 0) {
+    if (cancel_after_ms >= 0) {
+      g_wake.wait_for(lock, std::chrono::milliseconds(cancel_after_ms),
+                      [&] { return g_ended > 0; });
+    } else if (!g_wake.wait_until(lock, deadline, [&] {
+                 return g_ended || g_bytes >= cancel_after;
+               })) {
       return 2;
+    }
     lock.unlock();
     inst->sendCommand(kQueueClear);
     inst->sendCommand(kCancel);

@@ -86,7 +86,7 @@ TEST_F(UpdateListTest, VerifiesTheServer) {
                 "curl_easy_perform() failed: " + Url("/list.txt") + " error:"));
 }
 
-TEST_F(UpdateListTest, LargeBodyIsCappedAndStalledServerGivesUp) {
+TEST_F(UpdateListTest, LargeBodyIsCapped) {
   server_.AddFile("huge.txt", std::string(kMaxFetchBodySize + 4096, '1'));
   testing::internal::CaptureStderr();
   EXPECT_EQ("", FetchUrlText(Url("/huge.txt")));
@@ -97,16 +97,35 @@ TEST_F(UpdateListTest, LargeBodyIsCappedAndStalledServerGivesUp) {
 
   server_.AddFile("fits.txt", std::string(kMaxFetchBodySize, '2'));
   EXPECT_EQ(kMaxFetchBodySize, FetchUrlText(Url("/fits.txt")).size());
+}
 
-  SetFetchTimeoutsForTesting(10, 1);
-  server_.SetRules(R"({"/slow.txt": {"delay_ms": 20000}})");
+// The whole fetch has a time limit (a short one here; the shipped one is
+// platform::kFetchTimeLimitMs): a server that answers late or trickles its
+// body two bytes a second fails it; a file:// address is not fetched at all.
+TEST_F(UpdateListTest, SlowServersHitTheTimeLimitAndOnlyHttpIsFetched) {
+  platform::FetchLimits limits;
+  limits.time_limit_ms = 1500;
+  server_.SetRules(R"({"/slow.txt": {"delay_ms": 20000},
+                      "/trickle.txt": {"endless": true, "rate": 2,
+                                       "body": "1.0 a\n"}})");
   server_.AddFile("slow.txt", "1.0 a\n");
-  auto start = std::chrono::steady_clock::now();
+  for (const char* path : {"/slow.txt", "/trickle.txt"}) {
+    auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ("", FetchUrlText(Url(path), limits));
+    EXPECT_EQ("curl_easy_perform() failed: " + Url(path) +
+                  " error:Timeout was reached\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(10));
+  }
+
+  launcher_.Write("local.txt", "1.0 a\n");
+  const std::string url = "file://" + (launcher_.dir() / "local.txt").string();
   testing::internal::CaptureStderr();
-  EXPECT_EQ("", FetchUrlText(Url("/slow.txt")));
-  testing::internal::GetCapturedStderr();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  SetFetchTimeoutsForTesting(10, 30);
+  EXPECT_EQ("", FetchUrlText(url));
+  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find(
+                                   "curl_easy_perform() failed: " + url));
 }
 
 TEST_F(UpdateListTest, SixLineListGivesPatchState) {

@@ -19,6 +19,9 @@ can change them while the server runs. Keys are URL paths (without query);
   gzip          true: send the file gzip-compressed with Content-Encoding
   body          answer with this text instead of a file
   fail_times    answer with `status` only for the first N requests
+  endless       true: send the body over and over, without a length, until
+                the client goes away (with `rate`, an endless trickle)
+  redirect      answer 302 with this Location
 Every request is appended to DIR/_requests.log as "METHOD PATH RANGE".
 Every POST is appended to DIR/_posts.jsonl as one JSON object per line:
 {"path": ..., "scheme": ..., "headers": {...}, "body_b64": ...}.
@@ -105,6 +108,25 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.flush()
                 time.sleep(len(piece) / float(rate))
 
+    def _write_endless(self, data, rule):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        rate = rule.get("rate")
+        piece = data if not rate else data[:max(1, int(rate) // 20)]
+        while len(piece) < 16384 and not rate:
+            piece += data
+        try:
+            while True:
+                self.wfile.write(piece)
+                self.wfile.flush()
+                if rate:
+                    time.sleep(len(piece) / float(rate))
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            pass
+
     def do_HEAD(self):
         self.do_GET()
 
@@ -121,6 +143,12 @@ class Handler(BaseHTTPRequestHandler):
         if status and (fail_times is None or nth <= fail_times):
             self._send_simple(int(status), ("status %s" % status).encode())
             return
+        if rule.get("redirect"):
+            self.send_response(302)
+            self.send_header("Location", rule["redirect"])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         if "body" in rule:
             data = rule["body"].encode("utf-8")
         else:
@@ -134,6 +162,9 @@ class Handler(BaseHTTPRequestHandler):
                 return
             with open(full, "rb") as f:
                 data = f.read()
+        if rule.get("endless"):
+            self._write_endless(data or b"endless ", rule)
+            return
         headers = {}
         if rule.get("gzip"):
             data = gzip.compress(data)
