@@ -60,12 +60,13 @@ class Recorder final : public IExtractCallback {
   void SetTotal(uint64_t total_bytes) override { total = total_bytes; }
   bool SetCompleted(uint64_t done_bytes) override {
     progress.push_back(done_bytes);
-    return true;
+    return !cancel;
   }
   void OnItemBegin(const char* utf8_name) override {
     names.push_back(utf8_name);
   }
 
+  bool cancel = false;
   uint64_t total = 0;
   std::vector<uint64_t> progress;
   std::vector<std::string> names;
@@ -261,39 +262,53 @@ TEST(ParallelExtractorTest, LeavesOtherArchivesToTheGeneralReader) {
   EXPECT_FALSE(ReadArchiveLayout(&stream, &layout));
 }
 
-// A damaged block fails the extraction with a data error on any thread
-// count, and no file of the damaged range appears under its own name.
-TEST(ParallelExtractorTest, DamagedBlockIsADataError) {
+// A damaged block, or a cancel from the progress callback, ends the
+// extraction on any thread count with the failure's code; every file left
+// behind is complete and correct, and no temporary file stays.
+TEST(ParallelExtractorTest, DamageAndCancelLeaveOnlyCompleteFiles) {
   suite_test::ScopedTempDir temp;
   const fs::path src = temp.path() / "src";
   MakeLargeTree(src);
-  const fs::path archive = temp.path() / "pkg.7z";
-  ASSERT_TRUE(
-      Make7z(archive, src, {"-mx1", "-mmt4", "-m0=LZMA2:d=256k:c=512k"}));
-  archive_test::FlipByte(archive, fs::file_size(archive) / 2);
-  for (unsigned threads : {1u, 4u}) {
-    const fs::path out = temp.path() / ("out" + std::to_string(threads));
-    VolumeStream stream;
-    std::string error;
-    ASSERT_EQ(stream.Open(archive.string(), &error), kOk);
-    ArchiveLayout layout;
-    ASSERT_TRUE(ReadArchiveLayout(&stream, &layout));
-    Recorder recorder;
-    EXPECT_EQ(ExtractLayout(layout, &stream, out.string(), kOverwriteAll,
-                            &recorder, threads, &error),
-              kDataError);
-    EXPECT_FALSE(error.empty());
-    for (uint64_t done : recorder.progress)
-      EXPECT_LT(done, recorder.total);
-    // Every file that made it is complete and correct; nothing else stays.
-    for (const auto& entry : fs::recursive_directory_iterator(out)) {
-      if (!entry.is_regular_file())
-        continue;
-      const fs::path rel = fs::relative(entry.path(), out);
-      ASSERT_TRUE(fs::exists(src / rel)) << rel;
-      EXPECT_EQ(suite_test::ReadFileOrEmpty(entry.path()),
-                suite_test::ReadFileOrEmpty(src / rel))
-          << rel;
+  const fs::path good = temp.path() / "good.7z";
+  const fs::path damaged = temp.path() / "damaged.7z";
+  const std::vector<std::string> blocks = {"-mx1", "-mmt4",
+                                           "-m0=LZMA2:d=256k:c=512k"};
+  ASSERT_TRUE(Make7z(good, src, blocks));
+  fs::copy_file(good, damaged);
+  archive_test::FlipByte(damaged, fs::file_size(damaged) / 2);
+  struct Run {
+    fs::path archive;
+    bool cancel;
+    Result expected;
+  };
+  for (const Run& run :
+       {Run{damaged, false, kDataError}, Run{good, true, kCancelled}}) {
+    for (unsigned threads : {1u, 4u}) {
+      SCOPED_TRACE(std::to_string(threads) + " " + run.archive.string());
+      const fs::path out = temp.path() / "out";
+      fs::remove_all(out);
+      VolumeStream stream;
+      std::string error;
+      ASSERT_EQ(stream.Open(run.archive.string(), &error), kOk);
+      ArchiveLayout layout;
+      ASSERT_TRUE(ReadArchiveLayout(&stream, &layout));
+      Recorder recorder;
+      recorder.cancel = run.cancel;
+      EXPECT_EQ(ExtractLayout(layout, &stream, out.string(), kOverwriteAll,
+                              &recorder, threads, &error),
+                run.expected);
+      EXPECT_FALSE(error.empty());
+      for (uint64_t done : recorder.progress)
+        EXPECT_LT(done, recorder.total);
+      for (const auto& entry : fs::recursive_directory_iterator(out)) {
+        if (!entry.is_regular_file())
+          continue;
+        const fs::path rel = fs::relative(entry.path(), out);
+        ASSERT_TRUE(fs::exists(src / rel)) << rel;
+        EXPECT_EQ(suite_test::ReadFileOrEmpty(entry.path()),
+                  suite_test::ReadFileOrEmpty(src / rel))
+            << rel;
+      }
     }
   }
 }
