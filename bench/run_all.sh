@@ -6,9 +6,9 @@
 #
 #   bench/run_all.sh [BUILD_DIR]
 #
-# Environment: UNZIP_MIB (2048), DOWNLOAD_MIB (1024), PATCH_MIB (1024),
-# ROUNDS (3), and what bench/downloader/run.sh reads (LIMITED_MIB,
-# SMALL_COUNT). Needs a build of the whole tree (unzip_bench, 7za.dll,
+# Environment: BENCHES (which to run; "unzip downloader patch"), UNZIP_MIB
+# (2048), DOWNLOAD_MIB (1024), PATCH_MIB (1024), ROUNDS (3), and what
+# bench/downloader/run.sh reads (LIMITED_MIB, SMALL_COUNT). Needs a build of the whole tree (unzip_bench, 7za.dll,
 # fetra_engine_driver, CvPaxkitFetra.dll, make_rz2, apply_patch_bench).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -29,9 +29,16 @@ run() {  # run NAME COMMAND...
     echo "   failed; see $logs/$name.log"; tail -n 5 "$logs/$name.log" | sed 's/^/   /'
   fi
 }
-run unzip bash "$here/unzip/run.sh" "$build" "${UNZIP_MIB:-2048}" "$rounds"
-run downloader bash "$here/downloader/run.sh" "$build" "${DOWNLOAD_MIB:-1024}" "$rounds"
-run patch bash "$here/patch/run.sh" "$build" "${PATCH_MIB:-1024}"
+benches=" ${BENCHES:-unzip downloader patch} "
+if [[ "$benches" == *" unzip "* ]]; then
+  run unzip bash "$here/unzip/run.sh" "$build" "${UNZIP_MIB:-2048}" "$rounds"
+fi
+if [[ "$benches" == *" downloader "* ]]; then
+  run downloader bash "$here/downloader/run.sh" "$build" "${DOWNLOAD_MIB:-1024}" "$rounds"
+fi
+if [[ "$benches" == *" patch "* ]]; then
+  run patch bash "$here/patch/run.sh" "$build" "${PATCH_MIB:-1024}"
+fi
 echo
 echo "Ratios (min and median over $rounds rounds; load at the end: $(load))"
 printf '| %-10s | %-40s | %-45s | %5s | %6s |\n' area case ratio min median
