@@ -4,7 +4,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,32 +80,6 @@ struct ArchiveLayout {
 // readable as one): the caller then uses the general reader, whose results
 // and failures stay the reference.
 bool ReadArchiveLayout(VolumeStream* stream, ArchiveLayout* layout);
-
-// Liblzma's decoder for one folder chain (or a plain copy).
-class ChainDecoder {
- public:
-  ChainDecoder();
-  ~ChainDecoder();
-  ChainDecoder(const ChainDecoder&) = delete;
-  ChainDecoder& operator=(const ChainDecoder&) = delete;
-
-  // Prepares to decode `chain`. A dictionary is never made larger than what
-  // its step produces. False when liblzma refuses the chain.
-  bool Init(const std::vector<Method>& chain);
-
-  // Decodes from `*in` (advancing it) into `*out` (advancing it). Returns
-  // false on damaged data. `*end` is set once the chain reported its end.
-  bool Decode(const uint8_t** in,
-              size_t* in_size,
-              uint8_t** out,
-              size_t* out_size,
-              bool input_finished,
-              bool* end);
-
- private:
-  struct State;
-  std::unique_ptr<State> state_;
-};
 
 }  // namespace sevenzip
 

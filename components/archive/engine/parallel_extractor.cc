@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "components/archive/engine/chain_decoder.h"
 #include "components/archive/engine/output_tree.h"
 #include "components/archive/engine/volume_stream.h"
 
