@@ -48,3 +48,7 @@ ap_best=$(printf '%s\n' "${ap[@]}" | best)
 echo "bzip2 -d (to /dev/null):   ${bz_best} s   runs: ${bz[*]}"
 echo "patch applier (to disk):   ${ap_best} s   runs: ${ap[*]}"
 echo "ratio applier / bzip2 -d:  $(echo "scale=3; $ap_best / $bz_best" | bc)"
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+bz_med=$(printf '%s\n' "${bz[@]}" | median)
+ap_med=$(printf '%s\n' "${ap[@]}" | median)
+echo "RESULT|patch|${size_mib} MiB of new files|applier time / bzip2 -d time|$(awk -v a="$ap_best" -v b="$bz_best" 'BEGIN { printf "%.2f", a / b }')|$(awk -v a="$ap_med" -v b="$bz_med" 'BEGIN { printf "%.2f", a / b }')"

@@ -1,21 +1,29 @@
 #!/bin/bash
-# Unpack timing of the unzip worker's extraction path against 7zz.
+# Unpack timing of the unzip worker's job against 7zz on the same archives.
 #
-#   bench/unzip/run.sh [build_dir] [size_mib]
+#   bench/unzip/run.sh [build_dir] [size_mib] [rounds]
 #
-# Makes a solid 7z archive of about size_mib (default 2048) MiB of
-# semi-compressible data with 7zz -mx1, splits a copy into 200 MiB volumes,
-# then times on the same archive, warm cache, in this run:
-#   7zz x -mmt1  (single thread, the reference)
-#   7zz x        (7zz's default threads, for information)
-#   unzip_bench job  (QVUnZip's unpack job: kit, 7za.dll, replies)
-# for the single file and the volume set, with /usr/bin/time -v for wall
-# time and peak memory, and checks that the outputs are identical.
-# Everything it makes is removed at the end.
+# Makes size_mib (default 2048) MiB of data (files of at most 128 MiB, half
+# base64 of random bytes, half numbered text lines, as a game package mixes
+# packed assets and text) and packs it four ways with 7zz:
+#   defaults  7zz a with its default settings (LZMA2 -mx5, multi-block)
+#   volumes   the same archive split into 200 MiB volumes (name.7z.001...)
+#   fast      -mx1 (small dictionary, many small blocks)
+#   folders   -mx1 -ms=off -mmt1: one single-block LZMA2 folder per file
+# then, warm cache, for `rounds` (default 3) rounds, each round running every
+# peer once on every archive:
+#   7zz x          7zz's default threads (the goal's reference)
+#   7zz x -mmt1    7zz on one thread
+#   job            QVUnZip's unpack job (kit, 7za.dll, every reply built)
+# with /usr/bin/time for wall time and peak memory; every output is compared
+# with the data. Prints min and median per peer and the ratios job / 7zz in
+# min and median, with the load average; lines starting with "RESULT|" are
+# read by bench/run_all.sh. Everything it makes is removed at the end.
 set -euo pipefail
 
-BUILD_DIR=${1:-$(cd "$(dirname "$0")/../.." && pwd)/build}
+BUILD_DIR=$(cd "${1:-$(cd "$(dirname "$0")/../.." && pwd)/build}" && pwd)
 SIZE_MIB=${2:-2048}
+ROUNDS=${3:-3}
 BENCH=$BUILD_DIR/bench/unzip_bench
 BIN=$BUILD_DIR/bin
 [ -x "$BENCH" ] || { echo "build unzip_bench first ($BENCH)"; exit 1; }
@@ -23,12 +31,9 @@ BIN=$BUILD_DIR/bin
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/unzip-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
-mkdir -p "$WORK/data" "$WORK/single" "$WORK/volumes"
+mkdir -p "$WORK/data"
 
-echo "== making $SIZE_MIB MiB of data"
-# Half base64 of random bytes (compresses to ~3/4), half numbered text lines
-# (compresses well), in files of 128 MiB at most, as a game package would
-# mix packed assets and text.
+echo "== making $SIZE_MIB MiB of data (load: $(cut -d' ' -f1-3 /proc/loadavg))"
 FILE_MIB=128
 COUNT=$(( (SIZE_MIB + FILE_MIB - 1) / FILE_MIB ))
 for i in $(seq 1 "$COUNT"); do
@@ -42,45 +47,82 @@ for i in $(seq 1 "$COUNT"); do
 done
 mkdir -p "$WORK/data/empty_dir"; : > "$WORK/data/empty.txt"
 
-echo "== compressing (7zz -mx1, solid)"
-( cd "$WORK/data" && 7zz a -bd -bso0 -bsp0 -mx1 -ms=on "$WORK/single/pkg.7z" '*' )
-split -b 200M -a 3 --numeric-suffixes=1 "$WORK/single/pkg.7z" \
-  "$WORK/volumes/pkg.7z."
-ls -l "$WORK/single" "$WORK/volumes" | awk '{print "   ", $5, $9}'
+CASES=(defaults volumes fast folders)
+declare -A ARCHIVE
+pack() {  # pack <case> <7zz switches...>
+  local name=$1; shift
+  mkdir -p "$WORK/$name"
+  ( cd "$WORK/data" && 7zz a -bd -bso0 -bsp0 "$@" "$WORK/$name/pkg.7z" '*' )
+  ARCHIVE[$name]=$WORK/$name/pkg.7z
+}
+echo "== packing"
+pack defaults
+mkdir -p "$WORK/volumes"
+split -b 200M -a 3 --numeric-suffixes=1 "$WORK/defaults/pkg.7z" "$WORK/volumes/pkg.7z."
+ARCHIVE[volumes]=$WORK/volumes/pkg.7z.001
+pack fast -mx1
+pack folders -mx1 -ms=off -mmt1
+for c in "${CASES[@]}"; do
+  printf '   %-9s %s bytes in %s file(s)\n' "$c" \
+    "$(cat "$(dirname "${ARCHIVE[$c]}")"/* | wc -c)" "$(ls "$(dirname "${ARCHIVE[$c]}")" | wc -l)"
+done
 
-# time_run <label> <output_dir> <command...>: wall seconds and max RSS.
-declare -A WALL RSS
-time_run() {
-  local label=$1 out=$2; shift 2
+PEERS=("7zz x" "7zz x -mmt1" "job")
+declare -A TIMES RSS
+# run_peer <case> <peer> <output_dir>
+run_peer() {
+  local c=$1 peer=$2 out=$3 arch=${ARCHIVE[$1]}
   rm -rf "$out"; mkdir -p "$out"
-  cat "$WORK"/single/pkg.7z "$WORK"/volumes/* > /dev/null  # warm cache
-  sync
-  /usr/bin/time -v -o "$WORK/time.txt" "$@" > "$WORK/out.txt" 2>&1 || {
-    cat "$WORK/out.txt"; echo "$label failed"; exit 1; }
-  local wall rss
-  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$WORK/time.txt" |
-         awk -F: '{ if (NF==3) print $1*3600+$2*60+$3; else print $1*60+$2 }')
-  rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$WORK/time.txt")
-  WALL[$label]=$wall; RSS[$label]=$rss
-  printf '   %-28s %8.2f s %10d KiB\n' "$label" "$wall" "$rss"
+  cat "$(dirname "$arch")"/* > /dev/null  # warm cache
+  case $peer in
+    "7zz x") cmd=(7zz x -bd -bso0 -bsp0 -y -o"$out" "$arch") ;;
+    "7zz x -mmt1") cmd=(7zz x -bd -bso0 -bsp0 -y -mmt1 -o"$out" "$arch") ;;
+    job) cmd=("$BENCH" job "$(dirname "$arch")" "$out") ;;
+  esac
+  (cd "$BIN" && /usr/bin/time -f '%e %M' -o "$WORK/time.txt" "${cmd[@]}" > "$WORK/out.txt" 2>&1) || {
+    cat "$WORK/out.txt"; echo "$peer on $c failed"; exit 1; }
+  diff -rq "$WORK/data" "$out" > /dev/null || { echo "output of $peer on $c differs"; exit 1; }
+  read -r wall rss < "$WORK/time.txt"
+  TIMES[$c/$peer]+="$wall "
+  local prev=${RSS[$c/$peer]:-0}
+  (( rss > prev )) && RSS[$c/$peer]=$rss || RSS[$c/$peer]=$prev
+  rm -rf "$out"
 }
 
-check_same() {
-  diff -rq "$WORK/data" "$1" > /dev/null || { echo "output of $2 differs"; exit 1; }
+LOADS=""
+for r in $(seq 1 "$ROUNDS"); do
+  LOADS+="$(cut -d' ' -f1 /proc/loadavg) "
+  echo "== round $r of $ROUNDS (load $(cut -d' ' -f1-3 /proc/loadavg))"
+  for c in "${CASES[@]}"; do
+    for p in "${PEERS[@]}"; do
+      run_peer "$c" "$p" "$WORK/out"
+    done
+  done
+done
+
+stat_of() {  # stat_of min|median <times...>
+  local what=$1; shift
+  printf '%s\n' "$@" | sort -g | awk -v w="$what" '{ v[NR] = $1 }
+    END { if (w == "min") print v[1]; else print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
 }
 
-cd "$BIN"  # the job loads ./7za.dll
-for kind in single volumes; do
-  if [ $kind = single ]; then ARCH=$WORK/single/pkg.7z; else ARCH=$WORK/volumes/pkg.7z.001; fi
-  echo "== $kind"
-  time_run "7zz x -mmt1 ($kind)" "$WORK/out_7zz" 7zz x -bd -bso0 -bsp0 -y -mmt1 -o"$WORK/out_7zz" "$ARCH"
-  check_same "$WORK/out_7zz" 7zz
-  rm -rf "$WORK/out_7zz"
-  time_run "7zz x ($kind)" "$WORK/out_7zz" 7zz x -bd -bso0 -bsp0 -y -o"$WORK/out_7zz" "$ARCH"
-  rm -rf "$WORK/out_7zz"
-  time_run "job ($kind)" "$WORK/out_job" "$BENCH" job "$(dirname "$ARCH")" "$WORK/out_job"
-  check_same "$WORK/out_job" job
-  rm -rf "$WORK/out_job"
-  awk -v a="${WALL[job ($kind)]}" -v b="${WALL[7zz x -mmt1 ($kind)]}" \
-    'BEGIN { printf "   ratio job / 7zz -mmt1: %.3f\n", a / b }'
+echo
+echo "== unpack, $SIZE_MIB MiB, $ROUNDS rounds, load average during the rounds: $LOADS"
+printf '%-9s %-12s %8s %8s %10s\n' case peer "min s" "median s" "peak KiB"
+for c in "${CASES[@]}"; do
+  for p in "${PEERS[@]}"; do
+    # shellcheck disable=SC2086
+    printf '%-9s %-12s %8.2f %8.2f %10d\n' "$c" "$p" \
+      "$(stat_of min ${TIMES[$c/$p]})" "$(stat_of median ${TIMES[$c/$p]})" "${RSS[$c/$p]}"
+  done
+done
+echo
+for c in "${CASES[@]}"; do
+  for ref in "7zz x" "7zz x -mmt1"; do
+    # shellcheck disable=SC2086
+    read -r rmin rmed < <(awk -v a="$(stat_of min ${TIMES[$c/job]})" -v b="$(stat_of min ${TIMES[$c/$ref]})" \
+      -v c="$(stat_of median ${TIMES[$c/job]})" -v d="$(stat_of median ${TIMES[$c/$ref]})" \
+      'BEGIN { printf "%.2f %.2f\n", a / b, c / d }')
+    echo "RESULT|unzip|$c ($SIZE_MIB MiB)|job time / $ref time|$rmin|$rmed"
+  done
 done

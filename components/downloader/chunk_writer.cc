@@ -102,6 +102,20 @@ int ChunkWriter::Drain(Stream* stream) {
   return stream->write_errno;
 }
 
+int ChunkWriter::WriteNow(Stream* stream, const std::string& data) {
+  int error = Drain(stream);
+  if (error || data.empty())
+    return error;
+  stream->md5->Update(data.data(), data.size());
+  error = WriteAll(stream->fd, data.data(), data.size());
+  if (error) {
+    Worker* worker = workers_[stream->worker].get();
+    std::lock_guard<std::mutex> lock(worker->mutex);
+    stream->write_errno = error;
+  }
+  return error;
+}
+
 void ChunkWriter::HashLoop(Worker* worker) {
   base::ScopedAltSignalStack signal_stack;  // Crashes here are reported.
   std::unique_lock<std::mutex> lock(worker->mutex);

@@ -50,6 +50,11 @@ class ChunkWriter {
   // Waits until every chunk of `stream` is handled. Returns 0, or the errno of
   // the first failed write.
   int Drain(Stream* stream);
+  // Drains `stream`, then hashes and writes `data` on the calling thread:
+  // for the last bytes of a transfer, where handing them to the threads
+  // would cost more than the work. Returns 0, or the errno of the first
+  // failed write.
+  int WriteNow(Stream* stream, const std::string& data);
 
  private:
   struct Task {

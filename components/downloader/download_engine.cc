@@ -131,9 +131,13 @@ struct TransferOps {
   }
 
   // Writes out everything received. Returns 0 or the errno of a failed write.
+  // The rest of the buffer (less than a chunk) is hashed and written here:
+  // for a small file, that is the whole file, and a trip through the writer
+  // threads would cost far more than the work.
   static int Settle(Transfer* t) {
-    Flush(t);
-    return t->job->writer->Drain(&t->stream);
+    int error = t->job->writer->WriteNow(&t->stream, t->buffer);
+    t->buffer.clear();
+    return error;
   }
 
   static std::string WriteError(Transfer* t, int error) {

@@ -61,7 +61,9 @@ int64_t HashFile(const std::string& path,
   if (fd < 0)
     return -1;
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  constexpr size_t kChunk = 1 << 20;
+  // Reads of this size keep the buffer in the CPU caches between the read
+  // and the hash; larger ones made the check slower than md5sum.
+  constexpr size_t kChunk = 128 << 10;
   std::unique_ptr<char[]> buffer(new char[kChunk]);
   int64_t total = 0;
   bool ok = true;

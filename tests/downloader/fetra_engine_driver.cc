@@ -3,12 +3,13 @@
 //
 //   fetra_engine_driver REQUEST_FILE REPORT_FILE [--then=REQUEST_FILE2]
 //                       [--cancel-after-bytes=N] [--cancel-after-ms=N]
-//                       [--max-open-files=N]
+//                       [--max-open-files=N] [--timeout=SECONDS]
 //
 // Sends the request in REQUEST_FILE as a "download" command (and at once the
 // one in REQUEST_FILE2, when given) and writes every report to REPORT_FILE as
 // one line: "P <json>" (progress) or "F <json>" (finish). Ends with 0 after
-// one "__DOWNLOAD_END__" per request, 2 after 60 s without them.
+// one "__DOWNLOAD_END__" per request, 2 after 60 s (or --timeout) without
+// them.
 // With --cancel-after-bytes it sends the queue-clear and cancel commands once
 // a progress report shows N bytes, writes the line "CANCELLED", waits 1.5 s
 // for stray reports and ends with 0; --cancel-after-ms does the same once N
@@ -86,11 +87,15 @@ int main(int argc, char** argv) {
   }
   long long cancel_after = -1;
   long long cancel_after_ms = -1;
+  int timeout_seconds = 60;
   std::vector<std::string> requests = {ReadFile(argv[1])};
   for (int i = 3; i < argc; ++i) {
     std::string arg = argv[i];
     const std::string kCancelArg = "--cancel-after-bytes=";
     const std::string kThenArg = "--then=";
+    const std::string kTimeoutArg = "--timeout=";
+    if (arg.rfind(kTimeoutArg, 0) == 0)
+      timeout_seconds = std::atoi(arg.c_str() + kTimeoutArg.size());
     if (arg.rfind(kCancelArg, 0) == 0)
       cancel_after = std::atoll(arg.c_str() + kCancelArg.size());
     if (arg.rfind(kThenArg, 0) == 0)
@@ -119,7 +124,8 @@ int main(int argc, char** argv) {
     inst->sendCommand(request.c_str());
   const int ends = static_cast<int>(requests.size());
   std::unique_lock<std::mutex> lock(g_mutex);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   if (cancel_after >= 0 || cancel_after_ms >= 0) {
     if (cancel_after_ms >= 0) {
       g_wake.wait_for(lock, std::chrono::milliseconds(cancel_after_ms),

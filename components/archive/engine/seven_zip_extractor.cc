@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "components/archive/engine/archive_layout.h"
 #include "components/archive/engine/output_tree.h"
+#include "components/archive/engine/parallel_extractor.h"
 #include "components/archive/engine/volume_stream.h"
 
 namespace sevenzip {
@@ -307,6 +309,14 @@ Result SevenZipExtractor::ExtractInLocale(const std::string& archive_path,
   Result result = stream.Open(archive_path, &error_);
   if (result != kOk)
     return result;
+
+  // Archives whose layout the parallel decoder takes are unpacked on several
+  // threads; anything else goes through the general reader below.
+  ArchiveLayout layout;
+  if (ReadArchiveLayout(&stream, &layout)) {
+    return ExtractLayout(layout, &stream, output_dir, mode, callback,
+                         DecodeThreadsFor(layout), &error_);
+  }
 
   uint64_t total = 0;
   {

@@ -144,4 +144,30 @@ int64_t VolumeStream::Skip(int64_t request) {
   return step;
 }
 
+bool VolumeStream::ReadAt(int64_t offset, void* data, size_t size) const {
+  if (offset < 0 || offset > size_ ||
+      static_cast<int64_t>(size) > size_ - offset)
+    return false;
+  char* bytes = static_cast<char*>(data);
+  size_t index = 0;
+  while (size > 0) {
+    while (index + 1 < volumes_.size() &&
+           offset >= volumes_[index].start + volumes_[index].size) {
+      ++index;
+    }
+    const Volume& volume = volumes_[index];
+    const size_t want = static_cast<size_t>(
+        std::min<int64_t>(size, volume.start + volume.size - offset));
+    ssize_t got = pread(volume.fd, bytes, want, offset - volume.start);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      return false;
+    bytes += got;
+    offset += got;
+    size -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
 }  // namespace sevenzip

@@ -35,6 +35,11 @@ class VolumeStream {
   // Moves forward by up to `request` bytes; returns how far it moved.
   int64_t Skip(int64_t request);
 
+  // Reads exactly `size` bytes at `offset` of the whole stream, without
+  // moving the position; safe to call from several threads at once. False
+  // when the range is not all there or cannot be read.
+  bool ReadAt(int64_t offset, void* data, size_t size) const;
+
   int64_t size() const { return size_; }
   size_t volume_count() const { return volumes_.size(); }
 

@@ -1,0 +1,902 @@
+#include "components/archive/engine/archive_layout.h"
+
+#include <lzma.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "components/archive/engine/chain_decoder.h"
+#include "components/archive/engine/output_tree.h"
+#include "components/archive/engine/volume_stream.h"
+
+namespace sevenzip {
+
+namespace {
+
+// Property ids of the 7z header.
+enum PropertyId : uint64_t {
+  kEnd = 0x00,
+  kHeader = 0x01,
+  kArchiveProperties = 0x02,
+  kAdditionalStreamsInfo = 0x03,
+  kMainStreamsInfo = 0x04,
+  kFilesInfo = 0x05,
+  kPackInfo = 0x06,
+  kUnpackInfo = 0x07,
+  kSubStreamsInfo = 0x08,
+  kSize = 0x09,
+  kCrc = 0x0A,
+  kFolder = 0x0B,
+  kCodersUnpackSize = 0x0C,
+  kNumUnpackStream = 0x0D,
+  kEmptyStream = 0x0E,
+  kEmptyFile = 0x0F,
+  kAnti = 0x10,
+  kName = 0x11,
+  kMTime = 0x14,
+  kWinAttributes = 0x15,
+  kEncodedHeader = 0x17,
+  kStartPos = 0x18,
+};
+
+constexpr uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
+constexpr int64_t kSignatureHeaderSize = 32;
+// Larger headers are left to the general reader.
+constexpr uint64_t kMaxHeaderSize = 256u << 20;
+constexpr uint64_t kMaxCount = 1u << 24;
+constexpr uint32_t kAttributeDirectory = 0x10;
+constexpr uint32_t kAttributeReadOnly = 0x01;
+constexpr uint32_t kAttributeUnixExtension = 0x8000;
+// Seconds from 1601-01-01 (the archive's epoch) to 1970-01-01.
+constexpr int64_t kEpochShift = 11644473600;
+
+class ByteReader {
+ public:
+  ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  bool Byte(uint8_t* value) {
+    if (pos_ >= size_)
+      return false;
+    *value = data_[pos_++];
+    return true;
+  }
+
+  // The header's variable-length number: the leading one bits of the first
+  // byte count the bytes that follow, low bytes first.
+  bool Number(uint64_t* value) {
+    uint8_t first;
+    if (!Byte(&first))
+      return false;
+    uint8_t mask = 0x80;
+    *value = 0;
+    for (int i = 0; i < 8; ++i) {
+      if ((first & mask) == 0) {
+        *value |= static_cast<uint64_t>(first & (mask - 1)) << (8 * i);
+        return true;
+      }
+      uint8_t next;
+      if (!Byte(&next))
+        return false;
+      *value |= static_cast<uint64_t>(next) << (8 * i);
+      mask >>= 1;
+    }
+    return true;
+  }
+
+  bool Count(uint64_t* value) { return Number(value) && *value <= kMaxCount; }
+
+  bool Fixed(int bytes, uint64_t* value) {
+    if (size_ - pos_ < static_cast<size_t>(bytes))
+      return false;
+    *value = 0;
+    for (int i = 0; i < bytes; ++i)
+      *value |= static_cast<uint64_t>(data_[pos_ + i]) << (8 * i);
+    pos_ += bytes;
+    return true;
+  }
+
+  bool Uint32(uint32_t* value) {
+    uint64_t v;
+    if (!Fixed(4, &v))
+      return false;
+    *value = static_cast<uint32_t>(v);
+    return true;
+  }
+
+  bool Skip(uint64_t count) {
+    if (count > size_ - pos_)
+      return false;
+    pos_ += count;
+    return true;
+  }
+
+  bool Bits(size_t count, std::vector<bool>* bits) {
+    bits->assign(count, false);
+    uint8_t byte = 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (i % 8 == 0 && !Byte(&byte))
+        return false;
+      (*bits)[i] = (byte & (0x80 >> (i % 8))) != 0;
+    }
+    return true;
+  }
+
+  // An "all defined" byte, then the bit vector when it is 0.
+  bool Defined(size_t count, std::vector<bool>* bits) {
+    uint8_t all;
+    if (!Byte(&all))
+      return false;
+    if (all) {
+      bits->assign(count, true);
+      return true;
+    }
+    return Bits(count, bits);
+  }
+
+  bool Crcs(size_t count,
+            std::vector<bool>* defined,
+            std::vector<uint32_t>* crcs) {
+    if (!Defined(count, defined))
+      return false;
+    crcs->assign(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+      if ((*defined)[i] && !Uint32(&(*crcs)[i]))
+        return false;
+    }
+    return true;
+  }
+
+  const uint8_t* current() const { return data_ + pos_; }
+  size_t left() const { return size_ - pos_; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+struct RawCoder {
+  std::vector<uint8_t> id;
+  uint64_t in_count = 1;
+  uint64_t out_count = 1;
+  std::vector<uint8_t> props;
+};
+
+struct RawFolder {
+  std::vector<RawCoder> coders;
+  std::vector<std::pair<uint64_t, uint64_t>> binds;  // in index, out index
+  std::vector<uint64_t> packed;                      // in indices
+  std::vector<uint64_t> unpack_sizes;                // per out stream
+  bool has_crc = false;
+  uint32_t crc = 0;
+  uint64_t substreams = 1;
+  size_t first_pack = 0;
+
+  uint64_t UnpackSize() const {
+    for (size_t out = 0; out < unpack_sizes.size(); ++out) {
+      bool bound = false;
+      for (const auto& bind : binds)
+        bound |= bind.second == out;
+      if (!bound)
+        return unpack_sizes[out];
+    }
+    return 0;
+  }
+};
+
+struct RawStreams {
+  uint64_t pack_pos = 0;
+  std::vector<uint64_t> pack_sizes;
+  std::vector<RawFolder> folders;
+  std::vector<uint64_t> sizes;
+  std::vector<bool> has_crc;
+  std::vector<uint32_t> crcs;
+};
+
+bool ReadPackInfo(ByteReader* r, RawStreams* s) {
+  uint64_t count;
+  if (!r->Number(&s->pack_pos) || !r->Count(&count))
+    return false;
+  s->pack_sizes.assign(count, 0);
+  for (;;) {
+    uint64_t id;
+    if (!r->Number(&id))
+      return false;
+    if (id == kEnd)
+      return true;
+    if (id == kSize) {
+      for (uint64_t& size : s->pack_sizes) {
+        if (!r->Number(&size))
+          return false;
+      }
+    } else if (id == kCrc) {
+      std::vector<bool> defined;
+      std::vector<uint32_t> crcs;
+      if (!r->Crcs(count, &defined, &crcs))
+        return false;
+    } else {
+      return false;
+    }
+  }
+}
+
+bool ReadFolder(ByteReader* r, RawFolder* folder) {
+  uint64_t coders;
+  if (!r->Number(&coders) || coders == 0 || coders > 64)
+    return false;
+  uint64_t total_in = 0, total_out = 0;
+  for (uint64_t i = 0; i < coders; ++i) {
+    RawCoder coder;
+    uint8_t flags;
+    if (!r->Byte(&flags) || (flags & 0xC0))
+      return false;
+    coder.id.resize(flags & 0x0F);
+    for (uint8_t& byte : coder.id) {
+      if (!r->Byte(&byte))
+        return false;
+    }
+    if (flags & 0x10) {
+      if (!r->Number(&coder.in_count) || !r->Number(&coder.out_count) ||
+          coder.in_count > 64 || coder.out_count > 64) {
+        return false;
+      }
+    }
+    if (flags & 0x20) {
+      uint64_t size;
+      if (!r->Number(&size) || size > 1024)
+        return false;
+      coder.props.resize(size);
+      for (uint8_t& byte : coder.props) {
+        if (!r->Byte(&byte))
+          return false;
+      }
+    }
+    total_in += coder.in_count;
+    total_out += coder.out_count;
+    folder->coders.push_back(std::move(coder));
+  }
+  if (total_out == 0 || total_in < total_out - 1)
+    return false;
+  for (uint64_t i = 0; i + 1 < total_out; ++i) {
+    uint64_t in, out;
+    if (!r->Number(&in) || !r->Number(&out))
+      return false;
+    folder->binds.emplace_back(in, out);
+  }
+  const uint64_t packed = total_in - folder->binds.size();
+  if (packed == 1) {
+    for (uint64_t in = 0; in < total_in; ++in) {
+      bool bound = false;
+      for (const auto& bind : folder->binds)
+        bound |= bind.first == in;
+      if (!bound) {
+        folder->packed.push_back(in);
+        break;
+      }
+    }
+  } else {
+    for (uint64_t i = 0; i < packed; ++i) {
+      uint64_t in;
+      if (!r->Number(&in))
+        return false;
+      folder->packed.push_back(in);
+    }
+  }
+  folder->unpack_sizes.assign(total_out, 0);
+  return folder->packed.size() == packed;
+}
+
+bool ReadUnpackInfo(ByteReader* r, RawStreams* s) {
+  uint64_t id, count;
+  uint8_t external;
+  if (!r->Number(&id) || id != kFolder || !r->Count(&count) ||
+      !r->Byte(&external) || external != 0) {
+    return false;
+  }
+  s->folders.resize(count);
+  for (RawFolder& folder : s->folders) {
+    if (!ReadFolder(r, &folder))
+      return false;
+  }
+  if (!r->Number(&id) || id != kCodersUnpackSize)
+    return false;
+  for (RawFolder& folder : s->folders) {
+    for (uint64_t& size : folder.unpack_sizes) {
+      if (!r->Number(&size))
+        return false;
+    }
+  }
+  for (;;) {
+    if (!r->Number(&id))
+      return false;
+    if (id == kEnd)
+      return true;
+    if (id != kCrc)
+      return false;
+    std::vector<bool> defined;
+    std::vector<uint32_t> crcs;
+    if (!r->Crcs(count, &defined, &crcs))
+      return false;
+    for (size_t i = 0; i < count; ++i) {
+      s->folders[i].has_crc = defined[i];
+      s->folders[i].crc = crcs[i];
+    }
+  }
+}
+
+bool ReadSubStreamsInfo(ByteReader* r, RawStreams* s) {
+  uint64_t id;
+  if (!r->Number(&id))
+    return false;
+  if (id == kNumUnpackStream) {
+    for (RawFolder& folder : s->folders) {
+      if (!r->Count(&folder.substreams))
+        return false;
+    }
+    if (!r->Number(&id))
+      return false;
+  }
+  const bool has_sizes = id == kSize;
+  for (const RawFolder& folder : s->folders) {
+    if (folder.substreams == 0)
+      continue;
+    uint64_t sum = 0;
+    for (uint64_t i = 0; i + 1 < folder.substreams; ++i) {
+      uint64_t size;
+      if (!has_sizes || !r->Number(&size))
+        return false;
+      sum += size;
+      s->sizes.push_back(size);
+    }
+    if (sum > folder.UnpackSize())
+      return false;
+    s->sizes.push_back(folder.UnpackSize() - sum);
+  }
+  if (has_sizes && !r->Number(&id))
+    return false;
+  s->has_crc.assign(s->sizes.size(), false);
+  s->crcs.assign(s->sizes.size(), 0);
+  for (;;) {
+    if (id == kEnd)
+      return true;
+    if (id != kCrc)
+      return false;
+    size_t unknown = 0;
+    for (const RawFolder& folder : s->folders) {
+      if (!(folder.substreams == 1 && folder.has_crc))
+        unknown += folder.substreams;
+    }
+    std::vector<bool> defined;
+    std::vector<uint32_t> crcs;
+    if (!r->Crcs(unknown, &defined, &crcs))
+      return false;
+    size_t stream = 0, next = 0;
+    for (const RawFolder& folder : s->folders) {
+      if (folder.substreams == 1 && folder.has_crc) {
+        s->has_crc[stream] = true;
+        s->crcs[stream++] = folder.crc;
+        continue;
+      }
+      for (uint64_t i = 0; i < folder.substreams; ++i, ++next) {
+        s->has_crc[stream] = defined[next];
+        s->crcs[stream++] = crcs[next];
+      }
+    }
+    if (!r->Number(&id))
+      return false;
+  }
+}
+
+bool ReadStreamsInfo(ByteReader* r, RawStreams* s) {
+  uint64_t id;
+  if (!r->Number(&id))
+    return false;
+  if (id == kPackInfo) {
+    if (!ReadPackInfo(r, s) || !r->Number(&id))
+      return false;
+  }
+  if (id == kUnpackInfo) {
+    if (!ReadUnpackInfo(r, s) || !r->Number(&id))
+      return false;
+  }
+  bool has_substreams = false;
+  if (id == kSubStreamsInfo) {
+    if (!ReadSubStreamsInfo(r, s) || !r->Number(&id))
+      return false;
+    has_substreams = true;
+  }
+  if (id != kEnd)
+    return false;
+  if (!has_substreams) {
+    for (const RawFolder& folder : s->folders) {
+      s->sizes.push_back(folder.UnpackSize());
+      s->has_crc.push_back(folder.has_crc);
+      s->crcs.push_back(folder.crc);
+    }
+  }
+  // Each folder reads its packed streams in order from the pack position.
+  size_t next_pack = 0;
+  for (RawFolder& folder : s->folders) {
+    folder.first_pack = next_pack;
+    next_pack += folder.packed.size();
+  }
+  return next_pack <= s->pack_sizes.size();
+}
+
+bool MethodOf(const RawCoder& coder, Method* method) {
+  struct Known {
+    std::vector<uint8_t> id;
+    Method::Kind kind;
+  };
+  static const Known* const kKnown = new Known[]{
+      {{0x00}, Method::kCopy},
+      {{0x03, 0x01, 0x01}, Method::kLzma},
+      {{0x21}, Method::kLzma2},
+      {{0x03}, Method::kDelta},
+      {{0x03, 0x03, 0x01, 0x03}, Method::kBcjX86},
+      {{0x03, 0x03, 0x02, 0x05}, Method::kBcjPpc},
+      {{0x03, 0x03, 0x04, 0x01}, Method::kBcjIa64},
+      {{0x03, 0x03, 0x05, 0x01}, Method::kBcjArm},
+      {{0x03, 0x03, 0x07, 0x01}, Method::kBcjArmThumb},
+      {{0x03, 0x03, 0x08, 0x05}, Method::kBcjSparc},
+      {{0x0A}, Method::kBcjArm64},
+  };
+  for (size_t i = 0; i < 11; ++i) {
+    if (kKnown[i].id == coder.id) {
+      method->kind = kKnown[i].kind;
+      method->props = coder.props;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The folder's coders as one chain, outermost first.
+bool ChainOf(const RawFolder& folder, std::vector<Method>* chain) {
+  if (folder.packed.size() != 1)
+    return false;
+  for (const RawCoder& coder : folder.coders) {
+    if (coder.in_count != 1 || coder.out_count != 1)
+      return false;
+  }
+  // With one stream in and out per coder, coder i owns in and out index i.
+  uint64_t current = folder.coders.size();
+  for (uint64_t out = 0; out < folder.coders.size(); ++out) {
+    bool bound = false;
+    for (const auto& bind : folder.binds)
+      bound |= bind.second == out;
+    if (!bound)
+      current = out;
+  }
+  while (current < folder.coders.size() &&
+         chain->size() < folder.coders.size()) {
+    Method method;
+    if (!MethodOf(folder.coders[current], &method))
+      return false;
+    method.unpack_size = folder.unpack_sizes[current];
+    chain->push_back(std::move(method));
+    if (current == folder.packed[0])
+      break;
+    uint64_t next = folder.coders.size();
+    for (const auto& bind : folder.binds) {
+      if (bind.first == current)
+        next = bind.second;
+    }
+    current = next;
+  }
+  if (chain->size() != folder.coders.size() || current != folder.packed[0]) {
+    return false;
+  }
+  // A copy step only stands alone; filters need a compressor below them.
+  for (size_t i = 0; i < chain->size(); ++i) {
+    const Method::Kind kind = (*chain)[i].kind;
+    const bool last = i + 1 == chain->size();
+    if (kind == Method::kCopy && chain->size() != 1)
+      return false;
+    if ((kind == Method::kLzma || kind == Method::kLzma2) != last &&
+        kind != Method::kCopy) {
+      return false;
+    }
+    if (kind >= Method::kBcjX86 && !(*chain)[i].props.empty())
+      return false;  // a start offset: not made by any current packer
+  }
+  return true;
+}
+
+// Decodes the whole of `folder` of `streams` into `*out`.
+bool DecodeWhole(VolumeStream* stream,
+                 const RawStreams& streams,
+                 const RawFolder& folder,
+                 std::vector<uint8_t>* out) {
+  std::vector<Method> chain;
+  if (!ChainOf(folder, &chain))
+    return false;
+  const uint64_t size = folder.UnpackSize();
+  if (size > kMaxHeaderSize || folder.first_pack >= streams.pack_sizes.size())
+    return false;
+  int64_t offset =
+      kSignatureHeaderSize + static_cast<int64_t>(streams.pack_pos);
+  for (size_t i = 0; i < folder.first_pack; ++i)
+    offset += static_cast<int64_t>(streams.pack_sizes[i]);
+  const uint64_t pack_size = streams.pack_sizes[folder.first_pack];
+  if (pack_size > kMaxHeaderSize)
+    return false;
+  std::vector<uint8_t> packed(pack_size);
+  if (!stream->ReadAt(offset, packed.data(), packed.size()))
+    return false;
+  ChainDecoder decoder;
+  if (!decoder.Init(chain))
+    return false;
+  out->assign(size, 0);
+  const uint8_t* in = packed.data();
+  size_t in_left = packed.size();
+  uint8_t* next = out->data();
+  size_t out_left = out->size();
+  bool end = false;
+  while (out_left > 0 && !end) {
+    const size_t before = in_left + out_left;
+    if (!decoder.Decode(&in, &in_left, &next, &out_left, true, &end))
+      return false;
+    if (in_left + out_left == before)
+      return false;
+  }
+  if (out_left != 0)
+    return false;
+  return !folder.has_crc ||
+         lzma_crc32(out->data(), out->size(), 0) == folder.crc;
+}
+
+// UTF-16LE to UTF-8; false for unpaired surrogates.
+bool AppendUtf8(const std::vector<uint16_t>& units, std::string* out) {
+  for (size_t i = 0; i < units.size(); ++i) {
+    uint32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= units.size() || units[i + 1] < 0xDC00 ||
+          units[i + 1] > 0xDFFF) {
+        return false;
+      }
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+    if (c < 0x80) {
+      out->push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return true;
+}
+
+bool ReadNames(ByteReader r, size_t count, std::vector<std::string>* names) {
+  uint8_t external;
+  if (!r.Byte(&external) || external != 0)
+    return false;
+  names->assign(count, std::string());
+  for (std::string& name : *names) {
+    std::vector<uint16_t> units;
+    for (;;) {
+      uint64_t unit;
+      if (!r.Fixed(2, &unit))
+        return false;
+      if (unit == 0)
+        break;
+      units.push_back(static_cast<uint16_t>(unit));
+    }
+    if (!AppendUtf8(units, &name))
+      return false;
+  }
+  return true;
+}
+
+struct RawFiles {
+  size_t count = 0;
+  std::vector<bool> empty_stream, empty_file;
+  std::vector<std::string> names;
+  std::vector<bool> has_mtime, has_attrib;
+  std::vector<uint64_t> mtimes;
+  std::vector<uint32_t> attribs;
+};
+
+bool ReadFilesInfo(ByteReader* r, RawFiles* f) {
+  uint64_t count;
+  if (!r->Count(&count))
+    return false;
+  f->count = count;
+  f->empty_stream.assign(count, false);
+  f->has_mtime.assign(count, false);
+  f->has_attrib.assign(count, false);
+  f->mtimes.assign(count, 0);
+  f->attribs.assign(count, 0);
+  size_t empty_streams = 0;
+  bool has_names = false;
+  for (;;) {
+    uint64_t id, size;
+    if (!r->Number(&id))
+      return false;
+    if (id == kEnd)
+      break;
+    if (!r->Number(&size) || size > r->left())
+      return false;
+    ByteReader property(r->current(), size);
+    r->Skip(size);
+    switch (id) {
+      case kEmptyStream:
+        if (!property.Bits(count, &f->empty_stream))
+          return false;
+        empty_streams =
+            std::count(f->empty_stream.begin(), f->empty_stream.end(), true);
+        f->empty_file.assign(empty_streams, false);
+        break;
+      case kEmptyFile:
+        if (!property.Bits(empty_streams, &f->empty_file))
+          return false;
+        break;
+      case kAnti: {
+        std::vector<bool> anti;
+        if (!property.Bits(empty_streams, &anti) ||
+            std::count(anti.begin(), anti.end(), true) != 0) {
+          return false;  // deletions are left to the general reader
+        }
+        break;
+      }
+      case kName:
+        if (!ReadNames(property, count, &f->names))
+          return false;
+        has_names = true;
+        break;
+      case kMTime: {
+        uint8_t external;
+        if (!property.Defined(count, &f->has_mtime) ||
+            !property.Byte(&external) || external != 0) {
+          return false;
+        }
+        for (size_t i = 0; i < count; ++i) {
+          if (f->has_mtime[i] && !property.Fixed(8, &f->mtimes[i]))
+            return false;
+        }
+        break;
+      }
+      case kWinAttributes: {
+        uint8_t external;
+        if (!property.Defined(count, &f->has_attrib) ||
+            !property.Byte(&external) || external != 0) {
+          return false;
+        }
+        for (size_t i = 0; i < count; ++i) {
+          if (f->has_attrib[i] && !property.Uint32(&f->attribs[i]))
+            return false;
+        }
+        break;
+      }
+      case kStartPos:
+        return false;
+      default:
+        break;  // times we do not set, comments, padding
+    }
+  }
+  return has_names;
+}
+
+// Reads a plain header (after its kHeader id) into `*streams` and `*files`.
+bool ReadHeader(ByteReader* r, RawStreams* streams, RawFiles* files) {
+  uint64_t id;
+  if (!r->Number(&id))
+    return false;
+  if (id == kArchiveProperties) {
+    for (;;) {
+      uint64_t type, size;
+      if (!r->Number(&type))
+        return false;
+      if (type == kEnd)
+        break;
+      if (!r->Number(&size) || !r->Skip(size))
+        return false;
+    }
+    if (!r->Number(&id))
+      return false;
+  }
+  if (id == kAdditionalStreamsInfo)
+    return false;
+  if (id == kMainStreamsInfo) {
+    if (!ReadStreamsInfo(r, streams) || !r->Number(&id))
+      return false;
+  }
+  if (id == kFilesInfo) {
+    if (!ReadFilesInfo(r, files) || !r->Number(&id))
+      return false;
+  }
+  return id == kEnd;
+}
+
+// What libarchive's reader gives an item for its permission bits.
+uint32_t PermissionOf(bool has_attrib, uint32_t attrib, bool is_dir) {
+  uint32_t mode;
+  if (has_attrib && (attrib & kAttributeUnixExtension))
+    mode = (attrib >> 16) & 07777;
+  else
+    mode = is_dir ? 0777 : 0666;
+  if (has_attrib && (attrib & kAttributeReadOnly))
+    mode &= ~0222u;
+  return mode;
+}
+
+bool BuildLayout(VolumeStream* stream,
+                 const RawStreams& raw,
+                 const RawFiles& files,
+                 ArchiveLayout* layout) {
+  // Folders.
+  int64_t pack_offset =
+      kSignatureHeaderSize + static_cast<int64_t>(raw.pack_pos);
+  std::vector<int64_t> pack_offsets;
+  for (uint64_t size : raw.pack_sizes) {
+    pack_offsets.push_back(pack_offset);
+    pack_offset += static_cast<int64_t>(size);
+  }
+  if (pack_offset > stream->size())
+    return false;
+  size_t stream_index = 0;
+  for (const RawFolder& raw_folder : raw.folders) {
+    FolderLayout folder;
+    if (raw_folder.substreams == 0 || !ChainOf(raw_folder, &folder.chain))
+      return false;
+    folder.pack_offset = pack_offsets[raw_folder.first_pack];
+    folder.pack_size = raw.pack_sizes[raw_folder.first_pack];
+    folder.unpack_size = raw_folder.UnpackSize();
+    folder.first_stream = stream_index;
+    folder.stream_count = raw_folder.substreams;
+    uint64_t offset = 0;
+    for (uint64_t i = 0; i < raw_folder.substreams; ++i, ++stream_index) {
+      if (stream_index >= raw.sizes.size())
+        return false;
+      StreamLayout s;
+      s.folder = layout->folders.size();
+      s.offset = offset;
+      s.size = raw.sizes[stream_index];
+      s.has_crc = raw.has_crc[stream_index];
+      s.crc = raw.crcs[stream_index];
+      offset += s.size;
+      layout->streams.push_back(s);
+    }
+    if (offset != folder.unpack_size)
+      return false;
+    layout->folders.push_back(std::move(folder));
+  }
+  if (stream_index != raw.sizes.size())
+    return false;
+
+  // Items, with the checks that keep parallel writing equal to writing in
+  // order: no name twice, no file where another item needs a directory.
+  std::set<std::string> files_seen, dirs_needed;
+  size_t next_stream = 0, next_empty = 0;
+  for (size_t i = 0; i < files.count; ++i) {
+    ItemLayout item;
+    item.name = files.names[i];
+    const bool empty_stream = files.empty_stream[i];
+    const bool empty_file = empty_stream &&
+                            next_empty < files.empty_file.size() &&
+                            files.empty_file[next_empty];
+    if (empty_stream)
+      ++next_empty;
+    const bool dir_attrib =
+        files.has_attrib[i] && (files.attribs[i] & kAttributeDirectory);
+    item.is_dir = empty_stream && !empty_file;
+    if (files.has_attrib[i] && dir_attrib != item.is_dir)
+      return false;
+    if (files.has_attrib[i] && (files.attribs[i] & kAttributeUnixExtension)) {
+      const uint32_t type = (files.attribs[i] >> 16) & S_IFMT;
+      if (type != 0 && type != (item.is_dir ? S_IFDIR : S_IFREG))
+        return false;  // links and special files: the general reader's
+    }
+    item.has_stream = !empty_stream;
+    if (item.has_stream) {
+      if (next_stream >= layout->streams.size())
+        return false;
+      item.stream = next_stream;
+      layout->streams[next_stream++].item = i;
+    }
+    if (files.has_mtime[i]) {
+      const uint64_t ticks = files.mtimes[i];
+      item.has_mtime = true;
+      item.mtime_sec = static_cast<int64_t>(ticks / 10000000) - kEpochShift;
+      item.mtime_nsec = static_cast<int32_t>(ticks % 10000000) * 100;
+    }
+    item.perm =
+        PermissionOf(files.has_attrib[i], files.attribs[i], item.is_dir);
+    std::vector<std::string> parts;
+    if (!SplitItemPath(item.name, &parts))
+      return false;  // refused by the general reader, with its text
+    std::string path;
+    for (size_t p = 0; p < parts.size(); ++p) {
+      if (p)
+        path += '/';
+      path += parts[p];
+      if (p + 1 < parts.size())
+        dirs_needed.insert(path);
+    }
+    if (!parts.empty()) {
+      if (item.is_dir)
+        dirs_needed.insert(path);
+      else if (!files_seen.insert(path).second)
+        return false;
+    }
+    if (item.has_stream)
+      layout->total_bytes += layout->streams[item.stream].size;
+    layout->items.push_back(std::move(item));
+  }
+  if (next_stream != layout->streams.size())
+    return false;
+  for (const std::string& file : files_seen) {
+    if (dirs_needed.count(file))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadArchiveLayout(VolumeStream* stream, ArchiveLayout* layout) {
+  uint8_t start[kSignatureHeaderSize];
+  if (!stream->ReadAt(0, start, sizeof(start)) ||
+      memcmp(start, kSignature, sizeof(kSignature)) != 0 || start[6] != 0) {
+    return false;
+  }
+  ByteReader fixed(start + 12, 20);
+  uint64_t next_offset, next_size, next_crc;
+  fixed.Fixed(8, &next_offset);
+  fixed.Fixed(8, &next_size);
+  fixed.Fixed(4, &next_crc);
+  uint64_t start_crc;
+  ByteReader(start + 8, 4).Fixed(4, &start_crc);
+  if (lzma_crc32(start + 12, 20, 0) != start_crc || next_size == 0 ||
+      next_size > kMaxHeaderSize ||
+      next_offset > static_cast<uint64_t>(stream->size()) ||
+      kSignatureHeaderSize + next_offset + next_size >
+          static_cast<uint64_t>(stream->size())) {
+    return false;
+  }
+  std::vector<uint8_t> header(next_size);
+  if (!stream->ReadAt(kSignatureHeaderSize + static_cast<int64_t>(next_offset),
+                      header.data(), header.size()) ||
+      lzma_crc32(header.data(), header.size(), 0) != next_crc) {
+    return false;
+  }
+  // Headers are usually packed themselves: unpack until a plain one.
+  for (int depth = 0; depth < 4; ++depth) {
+    ByteReader r(header.data(), header.size());
+    uint64_t id;
+    if (!r.Number(&id))
+      return false;
+    if (id == kHeader) {
+      RawStreams streams;
+      RawFiles files;
+      return ReadHeader(&r, &streams, &files) &&
+             BuildLayout(stream, streams, files, layout);
+    }
+    if (id != kEncodedHeader)
+      return false;
+    RawStreams streams;
+    if (!ReadStreamsInfo(&r, &streams) || streams.folders.empty())
+      return false;
+    std::vector<uint8_t> unpacked;
+    if (!DecodeWhole(stream, streams, streams.folders[0], &unpacked))
+      return false;
+    header = std::move(unpacked);
+  }
+  return false;
+}
+
+}  // namespace sevenzip

@@ -1,0 +1,86 @@
+#ifndef COMPONENTS_ARCHIVE_ENGINE_ARCHIVE_LAYOUT_H_
+#define COMPONENTS_ARCHIVE_ENGINE_ARCHIVE_LAYOUT_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace sevenzip {
+
+class VolumeStream;
+
+// One decoding step of a folder, as liblzma names it.
+struct Method {
+  enum Kind {
+    kCopy,
+    kLzma,
+    kLzma2,
+    kDelta,
+    kBcjX86,
+    kBcjPpc,
+    kBcjIa64,
+    kBcjArm,
+    kBcjArmThumb,
+    kBcjSparc,
+    kBcjArm64,
+  };
+  Kind kind = kCopy;
+  std::vector<uint8_t> props;
+  // Size of what this step produces.
+  uint64_t unpack_size = 0;
+};
+
+// A folder whose coders form a single chain from one packed stream to one
+// output: the only shape this decoder takes (BCJ2, encryption and methods
+// liblzma lacks are read by the general reader instead).
+struct FolderLayout {
+  // Outermost step first (the one whose output is the folder's data), the
+  // step that reads the packed stream last: the order of a liblzma chain.
+  std::vector<Method> chain;
+  int64_t pack_offset = 0;  // from the start of the archive
+  uint64_t pack_size = 0;
+  uint64_t unpack_size = 0;
+  // The folder's data is the files' data back to back, in this order.
+  size_t first_stream = 0;  // index into ArchiveLayout::streams
+  size_t stream_count = 0;
+};
+
+// One file's data within a folder.
+struct StreamLayout {
+  size_t folder = 0;
+  uint64_t offset = 0;  // within the folder's data
+  uint64_t size = 0;
+  bool has_crc = false;
+  uint32_t crc = 0;
+  size_t item = 0;  // index into ArchiveLayout::items
+};
+
+struct ItemLayout {
+  std::string name;  // UTF-8, as stored
+  bool is_dir = false;
+  bool has_stream = false;  // false: a directory or an empty file
+  size_t stream = 0;        // index into ArchiveLayout::streams
+  bool has_mtime = false;
+  int64_t mtime_sec = 0;
+  int32_t mtime_nsec = 0;
+  uint32_t perm = 0;  // permission bits the item is written with
+};
+
+struct ArchiveLayout {
+  std::vector<FolderLayout> folders;
+  std::vector<StreamLayout> streams;
+  std::vector<ItemLayout> items;
+  uint64_t total_bytes = 0;  // data bytes of all files
+};
+
+// Reads the headers of the 7z archive in `stream` into `*layout`. False when
+// the archive has anything this decoder does not handle itself (or is not
+// readable as one): the caller then uses the general reader, whose results
+// and failures stay the reference.
+bool ReadArchiveLayout(VolumeStream* stream, ArchiveLayout* layout);
+
+}  // namespace sevenzip
+
+#endif  // COMPONENTS_ARCHIVE_ENGINE_ARCHIVE_LAYOUT_H_
