@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Publishes the demo's web pages and pictures under DIR, one folder per host
-# setting: DIR/official (officialHost), DIR/maker (makerHost) and DIR/image
-# (imageHost). The pictures are drawn here with ImageMagick.
+# Publishes the demo's web pages and pictures into the document root DIR:
+# the pages of the official site (officialHost: the notice strip under
+# /client/2020/), of the maker's site (makerHost: the famous players, the
+# notice board and the code-page advice under /h5/qv3/) and the launcher's
+# background pictures (imageHost, at the root). Their paths do not collide,
+# so one server may stand for all three hosts. The pictures are drawn here
+# with ImageMagick.
 #   publish.sh DIR
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 out="$1"
-mkdir -p "$out/official" "$out/maker" "$out/image"
-cp -r "$src/official/." "$out/official/"
-cp -r "$src/maker/." "$out/maker/"
-cp "$src/common.js" "$out/official/client/2020/common.js"
-cp "$src/common.js" "$out/maker/h5/qv3/common/common.js"
+mkdir -p "$out"
+cp -r "$src/official/." "$src/maker/." "$out/"
+cp "$src/common.js" "$out/client/2020/common.js"
+cp "$src/common.js" "$out/h5/qv3/common/common.js"
 
 # The launcher's background at both scales, and the famous players' banner.
 picture() {  # size colour-from colour-to text point-size file
@@ -18,10 +21,10 @@ picture() {  # size colour-from colour-to text point-size file
     -pointsize "$5" -annotate +0+"$(( $5 * 2 ))" "$4" "PNG32:$6"
 }
 picture 1280x768 '#27406b' '#0b1424' 'Veldra 3' 96 \
-  "$out/image/qv_launcher_main_bkg_new.png"
+  "$out/qv_launcher_main_bkg_new.png"
 picture 2560x1536 '#27406b' '#0b1424' 'Veldra 3' 192 \
-  "$out/image/qv_launcher_main_bkg_new2.png"
+  "$out/qv_launcher_main_bkg_new2.png"
 picture 1069x180 '#6b4a1e' '#1d1a24' 'Hall of Fame' 48 \
-  "$out/maker/h5/qv3/mb/hof/qv3/banner.png"
+  "$out/h5/qv3/mb/hof/qv3/banner.png"
 picture 2138x360 '#6b4a1e' '#1d1a24' 'Hall of Fame' 96 \
-  "$out/maker/h5/qv3/mb/hof/qv3/banner2.png"
+  "$out/h5/qv3/mb/hof/qv3/banner2.png"
