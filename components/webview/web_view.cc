@@ -136,6 +136,8 @@ WebView::WebView(Library* library, mbWebView id, WebKitWebContext* context)
                    G_CALLBACK(&StopWindowFocusEvent), this);
   g_signal_connect(offscreen_, "damage-event", G_CALLBACK(&OnDamageThunk),
                    this);
+  g_signal_connect(offscreen_, "notify::scale-factor",
+                   G_CALLBACK(&OnScaleFactorThunk), this);
   g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&OnDecidePolicyThunk),
                    this);
   g_signal_connect(web_view_, "create", G_CALLBACK(&OnCreateThunk), this);
@@ -465,6 +467,17 @@ void WebView::ResponseQuery(int64_t query_id,
   webkit_web_view_call_async_javascript_function(
       web_view_, kQueryResponseBody, -1, g_variant_dict_end(&arguments),
       nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// static
+void WebView::OnScaleFactorThunk(GObject* object,
+                                 GParamSpec* pspec,
+                                 WebView* self) {
+  // The page is laid out again in logical pixels of the new scale.
+  const int width = self->width_;
+  const int height = self->height_;
+  self->width_ = -1;
+  self->Resize(width, height);
 }
 
 // static

@@ -1,0 +1,23 @@
+#include "launcher/ui/dialog_pages.h"
+
+#include "platform/settings.h"
+
+namespace {
+
+std::string MakerPage(const char* path) {
+  return "https://" + platform::GetSetting("launcher", "makerHost") + path;
+}
+
+}  // namespace
+
+std::string FamousPersonPageUrl() {
+  return MakerPage("/h5/qv3/mb/hof/qv3/index");
+}
+
+std::string NoticePageUrl() {
+  return MakerPage("/h5/qv3/common/notice/?project=qv3&hide_remind=1");
+}
+
+std::string CodePageAdvicePageUrl() {
+  return MakerPage("/h5/qv3/common/client_code_tip/");
+}
