@@ -371,6 +371,9 @@ bool WebView::FireKeyPress(unsigned char_code,
   // with their key-down.
   if (!window || char_code < 0x20 || char_code == 0x7F)
     return false;
+  // With Ctrl or Alt held the key was a shortcut, sent with its key-down.
+  if (control_down_ || alt_down_)
+    return false;
   // Surrogates of characters beyond the basic plane are not typed.
   if (char_code >= 0xD800 && char_code <= 0xDFFF)
     return false;
