@@ -47,3 +47,40 @@ function(suite_test)
     set_tests_properties(${A_NAME} PROPERTIES LABELS "${A_LABELS}")
   endif()
 endfunction()
+
+# Resource tables are linked in through a small assembler file.
+enable_language(ASM)
+
+# suite_add_resources(<target> <manifest>)
+# Compiles the resource manifest (format in platform/resource.h) with
+# suite_rc and links the table into <target>, an executable or shared
+# library, as the ELF note "QVRSRC" that platform/resource.h reads. The
+# table is rebuilt when the manifest or a file it names changes.
+function(suite_add_resources target manifest)
+  get_filename_component(manifest ${manifest} ABSOLUTE)
+  set(table ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.bin)
+  set(depfile ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.d)
+  set(asm ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.S)
+  add_custom_command(OUTPUT ${table}
+    COMMAND suite_rc compile ${manifest} -o ${table} --depfile ${depfile}
+    DEPENDS suite_rc ${manifest}
+    DEPFILE ${depfile}
+    COMMENT "Compiling resources of ${target}"
+    VERBATIM)
+  file(CONFIGURE OUTPUT ${asm} CONTENT [=[
+/* The resource table of @target@, as an ELF note. Generated. */
+        .section .note.qvrsrc,"a",@note
+        .balign 4
+        .long 7                 /* name size: "QVRSRC" and its NUL */
+        .long 2f - 1f           /* descriptor size: the table */
+        .long 0x51565253        /* note type */
+        .asciz "QVRSRC"
+        .balign 4
+1:      .incbin "@table@"
+2:      .balign 4
+        .section .note.GNU-stack,"",@progbits
+]=] @ONLY)
+  set_source_files_properties(${asm} PROPERTIES OBJECT_DEPENDS ${table}
+    GENERATED TRUE)
+  target_sources(${target} PRIVATE ${asm} ${table})
+endfunction()

@@ -20,7 +20,7 @@
 
 #include "components/webview/mb.h"
 #include "tests/support/test_server.h"
-#include "tests/support/xvfb_display.h"
+#include "tests/support/x_display.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ void Report(const char* what,
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(3, atoi(argv[1])) : 5;
-  suite_test::XvfbDisplay xvfb;
+  suite_test::XDisplay xvfb;
   if (!getenv("DISPLAY")) {
     if (!xvfb.Start())
       return 1;

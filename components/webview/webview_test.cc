@@ -20,7 +20,7 @@
 #include "components/webview/library.h"
 #include "components/webview/webview_test_host.h"
 #include "tests/support/test_server.h"
-#include "tests/support/xvfb_display.h"
+#include "tests/support/x_display.h"
 
 namespace fs = std::filesystem;
 using webview_test::Api;
@@ -163,7 +163,9 @@ TEST_F(WebViewTest, PagePixelsReachTheHostWindow) {
 
   // On screen: the page over the host's green, transparent where the page
   // is.
-  fs::path shot = suite_test::ArtifactDir("webview") / "page_pixels.png";
+  fs::path shot =
+      fs::path(SUITE_TEST_DIR) / "artifacts" / "webview" / "page_pixels.png";
+  fs::create_directories(shot.parent_path());
   bool on_screen = false;
   for (int attempt = 0; attempt < 20 && !on_screen; ++attempt) {
     PumpFor(200);
@@ -505,7 +507,7 @@ int main(int argc, char** argv) {
   std::string filter = testing::GTEST_FLAG(filter);
   if (filter == "*")
     filter.clear();
-  suite_test::XvfbDisplay xvfb;
+  suite_test::XDisplay xvfb;
   if (!xvfb.Start()) {
     fprintf(stderr, "Xvfb did not start\n");
     return 1;

@@ -1,0 +1,4 @@
+// A shared library that carries resources for the resource tests.
+extern "C" int ResourceTestModuleMarker() {
+  return 7;
+}
