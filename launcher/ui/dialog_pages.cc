@@ -10,14 +10,6 @@ std::string MakerPage(const char* path) {
 
 }  // namespace
 
-std::string FamousPersonPageUrl() {
-  return MakerPage("/h5/qv3/mb/hof/qv3/index");
-}
-
-std::string NoticePageUrl() {
-  return MakerPage("/h5/qv3/common/notice/?project=qv3&hide_remind=1");
-}
-
 std::string CodePageAdvicePageUrl() {
   return MakerPage("/h5/qv3/common/client_code_tip/");
 }

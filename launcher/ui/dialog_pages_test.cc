@@ -14,11 +14,6 @@ TEST(DialogPagesTest, PagesOnTheMakersSite) {
                              "[launcher]\nmakerHost=127.0.0.1:8443\n");
   platform::SetSettingsFileForTesting(
       base::FilePath((dir.path() / "settings.ini").string()));
-  EXPECT_EQ(FamousPersonPageUrl(),
-            "https://127.0.0.1:8443/h5/qv3/mb/hof/qv3/index");
-  EXPECT_EQ(NoticePageUrl(),
-            "https://127.0.0.1:8443/h5/qv3/common/notice/"
-            "?project=qv3&hide_remind=1");
   EXPECT_EQ(CodePageAdvicePageUrl(),
             "https://127.0.0.1:8443/h5/qv3/common/client_code_tip/");
   platform::SetSettingsFileForTesting(base::FilePath());

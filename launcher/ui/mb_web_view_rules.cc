@@ -75,6 +75,33 @@ int SystemCursorForMbCursor(int cursor_type) {
   }
 }
 
+const char* CursorNameForSystemCursor(int system_cursor) {
+  switch (system_cursor) {
+    case kIdcIbeam:
+      return "text";
+    case kIdcWait:
+      return "wait";
+    case kIdcCross:
+      return "crosshair";
+    case kIdcSizeNwse:
+      return "nwse-resize";
+    case kIdcSizeNesw:
+      return "nesw-resize";
+    case kIdcSizeWe:
+      return "ew-resize";
+    case kIdcSizeNs:
+      return "ns-resize";
+    case kIdcSizeAll:
+      return "move";
+    case kIdcHand:
+      return "pointer";
+    case kIdcHelp:
+      return "help";
+    default:
+      return "";
+  }
+}
+
 PageQuery ClassifyPageQuery(std::string_view text) {
   if (text == "DragWnd")
     return PageQuery::kDragWnd;

@@ -33,6 +33,9 @@ inline constexpr int kIdcHelp = 32651;
 // The system cursor for a cursor type of the library.
 int SystemCursorForMbCursor(int cursor_type);
 
+// The GDK (CSS) cursor name of a system cursor id; "" for the arrow.
+const char* CursorNameForSystemCursor(int system_cursor);
+
 // What a page asks with its query text (whole text, case-sensitive).
 enum class PageQuery {
   kDragWnd,           // "DragWnd": drag the window by its caption
