@@ -512,24 +512,56 @@ TEST_F(CustomControlsTest, Scale200DialogSizes) {
   cases.clear();
 }
 
+// Run from a folder without miniblink.dll: one message box says so, and
+// the control stays inert.
+TEST_F(CustomControlsTest, MissingLibraryLeavesTheViewInert) {
+  bool box_seen = false;
+  Later(500, [&] {
+    std::string box = suite_test::WaitForWindow("miniblink.dll");
+    box_seen = !box.empty();
+    if (box_seen)
+      suite_test::PressKey(box, "Return");
+  });
+  MainStandIn* main = CreateMain(
+      R"(<mbWebView name="view" pos="0,0" size="300,100" url=")" + Server() +
+      R"(/controls/none.html"/><mbWebView name="second" pos="0,100"
+      size="300,100"/>)");
+  ASSERT_TRUE(main);
+  EXPECT_TRUE(box_seen);
+  EXPECT_FALSE(BindMiniblink().usable);
+  auto* view = main->FindChildByName2<OpenMBWebView>("view");
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->view(), 0);
+  view->SSendMessage(SOUI::WM_LBUTTONDOWN, 1, SOUI::MAKELPARAM(10, 10));
+  view->SSendMessage(SOUI::WM_LBUTTONUP, 0, SOUI::MAKELPARAM(10, 10));
+  view->SSendMessage(SOUI::WM_KEYDOWN, 0x41, 0);
+  view->LoadUrl(u"https://127.0.0.1:1/x.html");
+  RunFor(500);
+  EXPECT_EQ(CountRequests("/controls/none.html"), 0);
+  EXPECT_FALSE(suite_test::WindowExists("miniblink.dll"));
+}
+
 // Runs this program from `dir`, laid out with miniblink.dll and a
 // settings.ini; its exit code.
 int RunLaidOut(const fs::path& dir,
                const std::string& filter,
                const suite_test::TestServer& server,
                const fs::path& home,
-               bool high_dpi) {
+               bool high_dpi,
+               bool with_library = true) {
   fs::create_directories(dir);
   std::error_code ec;
   fs::create_hard_link(fs::read_symlink("/proc/self/exe"),
                        dir / "custom_controls_tests", ec);
   if (ec)
     return 1;
-  fs::create_hard_link(fs::path(SUITE_BIN_DIR) / "miniblink.dll",
-                       dir / "miniblink.dll", ec);
-  if (ec)
-    fs::copy_file(fs::path(SUITE_BIN_DIR) / "miniblink.dll",
-                  dir / "miniblink.dll");
+  if (with_library) {
+    fs::create_hard_link(fs::path(SUITE_BIN_DIR) / "miniblink.dll",
+                         dir / "miniblink.dll", ec);
+    if (ec)
+      fs::copy_file(fs::path(SUITE_BIN_DIR) / "miniblink.dll",
+                    dir / "miniblink.dll");
+  }
   suite_test::WriteFileOrDie(
       dir / "settings.ini",
       "[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() +
@@ -608,10 +640,17 @@ int main(int argc, char** argv) {
   }
   suite_test::ScopedTempDir temp;
   int rc = 0;
-  if (filter.find("Scale200") == std::string::npos) {
+  if (filter.find("Scale200") == std::string::npos &&
+      filter.find("MissingLibrary") == std::string::npos) {
     rc = RunLaidOut(temp.path() / "scale100",
-                    filter.empty() ? "-*Scale200*" : filter, server,
-                    temp.path() / "home100", false);
+                    filter.empty() ? "-*Scale200*:*MissingLibrary*" : filter,
+                    server, temp.path() / "home100", false);
+  }
+  if (filter.empty() || filter.find("MissingLibrary") != std::string::npos) {
+    int missing = RunLaidOut(temp.path() / "no_library", "*MissingLibrary*",
+                             server, temp.path() / "home_none", false, false);
+    if (rc == 0)
+      rc = missing;
   }
   if (filter.empty() || filter.find("Scale200") != std::string::npos) {
     int high = RunLaidOut(temp.path() / "scale200", "*Scale200*", server,
