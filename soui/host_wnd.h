@@ -247,7 +247,7 @@ class SHostDialog : public SHostWnd {
   // Creates the window when needed, sends WM_INITDIALOG when it was
   // created here, disables the owner, shows the dialog and runs until
   // EndDialog or the window's destruction. Returns the EndDialog result
-  // (IDCANCEL when the window went without one).
+  // (platform::IDCANCEL when the window went without one).
   int DoModal(HWND owner = nullptr);
   // Ends the modal run with `result`; a modeless dialog is hidden. A
   // second end does nothing.
@@ -255,7 +255,7 @@ class SHostDialog : public SHostWnd {
   bool IsModal() const { return modal_running_; }
 
   // The extra handling of the dialog host: WM_CLOSE ends the dialog with
-  // IDCANCEL.
+  // platform::IDCANCEL.
   LRESULT DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:

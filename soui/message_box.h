@@ -4,9 +4,9 @@
 // MB_RETRYCANCEL), answering the pressed button's result. Keyboard: Enter
 // presses the focused button (at first the default one, MB_DEFBUTTONn,
 // else the first); Tab and the arrows move the focus; Escape and a close
-// request of the window system answer IDCANCEL where there is a Cancel
-// button (IDOK for MB_OK) and are ignored otherwise. It runs a nested loop
-// on the UI thread (modal_loop.h) with its owner disabled.
+// request of the window system answer platform::IDCANCEL where there is a
+// Cancel button (platform::IDOK for MB_OK) and are ignored otherwise. It runs a
+// nested loop on the UI thread (modal_loop.h) with its owner disabled.
 //
 // The application object makes platform::MessageBoxW/A show this dialog.
 

@@ -7,11 +7,11 @@
 //   btnSwitch  a tab control whose pages 0, 1, 2 hold the buttons of boxes
 //              with one, two and three buttons, named button1st,
 //              button2nd and button3rd
-// A control with the id 2 (IDCANCEL) ends the box with IDCANCEL. Buttons
-// carry their captions and accelerators: OK "确定" Ctrl+O, Cancel "取消"
-// Ctrl+C, Abort "中止" Ctrl+A, Retry "重试" Ctrl+R, Yes "是" Ctrl+Y, No "否"
-// Ctrl+N, Ignore "忽略" Ctrl+I. Enter presses the default button, Escape
-// cancels where the box can be cancelled.
+// A control with the id 2 (platform::IDCANCEL) ends the box with
+// platform::IDCANCEL. Buttons carry their captions and accelerators: OK "确定"
+// Ctrl+O, Cancel "取消" Ctrl+C, Abort "中止" Ctrl+A, Retry "重试" Ctrl+R, Yes
+// "是" Ctrl+Y, No "否" Ctrl+N, Ignore "忽略" Ctrl+I. Enter presses the default
+// button, Escape cancels where the box can be cancelled.
 //
 // Once SetMsgTemplate has taken a template, every SMessageBox of the
 // program (and so every platform MessageBoxW/A) shows this box.

@@ -136,6 +136,8 @@ WebView::WebView(Library* library, mbWebView id, WebKitWebContext* context)
                    G_CALLBACK(&StopWindowFocusEvent), this);
   g_signal_connect(offscreen_, "damage-event", G_CALLBACK(&OnDamageThunk),
                    this);
+  g_signal_connect(offscreen_, "notify::scale-factor",
+                   G_CALLBACK(&OnScaleFactorThunk), this);
   g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&OnDecidePolicyThunk),
                    this);
   g_signal_connect(web_view_, "create", G_CALLBACK(&OnCreateThunk), this);
@@ -369,6 +371,9 @@ bool WebView::FireKeyPress(unsigned char_code,
   // with their key-down.
   if (!window || char_code < 0x20 || char_code == 0x7F)
     return false;
+  // With Ctrl or Alt held the key was a shortcut, sent with its key-down.
+  if (control_down_ || alt_down_)
+    return false;
   // Surrogates of characters beyond the basic plane are not typed.
   if (char_code >= 0xD800 && char_code <= 0xDFFF)
     return false;
@@ -465,6 +470,17 @@ void WebView::ResponseQuery(int64_t query_id,
   webkit_web_view_call_async_javascript_function(
       web_view_, kQueryResponseBody, -1, g_variant_dict_end(&arguments),
       nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// static
+void WebView::OnScaleFactorThunk(GObject* object,
+                                 GParamSpec* pspec,
+                                 WebView* self) {
+  // The page is laid out again in logical pixels of the new scale.
+  const int width = self->width_;
+  const int height = self->height_;
+  self->width_ = -1;
+  self->Resize(width, height);
 }
 
 // static

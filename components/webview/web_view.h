@@ -56,6 +56,9 @@ class WebView {
   void ResponseQuery(int64_t query_id, int custom_msg, const char* response);
 
  private:
+  static void OnScaleFactorThunk(GObject* object,
+                                 GParamSpec* pspec,
+                                 WebView* self);
   static gboolean OnDamageThunk(GtkWidget* widget,
                                 GdkEventExpose* event,
                                 WebView* self);

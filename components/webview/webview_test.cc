@@ -20,7 +20,7 @@
 #include "components/webview/library.h"
 #include "components/webview/webview_test_host.h"
 #include "tests/support/test_server.h"
-#include "tests/support/xvfb_display.h"
+#include "tests/support/x_display.h"
 
 namespace fs = std::filesystem;
 using webview_test::Api;
@@ -163,7 +163,9 @@ TEST_F(WebViewTest, PagePixelsReachTheHostWindow) {
 
   // On screen: the page over the host's green, transparent where the page
   // is.
-  fs::path shot = suite_test::ArtifactDir("webview") / "page_pixels.png";
+  fs::path shot =
+      fs::path(SUITE_TEST_DIR) / "artifacts" / "webview" / "page_pixels.png";
+  fs::create_directories(shot.parent_path());
   bool on_screen = false;
   for (int attempt = 0; attempt < 20 && !on_screen; ++attempt) {
     PumpFor(200);
@@ -332,6 +334,66 @@ TEST_F(WebViewTest, KeysCaretCursorAndDevTools) {
   EXPECT_TRUE(PumpUntil([&] { return CountVisibleToplevels() > toplevels; }));
 }
 
+// Waits until the page has painted something at x, y of the view.
+bool WaitForPagePixel(mbWebView view, int x, int y) {
+  return PumpUntil([&] {
+    mbViewDC dc = Api().GetLockedViewDC(view);
+    cairo_surface_t* image = cairo_get_target(dc);
+    bool painted = cairo_image_surface_get_width(image) > x &&
+                   cairo_image_surface_get_height(image) > y &&
+                   (PixelAt(image, x, y) >> 24) != 0;
+    Api().UnlockViewDC(view);
+    return painted;
+  });
+}
+
+void Click(mbWebView view, int x, int y) {
+  Api().FireMouseEvent(view, 0x200, x, y, 0);
+  Api().FireMouseEvent(view, 0x201, x, y, MB_LBUTTON);
+  Api().FireMouseEvent(view, 0x202, x, y, 0);
+}
+
+// The demo's own pages ask the launcher's four queries.
+TEST_F(WebViewTest, DemoPagesAskTheLauncherQueries) {
+  ASSERT_EQ(suite_test::RunProgram({"/bin/bash",
+                                    std::string(SUITE_SOURCE_DIR) +
+                                        "/tests/support/demo_web/publish.sh",
+                                    std::getenv(kRootEnv)}),
+            0);
+  TestHost strip(0, 0, 850, 135);
+  strip.Load(ServerUrl("/client/2020/v1.html"));
+  ASSERT_TRUE(WaitForPagePixel(strip.view(), 770, 66));
+  Click(strip.view(), 770, 66);  // the button that opens the notice board
+  EXPECT_NE(strip.WaitForQuery("openNotice"), -1);
+  Api().FireMouseEvent(strip.view(), 0x201, 800, 120, MB_LBUTTON);
+  EXPECT_NE(strip.WaitForQuery("DragWnd"), -1);
+  Api().FireMouseEvent(strip.view(), 0x202, 800, 120, 0);
+
+  TestHost famous(0, 0, 1125, 670);
+  famous.Load(ServerUrl("/h5/qv3/mb/hof/qv3/index"));
+  int64_t high = famous.WaitForQuery("isHighResolution");
+  ASSERT_NE(high, -1);
+  Api().ResponseQuery(famous.view(), high, 0, "True");
+  EXPECT_TRUE(PumpUntil([] {
+    std::string log = suite_test::ReadFileOrEmpty(
+        fs::path(std::getenv(kRootEnv)) / "_requests.log");
+    return log.find("GET /h5/qv3/mb/hof/qv3/banner2.png") != std::string::npos;
+  }));
+  ASSERT_TRUE(WaitForPagePixel(famous.view(), 1125 - 31, 28));
+  Click(famous.view(), 1125 - 31, 28);  // the page's close button
+  int64_t close = famous.WaitForQuery("CloseWnd");
+  EXPECT_NE(close, -1);
+
+  TestHost notice(0, 0, 940, 580);
+  notice.Load(ServerUrl("/h5/qv3/common/notice/?project=qv3&hide_remind=1"));
+  ASSERT_TRUE(WaitForPagePixel(notice.view(), 940 - 31, 28));
+  Api().FireMouseEvent(notice.view(), 0x201, 300, 20, MB_LBUTTON);
+  EXPECT_NE(notice.WaitForQuery("DragWnd"), -1);
+  Api().FireMouseEvent(notice.view(), 0x202, 300, 20, 0);
+  Click(notice.view(), 940 - 31, 28);
+  EXPECT_NE(notice.WaitForQuery("CloseWnd"), -1);
+}
+
 namespace {
 
 mbBool ServeRes(void* param,
@@ -445,7 +507,7 @@ int main(int argc, char** argv) {
   std::string filter = testing::GTEST_FLAG(filter);
   if (filter == "*")
     filter.clear();
-  suite_test::XvfbDisplay xvfb;
+  suite_test::XDisplay xvfb;
   if (!xvfb.Start()) {
     fprintf(stderr, "Xvfb did not start\n");
     return 1;

@@ -10,7 +10,7 @@
 #include "gtest/gtest.h"
 #include "tests/setup/window_test_util.h"
 #include "tests/support/test_server.h"
-#include "tests/support/xvfb_display.h"
+#include "tests/support/x_display.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 class EulaDialogTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    display_ = new suite_test::XvfbDisplay;
+    display_ = new suite_test::XDisplay;
     ASSERT_TRUE(display_->Start());
     setenv("DISPLAY", display_->display().c_str(), 1);
     server_ = new suite_test::TestServer;
@@ -69,8 +69,8 @@ class EulaDialogTest : public testing::Test {
         },
         3000ms);
     std::this_thread::sleep_for(1000ms);
-    display_->Screenshot(suite_test::ArtifactDir("setup") /
-                         ("eula_" + shot + ".png"));
+    suite_test::Screenshot(suite_test::ArtifactDir("setup") /
+                           ("eula_" + shot + ".png"));
     act(window);
     EXPECT_EQ(0, probe.WaitForExit(30s)) << suite_test::ReadFileOrEmpty(log);
     std::string out = suite_test::ReadFileOrEmpty(log);
@@ -78,13 +78,13 @@ class EulaDialogTest : public testing::Test {
     return at == std::string::npos ? out : out.substr(at, 9);
   }
 
-  static suite_test::XvfbDisplay* display_;
+  static suite_test::XDisplay* display_;
   static suite_test::TestServer* server_;
   suite_test::ScopedTempDir dir_;
   fs::path exe_;
 };
 
-suite_test::XvfbDisplay* EulaDialogTest::display_ = nullptr;
+suite_test::XDisplay* EulaDialogTest::display_ = nullptr;
 suite_test::TestServer* EulaDialogTest::server_ = nullptr;
 
 // Places in the 640 × 520 dialog: the optional box and the two buttons of

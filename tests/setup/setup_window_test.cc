@@ -22,7 +22,7 @@
 #include "pansuite/utils/archive_test_util.h"
 #include "tests/setup/window_test_util.h"
 #include "tests/support/test_server.h"
-#include "tests/support/xvfb_display.h"
+#include "tests/support/x_display.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ constexpr char kLauncherScript[] =
 class SetupWindowTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    display_ = new suite_test::XvfbDisplay;
+    display_ = new suite_test::XDisplay;
     ASSERT_TRUE(display_->Start());
     setenv("DISPLAY", display_->display().c_str(), 1);
     collector_ = new suite_test::TestServer;
@@ -131,7 +131,7 @@ class SetupWindowTest : public testing::Test {
 
   void Shot(const std::string& name) {
     std::this_thread::sleep_for(300ms);
-    display_->Screenshot(suite_test::ArtifactDir("setup") / (name + ".png"));
+    suite_test::Screenshot(suite_test::ArtifactDir("setup") / (name + ".png"));
   }
 
   std::string Log() const {
@@ -163,7 +163,7 @@ class SetupWindowTest : public testing::Test {
         << shot;
   }
 
-  static suite_test::XvfbDisplay* display_;
+  static suite_test::XDisplay* display_;
   static suite_test::TestServer* collector_;
   suite_test::ScopedTempDir root_;
   fs::path drive_;
@@ -174,7 +174,7 @@ class SetupWindowTest : public testing::Test {
   size_t posts_before_ = 0;
 };
 
-suite_test::XvfbDisplay* SetupWindowTest::display_ = nullptr;
+suite_test::XDisplay* SetupWindowTest::display_ = nullptr;
 suite_test::TestServer* SetupWindowTest::collector_ = nullptr;
 
 TEST_F(SetupWindowTest, InstallsIntoAChosenDirectoryAndStartsTheLauncher) {

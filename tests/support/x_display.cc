@@ -215,4 +215,11 @@ long PixelAt(const std::filesystem::path& png, int x, int y) {
   return strtol(text.substr(hash + 1, 6).c_str(), nullptr, 16);
 }
 
+std::filesystem::path ArtifactDir(const std::string& area) {
+  std::filesystem::path dir =
+      std::filesystem::path(SUITE_TEST_DIR) / "artifacts" / area;
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 }  // namespace suite_test

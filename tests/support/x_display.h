@@ -51,6 +51,10 @@ void ClickInWindow(const std::string& id, int x, int y);
 void MoveInWindow(const std::string& id, int x, int y);
 // Presses `key` (xdotool key name) with the window focused.
 void PressKey(const std::string& id, const std::string& key);
+// The folder of a test area's artifacts (screenshots) under the build
+// directory, created when missing: build/tests/artifacts/<area>.
+std::filesystem::path ArtifactDir(const std::string& area);
+
 // A screenshot of the whole screen into `png`.
 bool Screenshot(const std::filesystem::path& png);
 // The colour of one pixel of a screenshot, as 0xRRGGBB (-1 on failure).

@@ -1,0 +1,54 @@
+# The launcher's own controls, the parts free of the window toolkit: the
+# picture fetch by address and the web view's rules.
+find_package(CURL REQUIRED)
+add_library(launcher_picture_fetch STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_fetch.cc
+  ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_fetch.h)
+target_link_libraries(launcher_picture_fetch PUBLIC platform CURL::libcurl)
+
+# The web-view control's binding of miniblink.dll and its input, cursor and
+# page-query rules.
+add_library(launcher_web_view_rules STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/ui/mb_api.cc
+  ${CMAKE_CURRENT_LIST_DIR}/ui/mb_api.h
+  ${CMAKE_CURRENT_LIST_DIR}/ui/mb_web_view_rules.cc
+  ${CMAKE_CURRENT_LIST_DIR}/ui/mb_web_view_rules.h
+  ${CMAKE_CURRENT_LIST_DIR}/ui/dialog_pages.cc
+  ${CMAKE_CURRENT_LIST_DIR}/ui/dialog_pages.h)
+pkg_check_modules(LAUNCHER_CAIRO REQUIRED IMPORTED_TARGET cairo)
+target_link_libraries(launcher_web_view_rules PUBLIC platform
+  PkgConfig::LAUNCHER_CAIRO ${CMAKE_DL_LIBS})
+
+suite_test(NAME launcher_custom_controls_unittests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ui/dialog_pages_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/ui/mb_web_view_rules_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_fetch_test.cc
+  DEPS launcher_picture_fetch launcher_web_view_rules test_support
+  TIMEOUT 120)
+
+# The controls themselves: "networkpic", "mbWebView" and their register.
+add_library(launcher_custom_controls STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic.cc
+  ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic.h
+  ${CMAKE_CURRENT_LIST_DIR}/ui/open_mb_web_view.cc
+  ${CMAKE_CURRENT_LIST_DIR}/ui/open_mb_web_view.h
+  ${CMAKE_CURRENT_LIST_DIR}/ui/s_user_object_register.cc
+  ${CMAKE_CURRENT_LIST_DIR}/ui/s_user_object_register.h
+  ${CMAKE_CURRENT_LIST_DIR}/ui/launcher_dialogs.cc
+  ${CMAKE_CURRENT_LIST_DIR}/ui/launcher_dialogs.h)
+target_link_libraries(launcher_custom_controls PUBLIC soui
+  launcher_picture_fetch launcher_web_view_rules)
+# The web views load the library from the launcher's folder.
+if(TARGET webview_dll)
+  add_dependencies(launcher_custom_controls webview_dll)
+endif()
+
+# The controls and dialogs in real windows under Xvfb; the program lays
+# itself out beside miniblink.dll and runs its cases from there.
+suite_test(NAME launcher_custom_controls_window_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/custom_controls_test.cc
+  DEPS launcher_custom_controls test_support
+  TIMEOUT 600)
+set_target_properties(launcher_custom_controls_window_tests PROPERTIES
+  OUTPUT_NAME custom_controls_tests)

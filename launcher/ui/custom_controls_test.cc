@@ -1,0 +1,662 @@
+// The launcher's controls and dialogs in real toolkit windows under Xvfb,
+// with real pages and pictures from the local HTTPS test server: the web
+// view's pixels on screen, the four page queries, a clicked link reaching
+// the desktop's (recording) browser, the picture rules against the
+// server's request log, and the three dialogs opened over a main window.
+//
+// Like the launcher, the program runs from a folder that holds
+// miniblink.dll and a settings.ini naming the local CA and the test server
+// as the launcher's hosts: it lays itself out there and runs its cases from
+// there, once at scale 100 and once with the window system's scale 2 on a
+// large screen (the scale-200 cases).
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/at_exit.h"
+#include "base/bind.h"
+#include "base/location.h"
+#include "base/message_loop/message_loop.h"
+#include "base/run_loop.h"
+#include "base/time/time.h"
+#include "launcher/ui/launcher_dialogs.h"
+#include "launcher/ui/mb_api.h"
+#include "launcher/ui/network_pic.h"
+#include "launcher/ui/open_mb_web_view.h"
+#include "launcher/ui/s_user_object_register.h"
+#include "soui/app.h"
+#include "soui/dpi.h"
+#include "soui/host_wnd.h"
+#include "tests/support/test_server.h"
+#include "tests/support/x_display.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kLayoutEnv[] = "SUITE_CONTROLS_LAYOUT";
+constexpr char kServerEnv[] = "SUITE_CONTROLS_SERVER";
+constexpr char kRootEnv[] = "SUITE_CONTROLS_ROOT";
+constexpr char kOpenedLogEnv[] = "SUITE_CONTROLS_OPENED_LOG";
+
+constexpr SOUI::UINT kUmOpenNotice = 111025;
+constexpr SOUI::UINT kUmNoticeClosed = 111026;
+
+std::string Server() {
+  return std::getenv(kServerEnv);
+}
+fs::path Root() {
+  return std::getenv(kRootEnv);
+}
+
+std::string MakePng(int w, int h, double red) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, red, 0.3, 0.3);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  std::string png;
+  cairo_surface_write_to_png_stream(
+      s,
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(
+            reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &png);
+  cairo_surface_destroy(s);
+  return png;
+}
+
+int CountRequests(const std::string& path) {
+  std::string log = suite_test::ReadFileOrEmpty(Root() / "_requests.log");
+  int count = 0;
+  for (size_t at = log.find("GET " + path + " "); at != std::string::npos;
+       at = log.find("GET " + path + " ", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The colour (0xRRGGBB) at x, y of a screenshot; -1 when unreadable.
+long ScreenPixel(const fs::path& png, int x, int y) {
+  cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+  long pixel = -1;
+  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS &&
+      x < cairo_image_surface_get_width(image) &&
+      y < cairo_image_surface_get_height(image)) {
+    pixel = *reinterpret_cast<const uint32_t*>(
+                cairo_image_surface_get_data(image) +
+                y * cairo_image_surface_get_stride(image) + x * 4) &
+            0xFFFFFF;
+  }
+  cairo_surface_destroy(image);
+  return pixel;
+}
+
+// The view's pixel at x, y (premultiplied ARGB), read from the library.
+uint32_t ViewPixel(OpenMBWebView* view, int x, int y) {
+  const MbApi& mb = BindMiniblink();
+  mbViewDC dc = mb.mbGetLockedViewDC(view->view());
+  uint32_t pixel = 0;
+  if (dc) {
+    cairo_surface_t* image = cairo_get_target(dc);
+    cairo_surface_flush(image);
+    if (x < cairo_image_surface_get_width(image) &&
+        y < cairo_image_surface_get_height(image)) {
+      pixel = *reinterpret_cast<const uint32_t*>(
+          cairo_image_surface_get_data(image) +
+          y * cairo_image_surface_get_stride(image) + x * 4);
+    }
+  }
+  mb.mbUnlockViewDC(view->view());
+  return pixel;
+}
+
+constexpr char kUiDef[] = R"(<uidef>
+  <font face="Noto Sans CJK SC" size="12"/>
+  <string src="values:string"/>
+  <color src="values:color"/>
+  <skin src="values:skin"/>
+</uidef>)";
+
+// The dialogs' layouts as the launcher's resources hold them, with the
+// pages of the test server.
+std::string DialogLayouts(const std::string& name) {
+  if (name == "XML_AGE_TIPWND") {
+    return R"(<SOUI name="dlg_age_tips" title="" width="798" height="591"
+        wndType="normal" resizable="0" translucent="1"><root>
+      <caption pos="0,0" size="-2,-2">
+        <window pos="0,0" size="798,591" skin="skin_age_tip_bg"
+            msgTransparent="1"/>
+        <imgbtn name="btn_close" pos="740,25" size="34,34"
+            skin="skin_tip_close_btn"/>
+      </caption></root></SOUI>)";
+  }
+  if (name == "XML_FAMOUS_PERSON_WWND") {
+    return R"(<SOUI name="dlg_famous_person" title="famous" width="1125"
+        height="670" wndType="normal" resizable="0" translucent="1"><root>
+      <caption pos="0,0" size="-2,-2">
+        <mbWebView pos="0,0" size="-2,-2" url=")" +
+           Server() + R"(/h5/qv3/mb/hof/qv3/index"/>
+      </caption></root></SOUI>)";
+  }
+  return R"(<SOUI name="dlg_notice_overview" title="notice" width="940"
+      height="580" wndType="normal" resizable="0" translucent="1"><root>
+    <caption pos="0,0" size="-2,-2">
+      <mbWebView name="webview_notice" pos="0,0" size="-2,-2" url=")" +
+         Server() + R"(/h5/qv3/common/notice/?project=qv3&amp;hide_remind=1"/>
+    </caption></root></SOUI>)";
+}
+
+// A main window standing in for the launcher's: it hosts the controls of
+// `layout` and records the messages that pages and dialogs send it.
+class MainStandIn : public SOUI::SHostWnd {
+ public:
+  MainStandIn() : SOUI::SHostWnd("LAYOUT:XML_TEST_MAIN") {}
+  bool ProcessWindowMessage(SOUI::HWND,
+                            SOUI::UINT msg,
+                            SOUI::WPARAM wp,
+                            SOUI::LPARAM lp,
+                            SOUI::LRESULT& result) override {
+    if (msg == SOUI::WM_CLOSE || msg == kUmOpenNotice ||
+        msg == kUmNoticeClosed ||
+        (msg == SOUI::WM_SYSCOMMAND && wp == 0xF012)) {
+      messages.push_back(msg == SOUI::WM_SYSCOMMAND ? 0xF012 : msg);
+      result = 0;
+      return true;
+    }
+    return false;
+  }
+  int Count(SOUI::UINT msg) const {
+    return static_cast<int>(std::count(messages.begin(), messages.end(), msg));
+  }
+  std::vector<SOUI::UINT> messages;
+};
+
+class CustomControlsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    render_ = SOUI::CreateRenderFactory();
+    render_->SetImgDecoderFactory(
+        SOUI::CreateImgDecoderFactory("imgdecoder-gdip"));
+    app_ = std::make_unique<SOUI::SApplication>(render_, "/opt/launcher",
+                                                "LAUNCHER_HOST", reg_);
+    SUserObjectDefaultRegister user_reg;
+    user_reg.RegisterWindows(app_.get());
+    auto res = std::make_unique<SOUI::SResProviderMem>();
+    res->Add("uidef", "xml_init", kUiDef);
+    res->Add("values", "string", "<string/>");
+    res->Add("values", "color", "<color/>");
+    res->Add("values", "skin", R"(<skin>
+      <imglist name="skin_age_tip_bg" src="PNG:IMG_AGE_TIP_BG"/>
+      <imglist name="skin_tip_close_btn" src="PNG:IMG_AGE_TIP_CLOSE_BTN"/>
+    </skin>)");
+    res->Add("PNG", "IMG_AGE_TIP_BG", MakePng(798, 591, 0.6));
+    res->Add("PNG", "IMG_AGE_TIP_CLOSE_BTN", MakePng(34, 34, 0.9));
+    for (const char* name :
+         {"XML_AGE_TIPWND", "XML_FAMOUS_PERSON_WWND", "XML_NOTICE_WWND"}) {
+      res->Add("LAYOUT", name, DialogLayouts(name));
+    }
+    res_ = res.get();
+    ASSERT_TRUE(app_->AddResProvider(std::move(res), "uidef:xml_init"));
+  }
+  void TearDown() override {
+    main_.reset();
+    app_.reset();
+  }
+
+  // Creates the main window from `controls` (layout elements inside a
+  // 1280 × 768 window) and shows it at 40, 40.
+  MainStandIn* CreateMain(const std::string& controls) {
+    res_->Add("LAYOUT", "XML_TEST_MAIN",
+              R"(<SOUI name="mainWindow" title="main" width="1280"
+                  height="768" translucent="1" appWnd="1"><root>
+                <caption pos="0,0" size="-2,-2" colorBkgnd="#00ff00">)" +
+                  controls + "</caption></root></SOUI>");
+    main_ = std::make_unique<MainStandIn>();
+    if (!main_->Create(nullptr, 40, 40, 0, 0))
+      return nullptr;
+    app_->SetMainWnd(main_.get());
+    main_->ShowWindow(SOUI::SW_SHOWNORMAL);
+    return main_.get();
+  }
+
+  void RunFor(int ms) {
+    base::RunLoop run_loop;
+    loop_.task_runner()->PostDelayedTask(FROM_HERE, run_loop.QuitClosure(),
+                                         base::TimeDelta::FromMilliseconds(ms));
+    run_loop.Run();
+  }
+  bool RunUntil(const std::function<bool()>& done, int seconds = 40) {
+    for (int i = 0; i < seconds * 20 && !done(); ++i)
+      RunFor(50);
+    return done();
+  }
+  // Runs `action` on the loop after `ms` (inside a modal run, too).
+  void Later(int ms, std::function<void()> action) {
+    loop_.task_runner()->PostDelayedTask(
+        FROM_HERE,
+        base::BindOnce([](std::function<void()> a) { a(); }, std::move(action)),
+        base::TimeDelta::FromMilliseconds(ms));
+  }
+  // Clicks at x, y of `window`'s client area with the real pointer.
+  void ClickAt(SOUI::SNativeWnd* window, int x, int y) {
+    SOUI::CRect rect = window->GetWindowRect();
+    suite_test::XDoTool({"mousemove", std::to_string(rect.left + x),
+                         std::to_string(rect.top + y), "click", "1"});
+  }
+
+  base::ShadowingAtExitManager at_exit_;
+  base::MessageLoopForUI loop_;
+  SOUI::SObjectDefaultRegister reg_;
+  std::shared_ptr<SOUI::IRenderFactory> render_;
+  std::unique_ptr<SOUI::SApplication> app_;
+  SOUI::SResProviderMem* res_ = nullptr;
+  std::unique_ptr<MainStandIn> main_;
+};
+
+// clang-format off
+constexpr char kQueryPage[] = R"HTML(<!doctype html><html><body
+  style="margin:0;background:transparent">
+<div id="a" style="position:absolute;left:0;top:0;width:100px;height:100px;
+  background:rgb(255,0,0)"></div>
+<div id="b" style="position:absolute;left:200px;top:0;width:100px;
+  height:100px;background:rgb(255,0,0)"></div>
+<a id="l" href="https://www.veldra3.example/news/1001.html"
+  style="position:absolute;left:400px;top:0;width:200px;height:100px;
+  display:block;background:rgb(0,0,128)">news</a>
+<script>
+var a = document.getElementById('a'), b = document.getElementById('b');
+mbQuery(0, 'CloseWnd', function (m, r) {
+  if (m === 0 && r === 'ok') a.style.background = 'rgb(255,255,255)';
+});
+mbQuery(0, 'isHighResolution', function (m, r) {
+  b.style.background = r === 'True' ? 'rgb(255,255,0)'
+                     : r === 'False' ? 'rgb(0,0,255)' : 'rgb(0,0,0)';
+});
+mbQuery(0, 'openNotice');
+mbQuery(0, 'DragWnd');
+mbQuery(0, 'closewnd', function () { a.style.background = 'rgb(0,0,0)'; });
+</script></body></html>)HTML";
+
+// clang-format on
+
+// The page's pixels reach the screen through the control, the page's four
+// queries reach the host window and their answers the page; a clicked link
+// goes to the desktop's browser while the view keeps its page.
+TEST_F(CustomControlsTest, WebViewShowsThePageAndServesItsQueries) {
+  suite_test::WriteFileOrDie(Root() / "controls/q.html", kQueryPage);
+  MainStandIn* main =
+      CreateMain(R"(<mbWebView name="view" pos="20,20" size="850,135" url=")" +
+                 Server() + R"(/controls/q.html"/>)");
+  ASSERT_TRUE(main);
+  auto* view = main->FindChildByName2<OpenMBWebView>("view");
+  ASSERT_TRUE(view);
+  ASSERT_NE(view->view(), 0);
+  ASSERT_TRUE(RunUntil([&] {
+    return ViewPixel(view, 50, 50) == 0xFFFFFFFFu &&
+           ViewPixel(view, 250, 50) == 0xFF0000FFu;
+  }));
+  EXPECT_TRUE(RunUntil([&] {
+    return main->Count(SOUI::WM_CLOSE) == 1 &&
+           main->Count(kUmOpenNotice) == 1 && main->Count(0xF012) == 1;
+  }));
+
+  // On screen, over the window's green: the page's colours where the page
+  // has them, the window's green where the page is transparent.
+  const fs::path shot =
+      fs::path(SUITE_TEST_DIR) / "artifacts" / "launcher_ui" / "web_view.png";
+  fs::create_directories(shot.parent_path());
+  const SOUI::CRect rect = main->GetWindowRect();
+  bool on_screen = false;
+  for (int attempt = 0; attempt < 20 && !on_screen; ++attempt) {
+    RunFor(200);
+    ASSERT_TRUE(suite_test::Screenshot(shot));
+    on_screen = ScreenPixel(shot, rect.left + 70, rect.top + 70) == 0xFFFFFF &&
+                ScreenPixel(shot, rect.left + 270, rect.top + 70) == 0x0000FF &&
+                ScreenPixel(shot, rect.left + 800, rect.top + 140) == 0x00FF00;
+  }
+  EXPECT_TRUE(on_screen) << shot << " window at " << rect.left << ","
+                         << rect.top << ": "
+                         << ScreenPixel(shot, rect.left + 70, rect.top + 70);
+
+  // A link click: the browser gets the address, the view keeps its page.
+  ClickAt(main, 20 + 500, 20 + 50);
+  EXPECT_TRUE(RunUntil([] {
+    return suite_test::ReadFileOrEmpty(std::getenv(kOpenedLogEnv)) ==
+           "https://www.veldra3.example/news/1001.html\n";
+  }));
+  RunFor(500);
+  EXPECT_EQ(ViewPixel(view, 50, 50), 0xFFFFFFFFu);
+  EXPECT_EQ(CountRequests("/controls/q.html"), 1);
+}
+
+// A scale change reloads the page; "isHighResolution" answers from it.
+// Without "highUrl" the standard address stays.
+TEST_F(CustomControlsTest, ScaleChangeReloadsAndAnswersHighResolution) {
+  suite_test::WriteFileOrDie(Root() / "controls/s.html", kQueryPage);
+  MainStandIn* main =
+      CreateMain(R"(<mbWebView name="view" pos="0,0" size="400,120" url=")" +
+                 Server() + R"(/controls/s.html"/>)");
+  ASSERT_TRUE(main);
+  auto* view = main->FindChildByName2<OpenMBWebView>("view");
+  ASSERT_TRUE(
+      RunUntil([&] { return ViewPixel(view, 250, 50) == 0xFF0000FFu; }));
+  EXPECT_FALSE(OpenMBWebView::IsHighResolution());
+  SOUI::CRect rect = main->GetWindowRect();
+  SOUI::ResizeForScale(main, 200, rect.left, rect.top, 1280, 768);
+  EXPECT_TRUE(OpenMBWebView::IsHighResolution());
+  EXPECT_TRUE(
+      RunUntil([&] { return ViewPixel(view, 250, 50) == 0xFFFFFF00u; }));
+  EXPECT_EQ(CountRequests("/controls/s.html"), 2);
+  ResizeForScale(main, 100, rect.left, rect.top, 1280, 768);
+  EXPECT_FALSE(OpenMBWebView::IsHighResolution());
+  EXPECT_TRUE(
+      RunUntil([&] { return ViewPixel(view, 250, 50) == 0xFF0000FFu; }));
+}
+
+// An empty address: a view that shows nothing.
+TEST_F(CustomControlsTest, EmptyAddressShowsNothing) {
+  MainStandIn* main =
+      CreateMain(R"(<mbWebView name="view" pos="0,0" size="300,100"/>)");
+  ASSERT_TRUE(main);
+  auto* view = main->FindChildByName2<OpenMBWebView>("view");
+  ASSERT_NE(view->view(), 0);
+  RunFor(1500);
+  EXPECT_EQ(ViewPixel(view, 150, 50), 0u);
+  EXPECT_TRUE(view->current_url().empty());
+}
+
+// 100 -> 200 -> 100 fetches each picture once; an error page leaves no
+// picture.
+TEST_F(CustomControlsTest, NetworkPictureFetchRules) {
+  suite_test::WriteFileOrDie(Root() / "img/bg_new.png", MakePng(10, 5, 0.2));
+  suite_test::WriteFileOrDie(Root() / "img/bg_new2.png", MakePng(20, 10, 0.8));
+  suite_test::WriteFileOrDie(
+      Root() / "_rules.json",
+      R"({"/img/missing.png": {"status": 404, "body": "<html>gone</html>"}})");
+  MainStandIn* main =
+      CreateMain(R"(<networkpic name="pic" pos="0,0" url=")" + Server() +
+                 R"(/img/bg_new.png" msgTransparent="1"/>
+         <networkpic name="gone" pos="0,50" url=")" +
+                 Server() + R"(/img/missing.png"/>)");
+  ASSERT_TRUE(main);
+  auto* pic = main->FindChildByName2<NetWorkPic>("pic");
+  ASSERT_TRUE(pic && pic->GetImage());
+  EXPECT_EQ(pic->GetImage()->Width(), 10);
+  SOUI::CRect rect = main->GetWindowRect();
+  SOUI::ResizeForScale(main, 200, rect.left, rect.top, 1280, 768);
+  ASSERT_TRUE(pic->GetImage());
+  EXPECT_EQ(pic->GetImage()->Width(), 20);
+  SOUI::ResizeForScale(main, 100, rect.left, rect.top, 1280, 768);
+  EXPECT_EQ(pic->GetImage()->Width(), 10);
+  EXPECT_EQ(CountRequests("/img/bg_new.png"), 1);
+  EXPECT_EQ(CountRequests("/img/bg_new2.png"), 1);
+  auto* gone = main->FindChildByName2<NetWorkPic>("gone");
+  EXPECT_EQ(gone->GetImage(), nullptr);
+  EXPECT_EQ(CountRequests("/img/missing.png"), 1);
+  std::remove((Root() / "_rules.json").c_str());
+}
+
+// The age-tip dialog runs modally over the disabled main window; its close
+// button ends it with 1, and so does nothing else but a close request of
+// the window system (Alt+F4), which ends the run too.
+TEST_F(CustomControlsTest, AgeTipDialog) {
+  MainStandIn* main = CreateMain("");
+  ASSERT_TRUE(main);
+  bool main_disabled = false;
+  {
+    CAgeTipDlg dialog;
+    Later(1500, [&] {
+      main_disabled = !main->IsWindowEnabled();
+      ClickAt(&dialog, 740 + 17, 25 + 17);
+    });
+    EXPECT_EQ(RunDialogOver(&dialog, main), 1);
+  }
+  EXPECT_TRUE(main_disabled);
+  EXPECT_TRUE(main->IsWindowEnabled());
+  {
+    CAgeTipDlg dialog;
+    Later(1500, [&] { gtk_window_close(GTK_WINDOW(dialog.GetWidget())); });
+    RunDialogOver(&dialog, main);
+    EXPECT_FALSE(dialog.IsModal());
+  }
+  EXPECT_TRUE(main->IsWindowEnabled());
+}
+
+// The famous players' page closes its dialog through "CloseWnd".
+TEST_F(CustomControlsTest, FamousPersonDialogClosesFromItsPage) {
+  MainStandIn* main = CreateMain("");
+  ASSERT_TRUE(main);
+  CFamousPersonDlg dialog;
+  base::WeakPtr<SOUI::SNativeWnd> alive = dialog.GetWeakPtr();
+  std::function<void()> click_close = [&, alive] {
+    // The page's close button, once the page is there.
+    if (!alive.get() || !dialog.IsModal())
+      return;
+    ClickAt(&dialog, 1125 - 31, 28);
+    Later(1000, click_close);
+  };
+  Later(3000, click_close);
+  EXPECT_EQ(RunDialogOver(&dialog, main), 1);
+  EXPECT_GE(CountRequests("/h5/qv3/mb/hof/qv3/index"), 1);
+}
+
+// The first notice dialog of the process shows the code-page advice (the
+// locale is UTF-8); closing it from the page hides it and tells the main
+// window; the next one shows the notice page.
+TEST_F(CustomControlsTest, NoticeDialogAdviceOnceThenNotice) {
+  MainStandIn* main = CreateMain("");
+  ASSERT_TRUE(main);
+  base::WeakPtr<SOUI::SNativeWnd> first = ShowNoticeDialog(main)->GetWeakPtr();
+  ASSERT_TRUE(RunUntil(
+      [] { return CountRequests("/h5/qv3/common/client_code_tip/") == 1; }));
+  EXPECT_TRUE(RunUntil([&] {
+    ClickAt(first.get(), 940 - 31, 28);
+    RunFor(700);
+    return main->Count(kUmNoticeClosed) >= 1;
+  }));
+  ASSERT_TRUE(first.get());
+  EXPECT_FALSE(first->IsWindowVisible());
+
+  CNoticeOverviewDlg* second = ShowNoticeDialog(main);
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(
+      RunUntil([] { return CountRequests("/h5/qv3/common/notice/") == 1; }));
+  EXPECT_EQ(CountRequests("/h5/qv3/common/client_code_tip/"), 1);
+  // Both go with their owner; each destruction tells the main window.
+  const int closed = main->Count(kUmNoticeClosed);
+  main->DestroyWindow();
+  RunFor(300);
+  EXPECT_FALSE(first.get());
+  EXPECT_GE(main->Count(kUmNoticeClosed), closed);
+}
+
+// At scale 200 (window system scale 2 on a screen whose smaller side
+// exceeds 1920 pixels) the dialogs are twice their design sizes.
+TEST_F(CustomControlsTest, Scale200DialogSizes) {
+  MainStandIn* main = CreateMain("");
+  ASSERT_TRUE(main);
+  SOUI::UpdateDpiFollowFlag(main);
+  ASSERT_TRUE(SOUI::GetDpiFollowFlag());
+  struct Case {
+    std::unique_ptr<SOUI::SHostDialog> dialog;
+    int width;
+    int height;
+  };
+  std::vector<Case> cases;
+  cases.push_back({std::make_unique<CAgeTipDlg>(), 1596, 1182});
+  cases.push_back({std::make_unique<CFamousPersonDlg>(), 2250, 1340});
+  cases.push_back({std::make_unique<CNoticeOverviewDlg>(), 1880, 1160});
+  for (Case& c : cases) {
+    ASSERT_TRUE(c.dialog->Create(main));
+    c.dialog->SendMessage(SOUI::WM_INITDIALOG, 0, 0);
+    SOUI::CRect rect = c.dialog->GetWindowRect();
+    EXPECT_EQ(rect.Width(), c.width);
+    EXPECT_EQ(rect.Height(), c.height);
+    EXPECT_EQ(c.dialog->GetScale(), 200);
+    c.dialog->DestroyWindow();
+  }
+  // The notice dialog deletes itself after its window's final message.
+  cases.back().dialog.release();
+  RunFor(100);
+  cases.clear();
+}
+
+// Run from a folder without miniblink.dll: one message box says so, and
+// the control stays inert.
+TEST_F(CustomControlsTest, MissingLibraryLeavesTheViewInert) {
+  bool box_seen = false;
+  Later(500, [&] {
+    std::string box = suite_test::WaitForWindow("miniblink.dll");
+    box_seen = !box.empty();
+    if (box_seen)
+      suite_test::PressKey(box, "Return");
+  });
+  MainStandIn* main = CreateMain(
+      R"(<mbWebView name="view" pos="0,0" size="300,100" url=")" + Server() +
+      R"(/controls/none.html"/><mbWebView name="second" pos="0,100"
+      size="300,100"/>)");
+  ASSERT_TRUE(main);
+  EXPECT_TRUE(box_seen);
+  EXPECT_FALSE(BindMiniblink().usable);
+  auto* view = main->FindChildByName2<OpenMBWebView>("view");
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->view(), 0);
+  view->SSendMessage(SOUI::WM_LBUTTONDOWN, 1, SOUI::MAKELPARAM(10, 10));
+  view->SSendMessage(SOUI::WM_LBUTTONUP, 0, SOUI::MAKELPARAM(10, 10));
+  view->SSendMessage(SOUI::WM_KEYDOWN, 0x41, 0);
+  view->LoadUrl(u"https://127.0.0.1:1/x.html");
+  RunFor(500);
+  EXPECT_EQ(CountRequests("/controls/none.html"), 0);
+  EXPECT_FALSE(suite_test::WindowExists("miniblink.dll"));
+}
+
+// Runs this program from `dir`, laid out with miniblink.dll and a
+// settings.ini; its exit code.
+int RunLaidOut(const fs::path& dir,
+               const std::string& filter,
+               const suite_test::TestServer& server,
+               const fs::path& home,
+               bool high_dpi,
+               bool with_library = true) {
+  fs::create_directories(dir);
+  std::error_code ec;
+  fs::create_hard_link(fs::read_symlink("/proc/self/exe"),
+                       dir / "custom_controls_tests", ec);
+  if (ec)
+    return 1;
+  if (with_library) {
+    fs::create_hard_link(fs::path(SUITE_BIN_DIR) / "miniblink.dll",
+                         dir / "miniblink.dll", ec);
+    if (ec)
+      fs::copy_file(fs::path(SUITE_BIN_DIR) / "miniblink.dll",
+                    dir / "miniblink.dll");
+  }
+  suite_test::WriteFileOrDie(
+      dir / "settings.ini",
+      "[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() +
+          "\n[launcher]\nofficialHost=" + server.host() + "\nmakerHost=" +
+          server.host() + "\nimageHost=" + server.host() + "\n");
+  // The desktop's browser: a handler that records what it is asked to
+  // open.
+  const fs::path opened = home / "opened.log";
+  suite_test::WriteFileOrDie(
+      home / "data/applications/recorder.desktop",
+      "[Desktop Entry]\nType=Application\nName=Recorder\n"
+      "Exec=/bin/sh -c 'echo \"$1\" >> " +
+          opened.string() +
+          "' sh %u\n"
+          "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+  suite_test::WriteFileOrDie(
+      home / "config/mimeapps.list",
+      "[Default Applications]\nx-scheme-handler/http=recorder.desktop\n"
+      "x-scheme-handler/https=recorder.desktop\n");
+  for (const char* sub : {"cache", "data_home"})
+    fs::create_directories(home / sub);
+  setenv(kLayoutEnv, "1", 1);
+  setenv(kServerEnv, server.base_url().c_str(), 1);
+  setenv(kRootEnv, server.root().c_str(), 1);
+  setenv(kOpenedLogEnv, opened.c_str(), 1);
+  setenv("HOME", home.c_str(), 1);
+  // The recording handler first; the system's data (MIME types, schemas)
+  // after it.
+  setenv("XDG_DATA_DIRS",
+         ((home / "data").string() + ":/usr/local/share:/usr/share").c_str(),
+         1);
+  setenv("XDG_DATA_HOME", (home / "data_home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("XDG_CONFIG_DIRS", (home / "config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+  setenv("LANG", "C.UTF-8", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+  setenv("GDK_SCALE", high_dpi ? "2" : "1", 1);
+  return suite_test::RunProgram(
+      {(dir / "custom_controls_tests").string(), "--gtest_filter=" + filter},
+      600, dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (std::getenv(kLayoutEnv)) {
+    setlocale(LC_ALL, "");
+    gtk_init(&argc, &argv);
+    return RUN_ALL_TESTS();
+  }
+  std::string filter = testing::GTEST_FLAG(filter);
+  if (filter == "*")
+    filter.clear();
+  suite_test::XDisplay display;
+  if (!display.Start(3840, 2160)) {
+    fprintf(stderr, "Xvfb did not start\n");
+    return 1;
+  }
+  suite_test::TestServer server;
+  if (!server.Start()) {
+    fprintf(stderr, "the test server did not start\n");
+    return 1;
+  }
+  if (suite_test::RunProgram(
+          {"/bin/bash",
+           std::string(SUITE_SOURCE_DIR) + "/tests/support/demo_web/publish.sh",
+           server.root().string()}) != 0) {
+    fprintf(stderr, "the demo pages were not published\n");
+    return 1;
+  }
+  suite_test::ScopedTempDir temp;
+  int rc = 0;
+  if (filter.find("Scale200") == std::string::npos &&
+      filter.find("MissingLibrary") == std::string::npos) {
+    rc = RunLaidOut(temp.path() / "scale100",
+                    filter.empty() ? "-*Scale200*:*MissingLibrary*" : filter,
+                    server, temp.path() / "home100", false);
+  }
+  if (filter.empty() || filter.find("MissingLibrary") != std::string::npos) {
+    int missing = RunLaidOut(temp.path() / "no_library", "*MissingLibrary*",
+                             server, temp.path() / "home_none", false, false);
+    if (rc == 0)
+      rc = missing;
+  }
+  if (filter.empty() || filter.find("Scale200") != std::string::npos) {
+    int high = RunLaidOut(temp.path() / "scale200", "*Scale200*", server,
+                          temp.path() / "home200", true);
+    if (rc == 0)
+      rc = high;
+  }
+  return rc;
+}

@@ -1,0 +1,15 @@
+#include "launcher/ui/dialog_pages.h"
+
+#include "platform/settings.h"
+
+namespace {
+
+std::string MakerPage(const char* path) {
+  return "https://" + platform::GetSetting("launcher", "makerHost") + path;
+}
+
+}  // namespace
+
+std::string CodePageAdvicePageUrl() {
+  return MakerPage("/h5/qv3/common/client_code_tip/");
+}

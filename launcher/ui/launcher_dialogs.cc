@@ -1,0 +1,187 @@
+#include "launcher/ui/launcher_dialogs.h"
+
+#include "launcher/ui/dialog_pages.h"
+#include "platform/code_page.h"
+#include "soui/app.h"
+#include "soui/event.h"
+#include "soui/window.h"
+
+namespace {
+
+// The private messages of the launcher's windows.
+constexpr SOUI::UINT kUmNoticeClosed = 111026;
+
+// Set by the first notice dialog of the process.
+bool g_code_page_advice_used = false;
+
+void PostNoticeClosed() {
+  SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
+  if (SOUI::HWND main = app ? app->GetMainWnd() : nullptr)
+    main->PostMessage(kUmNoticeClosed, 0, 0);
+}
+
+}  // namespace
+
+// CAgeTipDlg --------------------------------------------------------------
+
+CAgeTipDlg::CAgeTipDlg() : SOUI::SHostDialog("LAYOUT:XML_AGE_TIPWND") {}
+
+CAgeTipDlg::~CAgeTipDlg() = default;
+
+bool CAgeTipDlg::ProcessWindowMessage(SOUI::HWND hwnd,
+                                      SOUI::UINT msg,
+                                      SOUI::WPARAM wp,
+                                      SOUI::LPARAM lp,
+                                      SOUI::LRESULT& result) {
+  if (msg == SOUI::WM_INITDIALOG) {
+    HandleDpiInit();
+    // The host window's map sees the message too.
+    return false;
+  }
+  return ProcessDpiMessage(msg, wp, lp, result);
+}
+
+SOUI::LRESULT CAgeTipDlg::DefWindowProc(SOUI::UINT msg,
+                                        SOUI::WPARAM wp,
+                                        SOUI::LPARAM lp) {
+  // A close request goes to the host window's handling, which destroys
+  // the window; the destruction ends the modal run.
+  if (msg == SOUI::WM_CLOSE)
+    return SOUI::SHostWnd::DefWindowProc(msg, wp, lp);
+  return SOUI::SHostDialog::DefWindowProc(msg, wp, lp);
+}
+
+bool CAgeTipDlg::OnEvent(SOUI::EventArgs* event) {
+  if (event->GetID() == SOUI::EVT_CMD && event->nameFrom == "btn_close") {
+    EndDialog(1);
+    return true;
+  }
+  return SOUI::SHostDialog::OnEvent(event);
+}
+
+void CAgeTipDlg::OnScaleChanged(int scale, const SOUI::CRect& rect) {
+  SOUI::ResizeForScale(this, scale, rect.left, rect.top, kDesignWidth,
+                       kDesignHeight);
+}
+
+// CFamousPersonDlg --------------------------------------------------------
+
+CFamousPersonDlg::CFamousPersonDlg()
+    : SOUI::SHostDialog("LAYOUT:XML_FAMOUS_PERSON_WWND") {}
+
+CFamousPersonDlg::~CFamousPersonDlg() = default;
+
+bool CFamousPersonDlg::ProcessWindowMessage(SOUI::HWND hwnd,
+                                            SOUI::UINT msg,
+                                            SOUI::WPARAM wp,
+                                            SOUI::LPARAM lp,
+                                            SOUI::LRESULT& result) {
+  switch (msg) {
+    case SOUI::WM_CLOSE:
+      EndDialog(1);
+      result = 0;
+      return true;
+    case SOUI::WM_INITDIALOG:
+      result = OnInitDialog();
+      return true;
+    default:
+      return ProcessDpiMessage(msg, wp, lp, result);
+  }
+}
+
+SOUI::LRESULT CFamousPersonDlg::OnInitDialog() {
+  HandleDpiInit();
+  return 0;
+}
+
+void CFamousPersonDlg::OnScaleChanged(int scale, const SOUI::CRect& rect) {
+  SOUI::ResizeForScale(this, scale, rect.left, rect.top, kDesignWidth,
+                       kDesignHeight);
+}
+
+// CNoticeOverviewDlg ------------------------------------------------------
+
+CNoticeOverviewDlg::CNoticeOverviewDlg()
+    : SOUI::SHostDialog("LAYOUT:XML_NOTICE_WWND") {}
+
+CNoticeOverviewDlg::~CNoticeOverviewDlg() = default;
+
+bool CNoticeOverviewDlg::ProcessWindowMessage(SOUI::HWND hwnd,
+                                              SOUI::UINT msg,
+                                              SOUI::WPARAM wp,
+                                              SOUI::LPARAM lp,
+                                              SOUI::LRESULT& result) {
+  switch (msg) {
+    case SOUI::WM_CLOSE:
+      OnClose();
+      result = 0;
+      return true;
+    case SOUI::WM_INITDIALOG:
+      result = OnInitDialog();
+      return true;
+    case SOUI::WM_DESTROY:
+      OnDestroy();
+      result = 0;
+      return true;
+    default:
+      return ProcessDpiMessage(msg, wp, lp, result);
+  }
+}
+
+SOUI::LRESULT CNoticeOverviewDlg::OnInitDialog() {
+  HandleDpiInit();
+  if (g_code_page_advice_used)
+    return 0;
+  // Used up by the first notice dialog, whatever follows.
+  g_code_page_advice_used = true;
+  if (platform::GetACP() != 65001)
+    return 0;
+  SOUI::SWindow* view = FindChildByName("webview_notice");
+  if (!view)
+    return 0;
+  // Not part of loading the layout: the view loads the page at once.
+  view->SetAttribute("url", CodePageAdvicePageUrl(), false);
+  return 0;
+}
+
+void CNoticeOverviewDlg::OnClose() {
+  PostNoticeClosed();
+  // Modeless: the window is hidden, not destroyed; a second end does
+  // nothing.
+  EndDialog(1);
+}
+
+void CNoticeOverviewDlg::OnDestroy() {
+  SOUI::SHostWnd::DefWindowProc(SOUI::WM_DESTROY, 0, 0);
+  PostNoticeClosed();
+}
+
+void CNoticeOverviewDlg::OnFinalMessage(SOUI::HWND hwnd) {
+  SOUI::SHostDialog::OnFinalMessage(hwnd);
+  delete this;
+}
+
+void CNoticeOverviewDlg::OnScaleChanged(int scale, const SOUI::CRect& rect) {
+  SOUI::ResizeForScale(this, scale, rect.left, rect.top, kDesignWidth,
+                       kDesignHeight);
+}
+
+int RunDialogOver(SOUI::SHostDialog* dialog, SOUI::HWND owner) {
+  if (!dialog->Create(owner))
+    return -1;
+  dialog->SendMessage(SOUI::WM_INITDIALOG, 0, 0);
+  dialog->CenterWindow(owner);
+  return dialog->DoModal(owner);
+}
+
+CNoticeOverviewDlg* ShowNoticeDialog(SOUI::HWND owner) {
+  auto* dialog = new CNoticeOverviewDlg();
+  if (!dialog->Create(owner)) {
+    delete dialog;
+    return nullptr;
+  }
+  dialog->SendMessage(SOUI::WM_INITDIALOG, 0, 0);
+  dialog->CenterWindow(owner);
+  dialog->ShowWindow(SOUI::SW_SHOWNORMAL);
+  return dialog;
+}

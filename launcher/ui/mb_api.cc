@@ -1,0 +1,84 @@
+#include "launcher/ui/mb_api.h"
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/message_box.h"
+
+namespace {
+
+bool g_bound = false;
+
+template <typename T>
+void Lookup(void* library, const char* name, T* slot, bool* all_found) {
+  *slot = reinterpret_cast<T>(dlsym(library, name));
+  if (!*slot) {
+    *all_found = false;
+    platform::MessageBoxA(nullptr, "mb api not found", name, platform::MB_OK);
+  }
+}
+
+}  // namespace
+
+const MbApi& BindMiniblink() {
+  static MbApi api;
+  if (g_bound)
+    return api;
+  g_bound = true;
+
+  // Zero-filled; the interface version and the configuration text are the
+  // only values the library reads.
+  static const char kConfig[] = "{}";
+  auto* settings = new unsigned char[MB_SETTINGS_SIZE]();
+  const uint32_t version = MB_INTERFACE_VERSION;
+  const char* config = kConfig;
+  std::memcpy(settings + MB_SETTINGS_VERSION_OFFSET, &version, sizeof(version));
+  std::memcpy(settings + MB_SETTINGS_CONFIG_OFFSET, &config, sizeof(config));
+
+  // The launcher's own folder comes first in the search ($ORIGIN).
+  void* library = dlopen("miniblink.dll", RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    // One box for the whole library rather than one per entry point; the
+    // web views stay inert.
+    platform::MessageBoxA(nullptr, "mb api not found", "miniblink.dll",
+                          platform::MB_OK);
+    return api;
+  }
+  bool all_found = true;
+  Lookup(library, "mbInit", &api.mbInit, &all_found);
+  const bool initialized = api.mbInit && api.mbInit(settings);
+#define MB_LOOKUP(name) Lookup(library, #name, &api.name, &all_found)
+  MB_LOOKUP(mbCreateWebView);
+  MB_LOOKUP(mbSetHandle);
+  MB_LOOKUP(mbSetTransparent);
+  MB_LOOKUP(mbSetAutoDrawToHwnd);
+  MB_LOOKUP(mbLoadURL);
+  MB_LOOKUP(mbResize);
+  MB_LOOKUP(mbGetLockedViewDC);
+  MB_LOOKUP(mbUnlockViewDC);
+  MB_LOOKUP(mbFireMouseEvent);
+  MB_LOOKUP(mbFireMouseWheelEvent);
+  MB_LOOKUP(mbFireKeyDownEvent);
+  MB_LOOKUP(mbFireKeyUpEvent);
+  MB_LOOKUP(mbFireKeyPressEvent);
+  MB_LOOKUP(mbSetFocus);
+  MB_LOOKUP(mbKillFocus);
+  MB_LOOKUP(mbGetCaretRect);
+  MB_LOOKUP(mbGetCursorInfoType);
+  MB_LOOKUP(mbSetDebugConfig);
+  MB_LOOKUP(mbOnPaintUpdated);
+  MB_LOOKUP(mbOnNavigation);
+  MB_LOOKUP(mbOnCreateView);
+  MB_LOOKUP(mbOnJsQuery);
+  MB_LOOKUP(mbResponseQuery);
+  MB_LOOKUP(mbDestroyWebView);
+#undef MB_LOOKUP
+  api.usable = all_found && initialized;
+  return api;
+}
+
+bool IsMiniblinkBound() {
+  return g_bound;
+}

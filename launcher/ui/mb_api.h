@@ -1,0 +1,50 @@
+#ifndef LAUNCHER_UI_MB_API_H_
+#define LAUNCHER_UI_MB_API_H_
+
+#include "components/webview/mb.h"
+
+// The entry points of "miniblink.dll" that the launcher's web views use,
+// bound once per process on the UI thread.
+struct MbApi {
+  mbInit_t mbInit = nullptr;
+  mbCreateWebView_t mbCreateWebView = nullptr;
+  mbSetHandle_t mbSetHandle = nullptr;
+  mbSetTransparent_t mbSetTransparent = nullptr;
+  mbSetAutoDrawToHwnd_t mbSetAutoDrawToHwnd = nullptr;
+  mbLoadURL_t mbLoadURL = nullptr;
+  mbResize_t mbResize = nullptr;
+  mbGetLockedViewDC_t mbGetLockedViewDC = nullptr;
+  mbUnlockViewDC_t mbUnlockViewDC = nullptr;
+  mbFireMouseEvent_t mbFireMouseEvent = nullptr;
+  mbFireMouseWheelEvent_t mbFireMouseWheelEvent = nullptr;
+  mbFireKeyDownEvent_t mbFireKeyDownEvent = nullptr;
+  mbFireKeyUpEvent_t mbFireKeyUpEvent = nullptr;
+  mbFireKeyPressEvent_t mbFireKeyPressEvent = nullptr;
+  mbSetFocus_t mbSetFocus = nullptr;
+  mbKillFocus_t mbKillFocus = nullptr;
+  mbGetCaretRect_t mbGetCaretRect = nullptr;
+  mbGetCursorInfoType_t mbGetCursorInfoType = nullptr;
+  mbSetDebugConfig_t mbSetDebugConfig = nullptr;
+  mbOnPaintUpdated_t mbOnPaintUpdated = nullptr;
+  mbOnNavigation_t mbOnNavigation = nullptr;
+  mbOnCreateView_t mbOnCreateView = nullptr;
+  mbOnJsQuery_t mbOnJsQuery = nullptr;
+  mbResponseQuery_t mbResponseQuery = nullptr;
+  mbDestroyWebView_t mbDestroyWebView = nullptr;
+
+  // Every entry point was found and mbInit accepted the settings record.
+  bool usable = false;
+};
+
+// Binds the library on the first call: allocates the settings record (kept
+// for the life of the process), loads "miniblink.dll" by its bare name,
+// calls mbInit and looks up every other entry point. Each missing entry
+// point is reported with the message box "mb api not found" captioned with
+// its name; a library that cannot be loaded at all, with one box captioned
+// "miniblink.dll". Later calls answer the same bindings. UI thread only.
+const MbApi& BindMiniblink();
+
+// Whether the library has been bound in this process (by BindMiniblink).
+bool IsMiniblinkBound();
+
+#endif  // LAUNCHER_UI_MB_API_H_

@@ -1,0 +1,88 @@
+#ifndef LAUNCHER_UI_OPEN_MB_WEB_VIEW_H_
+#define LAUNCHER_UI_OPEN_MB_WEB_VIEW_H_
+
+#include <string>
+
+#include "components/webview/mb.h"
+#include "soui/window.h"
+
+// A web view of miniblink.dll as a control, layout tag "mbWebView": the
+// control draws the view's pixels into its host's render target, forwards
+// mouse, wheel, key and focus messages to it, hands clicked links to the
+// user's browser and answers the page's four queries. The first instance
+// in the process binds the library; a control whose library or view is
+// missing stays inert. UI thread only.
+class OpenMBWebView : public SOUI::SWindow {
+ public:
+  OpenMBWebView();
+  ~OpenMBWebView() override;
+
+  const char* GetObjectClass() const override { return "mbWebView"; }
+  bool IsClass(const std::string& name) const override {
+    return name == "mbWebView" || SOUI::SWindow::IsClass(name);
+  }
+  bool SetAttribute(const std::string& name,
+                    const std::string& value,
+                    bool loading) override;
+  bool ProcessSwndMessage(SOUI::UINT msg,
+                          SOUI::WPARAM wp,
+                          SOUI::LPARAM lp,
+                          SOUI::LRESULT* result) override;
+  void OnPaint(SOUI::IRenderTarget* rt) override;
+  void OnScaleChanged(int scale) override;
+  // The cursor the page asks for.
+  std::string GetCursorName(SOUI::CPoint pt) const override;
+
+  // Registers the paint, navigation, page-query and new-view callbacks.
+  virtual void RegisterViewCallbacks();
+
+  void LoadUrl(const std::u16string& url);
+  void DestroyView();
+
+  mbWebView view() const { return view_; }
+  const std::u16string& current_url() const { return current_url_; }
+  const SOUI::CRect& ime_caret() const { return ime_caret_; }
+
+  // The process-wide high-resolution flag: the latest scale change of any
+  // web view was above 100.
+  static bool IsHighResolution();
+
+ private:
+  static void OnPaintUpdated(mbWebView view,
+                             void* param,
+                             mbViewDC dc,
+                             int x,
+                             int y,
+                             int cx,
+                             int cy);
+  static mbBool OnNavigation(mbWebView view,
+                             void* param,
+                             mbNavigationType type,
+                             const char* url);
+  static mbWebView OnCreateView(mbWebView view,
+                                void* param,
+                                mbNavigationType type,
+                                const char* url,
+                                const mbWindowFeatures* features);
+  static void OnJsQuery(mbWebView view,
+                        void* param,
+                        void* es,
+                        int64_t query_id,
+                        int custom_msg,
+                        const char* request);
+
+  SOUI::LRESULT CreateView();
+  void OnQuery(int64_t query_id, const char* request);
+  bool ForwardMouse(SOUI::UINT msg, SOUI::WPARAM wp, SOUI::LPARAM lp);
+  bool ForwardKey(SOUI::UINT msg, SOUI::WPARAM wp, SOUI::LPARAM lp);
+  void PlaceInputMethod();
+
+  std::u16string current_url_;
+  std::u16string url_;
+  std::u16string high_url_;
+  mbWebView view_ = 0;
+  // Where the input method's windows go, in host coordinates.
+  SOUI::CRect ime_caret_;
+};
+
+#endif  // LAUNCHER_UI_OPEN_MB_WEB_VIEW_H_
