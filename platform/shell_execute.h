@@ -1,6 +1,8 @@
 #ifndef PLATFORM_SHELL_EXECUTE_H_
 #define PLATFORM_SHELL_EXECUTE_H_
 
+#include <string>
+
 #include "base/files/file_path.h"
 
 namespace platform {
@@ -11,6 +13,11 @@ namespace platform {
 // directory. False when the program could not be started (missing or not
 // executable).
 bool ShellExecuteRunAsAndWait(const base::FilePath& file);
+
+// Opens a web address the way the "open" verb does: with the desktop's
+// default handler (the user's browser, through GIO). Only http and https
+// addresses are opened; false for any other and when no handler started.
+bool ShellExecuteOpenUrl(const std::string& url);
 
 }  // namespace platform
 
