@@ -49,6 +49,10 @@ class ISkinObj {
 class SSkinImgList : public ISkinObj {
  public:
   SSkinImgList(std::shared_ptr<IBitmap> image, int states, bool tile);
+  // An image list whose image `src` ("PNG:NAME") is decoded at its first
+  // use, so that skins of another scale or of windows not yet open cost
+  // nothing at start-up.
+  SSkinImgList(std::string src, int states, bool tile);
   void Draw(IRenderTarget* rt,
             const CRect& rect,
             int state,
@@ -58,7 +62,10 @@ class SSkinImgList : public ISkinObj {
 
  protected:
   CRect FrameRect(int state) const;
-  std::shared_ptr<IBitmap> image_;
+  IBitmap* image() const;
+  std::string src_;
+  mutable std::shared_ptr<IBitmap> image_;
+  mutable bool resolved_ = false;
   int states_;
   bool tile_;
 };
@@ -67,7 +74,7 @@ class SSkinImgList : public ISkinObj {
 // only their middle.
 class SSkinImgFrame : public SSkinImgList {
  public:
-  SSkinImgFrame(std::shared_ptr<IBitmap> image,
+  SSkinImgFrame(std::string src,
                 int states,
                 bool tile,
                 const CRect& margins);
