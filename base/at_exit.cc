@@ -75,7 +75,7 @@ void AtExitManager::ProcessCallbacksNow() {
       OnceClosure task = std::move(tasks.top());
       tasks.pop();
       if (task)
-        task();
+        std::move(task).Run();
     }
     std::lock_guard<std::mutex> hold(manager->lock_);
     manager->processing_callbacks_ = false;

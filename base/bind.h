@@ -29,8 +29,7 @@ UnretainedWrapper<T> Unretained(T* ptr) {
   return UnretainedWrapper<T>(ptr);
 }
 
-// The callback owns the object; it is deleted with the last copy of the
-// callback.
+// The callback owns the object; it is deleted with the callback's state.
 template <typename T>
 class OwnedWrapper {
  public:
@@ -38,7 +37,7 @@ class OwnedWrapper {
   T* get() const { return ptr_.get(); }
 
  private:
-  std::shared_ptr<T> ptr_;
+  std::unique_ptr<T> ptr_;
 };
 
 template <typename T>
@@ -130,9 +129,72 @@ decltype(auto) Dispatch(F& f, Args&&... args) {
   }
 }
 
-// The callable that BindOnce/BindRepeating return: the functor plus the
-// bound leading arguments. Trailing arguments are supplied at run time.
+// The run type of a functor: R(Params...), with a method's receiver as its
+// first parameter.
+template <typename F, typename = void>
+struct FunctorTraits;
+template <typename R, typename... Params>
+struct FunctorTraits<R (*)(Params...)> {
+  using RunType = R(Params...);
+};
+template <typename R, typename... Params>
+struct FunctorTraits<R(Params...)> {
+  using RunType = R(Params...);
+};
+template <typename R, typename C, typename... Params>
+struct FunctorTraits<R (C::*)(Params...)> {
+  using RunType = R(C*, Params...);
+};
+template <typename R, typename C, typename... Params>
+struct FunctorTraits<R (C::*)(Params...) const> {
+  using RunType = R(const C*, Params...);
+};
+template <typename F>
+struct FunctorTraits<IgnoreResultHelper<F>> {
+  template <typename Sig>
+  struct AsVoid;
+  template <typename R, typename... Params>
+  struct AsVoid<R(Params...)> {
+    using Type = void(Params...);
+  };
+  using RunType = typename AsVoid<typename FunctorTraits<F>::RunType>::Type;
+};
+// Lambdas and other callable objects with one non-template operator().
+template <typename F>
+struct FunctorTraits<F, std::void_t<decltype(&F::operator())>> {
+  template <typename M>
+  struct CallOperator;
+  template <typename R, typename C, typename... Params>
+  struct CallOperator<R (C::*)(Params...)> {
+    using RunType = R(Params...);
+  };
+  template <typename R, typename C, typename... Params>
+  struct CallOperator<R (C::*)(Params...) const> {
+    using RunType = R(Params...);
+  };
+  using RunType = typename CallOperator<decltype(&F::operator())>::RunType;
+};
+
+// R(P1..Pn) without its first |kBound| parameters.
+template <size_t kBound, typename Sig>
+struct DropParams;
+template <typename R, typename... Params>
+struct DropParams<0, R(Params...)> {
+  using Type = R(Params...);
+};
+template <size_t kBound, typename R, typename First, typename... Params>
+requires(kBound > 0) struct DropParams<kBound, R(First, Params...)> {
+  using Type = typename DropParams<kBound - 1, R(Params...)>::Type;
+};
+
 template <typename F, typename... Bound>
+using UnboundRunType =
+    typename DropParams<sizeof...(Bound),
+                        typename FunctorTraits<F>::RunType>::Type;
+
+// The functor plus the bound leading arguments. A once state hands its
+// bound values to the function by move; a repeating state lends them.
+template <bool kOnce, typename F, typename... Bound>
 class BindState {
  public:
   template <typename FF, typename... BB>
@@ -141,20 +203,20 @@ class BindState {
 
   template <typename... Rest>
   decltype(auto) operator()(Rest&&... rest) {
-    return std::apply(
-        [&](auto&... bound) -> decltype(auto) {
-          return Dispatch(functor_, bound..., std::forward<Rest>(rest)...);
-        },
-        bound_);
-  }
-
-  template <typename... Rest>
-  decltype(auto) operator()(Rest&&... rest) const {
-    return std::apply(
-        [&](const auto&... bound) -> decltype(auto) {
-          return Dispatch(functor_, bound..., std::forward<Rest>(rest)...);
-        },
-        bound_);
+    if constexpr (kOnce) {
+      return std::apply(
+          [&](auto&... bound) -> decltype(auto) {
+            return Dispatch(functor_, std::move(bound)...,
+                            std::forward<Rest>(rest)...);
+          },
+          bound_);
+    } else {
+      return std::apply(
+          [&](auto&... bound) -> decltype(auto) {
+            return Dispatch(functor_, bound..., std::forward<Rest>(rest)...);
+          },
+          bound_);
+    }
   }
 
  private:
@@ -165,30 +227,26 @@ class BindState {
 }  // namespace internal
 
 // Binds |f| (free function, lambda, callable or member function pointer with
-// its receiver first) to leading arguments. A WeakPtr receiver drops the
-// call once invalid; a shared_ptr receiver keeps the object alive.
+// its receiver first) to leading arguments; the rest are given at run time.
+// A WeakPtr receiver drops the call once invalid; a shared_ptr receiver
+// keeps the object alive. BindOnce moves its bound values into the call, so
+// a std::unique_ptr reaches the function as itself.
 template <typename F, typename... Args>
-internal::BindState<std::decay_t<F>, std::decay_t<Args>...> BindOnce(
-    F&& f,
-    Args&&... args) {
-  return internal::BindState<std::decay_t<F>, std::decay_t<Args>...>(
-      std::forward<F>(f), std::forward<Args>(args)...);
+auto BindOnce(F&& f, Args&&... args) {
+  using RunType =
+      internal::UnboundRunType<std::decay_t<F>, std::decay_t<Args>...>;
+  return OnceCallback<RunType>(
+      internal::BindState<true, std::decay_t<F>, std::decay_t<Args>...>(
+          std::forward<F>(f), std::forward<Args>(args)...));
 }
 
 template <typename F, typename... Args>
-internal::BindState<std::decay_t<F>, std::decay_t<Args>...> BindRepeating(
-    F&& f,
-    Args&&... args) {
-  return internal::BindState<std::decay_t<F>, std::decay_t<Args>...>(
-      std::forward<F>(f), std::forward<Args>(args)...);
-}
-
-template <typename F, typename... Args>
-internal::BindState<std::decay_t<F>, std::decay_t<Args>...> Bind(
-    F&& f,
-    Args&&... args) {
-  return internal::BindState<std::decay_t<F>, std::decay_t<Args>...>(
-      std::forward<F>(f), std::forward<Args>(args)...);
+auto BindRepeating(F&& f, Args&&... args) {
+  using RunType =
+      internal::UnboundRunType<std::decay_t<F>, std::decay_t<Args>...>;
+  return RepeatingCallback<RunType>(
+      internal::BindState<false, std::decay_t<F>, std::decay_t<Args>...>(
+          std::forward<F>(f), std::forward<Args>(args)...));
 }
 
 }  // namespace base

@@ -11,6 +11,8 @@
 #include "base/memory/weak_ptr.h"
 #include "base/message_loop/message_loop.h"
 #include "base/run_loop.h"
+#include "base/synchronization/waitable_event.h"
+#include "base/threading/thread.h"
 #include "base/timer/timer.h"
 
 namespace base {
@@ -43,9 +45,9 @@ TEST(BindTest, ReceiversAndPartialBinding) {
   OnceClosure raw = BindOnce(&Counter::Add, &counter, 1, "a");
   RepeatingCallback<void(const std::string&)> unretained =
       BindRepeating(&Counter::Add, Unretained(&counter), 2);
-  raw();
-  unretained("b");
-  unretained("c");
+  std::move(raw).Run();
+  unretained.Run("b");
+  unretained.Run("c");
   EXPECT_EQ(5, counter.total_);
   EXPECT_EQ("abc", counter.log_);
 
@@ -55,15 +57,62 @@ TEST(BindTest, ReceiversAndPartialBinding) {
   shared->total_ = 7;
   shared.reset();
   EXPECT_FALSE(watch.expired());
-  EXPECT_EQ(7, keeps_alive());
+  EXPECT_EQ(7, std::move(keeps_alive).Run());
   keeps_alive = nullptr;
   EXPECT_TRUE(watch.expired());
 
   RepeatingCallback<int(int)> partial = BindRepeating(&Sum3, 1, 2);
-  EXPECT_EQ(6, partial(3));
+  EXPECT_EQ(6, partial.Run(3));
   OnceCallback<int(int, int)> lambda =
       BindOnce([](int x, int y, int z) { return x * y * z; }, 2);
-  EXPECT_EQ(24, lambda(3, 4));
+  EXPECT_EQ(24, std::move(lambda).Run(3, 4));
+}
+
+TEST(BindTest, OnceCallbackRunsOnceAndMovesItsValues) {
+  // A bound unique_ptr reaches the function as itself.
+  auto take = [](std::unique_ptr<int> value, int add) { return *value + add; };
+  OnceCallback<int(int)> once = BindOnce(take, std::make_unique<int>(40));
+  OnceCallback<int(int)> moved = std::move(once);
+  EXPECT_TRUE(once.is_null());
+  EXPECT_EQ(42, std::move(moved).Run(2));
+  EXPECT_TRUE(moved.is_null());  // Running consumed it.
+
+  // Move-only lambdas, run-time unique_ptr arguments and posting across
+  // threads keep the value whole.
+  Thread thread("bind-test");
+  ASSERT_TRUE(thread.Start());
+  WaitableEvent done;
+  int seen = 0;
+  auto box = std::make_unique<int>(7);
+  int* address = box.get();
+  thread.task_runner()->PostTask(
+      FROM_HERE, BindOnce(
+                     [&](std::unique_ptr<int> value) {
+                       seen = value.get() == address ? *value : -1;
+                       done.Signal();
+                     },
+                     std::move(box)));
+  done.Wait();
+  EXPECT_EQ(7, seen);
+  OnceCallback<void(std::unique_ptr<int>)> sink =
+      [&seen](std::unique_ptr<int> value) { seen = *value; };
+  std::move(sink).Run(std::make_unique<int>(9));
+  EXPECT_EQ(9, seen);
+
+  // A repeating callback becomes a once callback and stays usable itself.
+  int runs = 0;
+  RepeatingClosure repeating = BindRepeating([&runs] { ++runs; });
+  OnceClosure from_repeating = repeating;
+  std::move(from_repeating).Run();
+  repeating.Run();
+  EXPECT_EQ(2, runs);
+}
+
+TEST(BindTest, NullCallbackRunIsACheckFailure) {
+  OnceClosure once;
+  EXPECT_DEATH(std::move(once).Run(), "null OnceCallback");
+  RepeatingClosure repeating;
+  EXPECT_DEATH(repeating.Run(), "null RepeatingCallback");
 }
 
 TEST(BindTest, WeakPtrCancelsCall) {
@@ -72,21 +121,22 @@ TEST(BindTest, WeakPtrCancelsCall) {
   OnceCallback<int()> value = BindOnce(&Counter::Total, counter->AsWeakPtr());
   EXPECT_TRUE(counter->HasWeak());
   counter->Invalidate();
-  call();  // Dropped silently.
+  std::move(call).Run();  // Dropped silently.
   EXPECT_EQ(0, counter->total_);
   EXPECT_FALSE(counter->HasWeak());
 
   // New pointers after invalidation work; destruction invalidates them.
   OnceClosure call2 = BindOnce(&Counter::Add, counter->GetWeak(), 3, "y");
-  call2();
+  std::move(call2).Run();
   EXPECT_EQ(3, counter->total_);
   OnceClosure call3 = BindOnce(&Counter::Add, counter->GetWeak(), 5, "z");
   WeakPtr<Counter> weak = counter->GetWeak();
   counter.reset();
   EXPECT_FALSE(weak);
   EXPECT_EQ(nullptr, weak.get());
-  call3();
-  EXPECT_EQ(0, value());  // Non-void methods give a default value.
+  std::move(call3).Run();
+  EXPECT_EQ(0,
+            std::move(value).Run());  // Non-void methods give a default value.
 }
 
 TEST(BindTest, PostedWeakTaskDroppedAfterOwnerGoes) {

@@ -1,22 +1,15 @@
 #ifndef BASE_CALLBACK_FORWARD_H_
 #define BASE_CALLBACK_FORWARD_H_
 
-#include <functional>
-
 namespace base {
 
-// Callbacks are plain std::function objects. Bound values must therefore be
-// copyable; move-only data travels in a std::shared_ptr.
-template <typename Sig>
-using OnceCallback = std::function<Sig>;
-template <typename Sig>
-using RepeatingCallback = std::function<Sig>;
-template <typename Sig>
-using Callback = std::function<Sig>;
+template <typename Signature>
+class OnceCallback;
+template <typename Signature>
+class RepeatingCallback;
 
 using OnceClosure = OnceCallback<void()>;
 using RepeatingClosure = RepeatingCallback<void()>;
-using Closure = RepeatingClosure;
 
 }  // namespace base
 

@@ -1,7 +1,6 @@
 #ifndef BASE_CANCELABLE_CALLBACK_H_
 #define BASE_CANCELABLE_CALLBACK_H_
 
-#include <functional>
 #include <utility>
 
 #include "base/callback.h"
@@ -18,7 +17,7 @@ class CancelableCallback;
 template <typename R, typename... Args>
 class CancelableCallback<R(Args...)> {
  public:
-  using CallbackType = std::function<R(Args...)>;
+  using CallbackType = RepeatingCallback<R(Args...)>;
 
   CancelableCallback() = default;
   explicit CancelableCallback(CallbackType callback)
@@ -56,7 +55,7 @@ class CancelableCallback<R(Args...)> {
         return R();
       // Keep a copy: the callback may reset this object.
       CallbackType callback = weak->callback_;
-      return callback(std::forward<Args>(args)...);
+      return callback.Run(std::forward<Args>(args)...);
     };
   }
 

@@ -19,6 +19,7 @@
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/string_split.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/task_annotator.h"
 #include "base/threading/platform_thread.h"
 
 namespace logging {
@@ -308,6 +309,12 @@ void LogMessage::Init(const char* file, int line) {
 }
 
 LogMessage::~LogMessage() {
+  if (severity_ == LOG_FATAL) {
+    // A failure inside a posted task names where that task came from.
+    if (const base::Location* from =
+            base::TaskAnnotator::CurrentTaskPostedFrom())
+      stream_ << "\nTask posted from: " << from->ToString();
+  }
   std::string str_newline(stream_.str());
   if (str_newline.empty() || str_newline.back() != '\n')
     str_newline.push_back('\n');

@@ -27,7 +27,9 @@ const LogSeverity LOG_WARNING = 1;
 const LogSeverity LOG_ERROR = 2;
 const LogSeverity LOG_FATAL = 3;
 const LogSeverity LOG_NUM_SEVERITIES = 4;
-#if defined(NDEBUG)
+// DCHECKs are on in debug builds and wherever DCHECK_ALWAYS_ON is defined
+// (the build's SUITE_DCHECK_ALWAYS_ON option).
+#if defined(NDEBUG) && !defined(DCHECK_ALWAYS_ON)
 const LogSeverity LOG_DFATAL = LOG_ERROR;
 #define DCHECK_IS_ON() 0
 #else

@@ -15,7 +15,7 @@ namespace {
 void ProxyToTaskRunner(const scoped_refptr<SingleThreadTaskRunner>& task_runner,
                        const RepeatingClosure& closure) {
   if (task_runner->BelongsToCurrentThread()) {
-    closure();
+    closure.Run();
     return;
   }
   task_runner->PostTask(FROM_HERE, closure);

@@ -18,16 +18,13 @@ bool TaskRunner::PostTaskAndReply(const Location& from_here,
       ThreadTaskRunnerHandle::Get();
   if (!task || !reply_runner)
     return false;
-  // The reply travels in a shared_ptr so it is destroyed on whichever
-  // thread drops the last copy.
-  auto reply_holder = std::make_shared<OnceClosure>(std::move(reply));
+  // When the task runner is gone the task is dropped, and the reply with it
+  // on the posting thread; otherwise the reply goes back to this thread.
   return PostTask(from_here, [from_here, task = std::move(task), reply_runner,
-                              reply_holder]() mutable {
-    task();
-    reply_runner->PostTask(from_here, [reply_holder] {
-      if (*reply_holder)
-        (*reply_holder)();
-    });
+                              reply = std::move(reply)]() mutable {
+    std::move(task).Run();
+    if (reply)
+      reply_runner->PostTask(from_here, std::move(reply));
   });
 }
 

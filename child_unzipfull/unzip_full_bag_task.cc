@@ -132,17 +132,15 @@ void UnZipFullBagTask::SendFinish(int32_t code, const std::u16string& text) {
 
 void UnZipFullBagTask::Send(IPC::Message* msg) {
   // The closure owns the message; a loop that is gone drops both.
-  auto held = std::make_shared<std::unique_ptr<IPC::Message>>(msg);
-  main_loop_->PostTask(
-      FROM_HERE,
-      base::BindOnce(
-          [](std::shared_ptr<std::unique_ptr<IPC::Message>> message) {
-            if (content::ChildThreadImpl* thread =
-                    content::ChildThreadImpl::current()) {
-              thread->Send(message->release());
-            }
-          },
-          held));
+  main_loop_->PostTask(FROM_HERE,
+                       base::BindOnce(
+                           [](std::unique_ptr<IPC::Message> message) {
+                             if (content::ChildThreadImpl* thread =
+                                     content::ChildThreadImpl::current()) {
+                               thread->Send(message.release());
+                             }
+                           },
+                           std::unique_ptr<IPC::Message>(msg)));
 }
 
 }  // namespace unzip

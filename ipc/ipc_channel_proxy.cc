@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/bind.h"
 #include "base/location.h"
 #include "base/synchronization/waitable_event.h"
 #include "base/thread_task_runner_handle.h"
@@ -41,12 +42,10 @@ class ChannelProxy::Context : public Listener,
 
   bool PostSend(std::unique_ptr<Message> message) {
     auto self = shared_from_this();
-    // std::function needs copyable state; the holder frees the message if
-    // the task is dropped.
-    auto holder =
-        std::make_shared<std::unique_ptr<Message>>(std::move(message));
+    // A dropped task frees the message.
     return ipc_task_runner_->PostTask(
-        FROM_HERE, [self, holder] { self->OnSendMessage(std::move(*holder)); });
+        FROM_HERE,
+        base::BindOnce(&Context::OnSendMessage, self, std::move(message)));
   }
 
   // Listener thread.

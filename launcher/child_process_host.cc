@@ -37,6 +37,7 @@ const char* const ChildProcessHost::kSwitchesCopiedToWorker[7] = {
 ChildProcessHost::ChildProcessHost() = default;
 
 ChildProcessHost::~ChildProcessHost() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   weak_factory_.InvalidateWeakPtrs();
   channel_.reset();
   queued_messages_.clear();
@@ -56,6 +57,7 @@ std::unique_ptr<base::CommandLine> ChildProcessHost::MakeWorkerCommandLine(
 }
 
 bool ChildProcessHost::Init(const base::FilePath& program_path) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (channel_)
     return true;
   CHECK(LauncherProcess::current());
@@ -76,6 +78,7 @@ bool ChildProcessHost::Init(const base::FilePath& program_path) {
 }
 
 bool ChildProcessHost::Send(IPC::Message* message) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   std::unique_ptr<IPC::Message> owned(message);
   if (!channel_) {
     if (initialized_)
@@ -95,17 +98,20 @@ int ChildProcessHost::GetNextRoutingID() {
 }
 
 void ChildProcessHost::AddRoute(int routing_id, IPC::Listener* listener) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   CHECK(!listeners_.Lookup(routing_id))
       << "Found Routing ID Conflict: " << routing_id;
   listeners_.AddWithID(listener, routing_id);
 }
 
 void ChildProcessHost::RemoveRoute(int routing_id) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   listeners_.Remove(routing_id);
   Cleanup();
 }
 
 void ChildProcessHost::AddObserver(ChildProcessHostObserver* observer) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (std::find(observers_.begin(), observers_.end(), observer) ==
       observers_.end()) {
     observers_.push_back(observer);
@@ -113,17 +119,20 @@ void ChildProcessHost::AddObserver(ChildProcessHostObserver* observer) {
 }
 
 void ChildProcessHost::RemoveObserver(ChildProcessHostObserver* observer) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   observers_.erase(std::remove(observers_.begin(), observers_.end(), observer),
                    observers_.end());
 }
 
 bool ChildProcessHost::Shutdown(int exit_code, bool wait) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!child_process_launcher_ || child_process_launcher_->IsLaunching())
     return false;
   return child_process_launcher_->GetWorkerProcess().Terminate(exit_code, wait);
 }
 
 bool ChildProcessHost::OnMessageReceived(const IPC::Message& message) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (deleting_soon_)
     return false;
   if (message.routing_id() == IPC::kControlRoutingId) {
@@ -146,12 +155,14 @@ void ChildProcessHost::OnShutdownRequest() {
 }
 
 void ChildProcessHost::OnChannelConnected(int32_t peer_pid) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   connected_ = true;
   if (IsReady())
     OnReady();
 }
 
 void ChildProcessHost::OnProcessLaunched() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (IsReady())
     OnReady();
 }
@@ -183,21 +194,25 @@ void ChildProcessHost::OnReady() {
 }
 
 void ChildProcessHost::OnBadMessageReceived(const IPC::Message& message) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   LOG(ERROR) << "bad message " << message.type() << " terminating renderer.";
   if (child_process_launcher_ && !child_process_launcher_->IsLaunching())
     child_process_launcher_->GetWorkerProcess().Terminate(3, /*wait=*/false);
 }
 
 void ChildProcessHost::OnChannelError() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   ProcessDied(/*known_dead=*/true, std::nullopt);
 }
 
 void ChildProcessHost::OnProcessLaunchFailed() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   ProcessDied(/*known_dead=*/true,
               ExitInfo{WORKER_TERMINATION_STATUS_LAUNCH_FAILED, -1});
 }
 
 void ChildProcessHost::OnProcessEnded() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   // A worker that connected is reported through the channel error that its
   // end brings; one that never connected has no channel to tell of it.
   if (deleting_soon_ || connected_)

@@ -27,6 +27,7 @@
 #include "base/command_line.h"
 #include "base/files/file_path.h"
 #include "base/memory/weak_ptr.h"
+#include "base/threading/thread_checker.h"
 #include "ipc/ipc_listener.h"
 #include "ipc/ipc_sender.h"
 #include "launcher/child_process_host_observer.h"
@@ -131,6 +132,8 @@ class ChildProcessHost : public IPC::Sender,
   bool connected_ = false;
   bool sent_render_process_ready_ = false;
   std::atomic<int> next_routing_id_{0};
+
+  THREAD_CHECKER(thread_checker_);
 
   base::WeakPtrFactory<ChildProcessHost> weak_factory_{this};
 };

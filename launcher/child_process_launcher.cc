@@ -15,7 +15,7 @@
 
 // Watches a worker's process descriptor on "IOThread" and tells the UI
 // thread once the worker has ended. Created on the UI thread, then used and
-// destroyed on the IO thread.
+// destroyed on the IO thread (destroying it stops the watch).
 class ProcessExitWatcher : public base::MessageLoopForIO::FdWatcher {
  public:
   ProcessExitWatcher(
@@ -41,11 +41,6 @@ class ProcessExitWatcher : public base::MessageLoopForIO::FdWatcher {
         &controller_, this);
   }
 
-  void Stop() {
-    controller_.StopWatchingFileDescriptor();
-    on_end_ = nullptr;
-  }
-
  private:
   // base::MessageLoopForIO::FdWatcher:
   void OnFileCanReadWithoutBlocking(int fd) override {
@@ -66,8 +61,8 @@ class ProcessExitWatcher : public base::MessageLoopForIO::FdWatcher {
 namespace {
 
 // Ends a worker whose launcher went away, without waiting for it.
-void TerminateOrphanWorker(std::shared_ptr<base::Process> process) {
-  process->Terminate(0, /*wait=*/false);
+void TerminateOrphanWorker(base::Process process) {
+  process.Terminate(0, /*wait=*/false);
 }
 
 }  // namespace
@@ -88,8 +83,7 @@ ChildProcessLauncher::~ChildProcessLauncher() {
   if (process_.IsValid() && terminate_on_shutdown_) {
     launcher_task_runner_->PostTask(
         FROM_HERE,
-        base::BindOnce(&TerminateOrphanWorker,
-                       std::make_shared<base::Process>(process_.Duplicate())));
+        base::BindOnce(&TerminateOrphanWorker, process_.Duplicate()));
   }
   weak_factory_.InvalidateWeakPtrs();
   StopWatchingExit();
@@ -103,28 +97,29 @@ void ChildProcessLauncher::Launch(std::unique_ptr<base::CommandLine> cmdline) {
   launcher_task_runner_->PostTask(
       FROM_HERE,
       base::BindOnce(&ChildProcessLauncher::LaunchOnLauncherThread,
-                     std::shared_ptr<base::CommandLine>(std::move(cmdline)),
-                     base::ThreadTaskRunnerHandle::Get(), launcher_task_runner_,
-                     weak_factory_.GetWeakPtr(), terminate_on_shutdown_));
+                     std::move(cmdline), base::ThreadTaskRunnerHandle::Get(),
+                     launcher_task_runner_, weak_factory_.GetWeakPtr(),
+                     terminate_on_shutdown_));
 }
 
 // static
 void ChildProcessLauncher::LaunchOnLauncherThread(
-    std::shared_ptr<base::CommandLine> cmdline,
+    std::unique_ptr<base::CommandLine> cmdline,
     base::scoped_refptr<base::SingleThreadTaskRunner> reply_runner,
     base::scoped_refptr<base::SingleThreadTaskRunner> launcher_runner,
     base::WeakPtr<ChildProcessLauncher> launcher,
     bool terminate_on_shutdown) {
-  auto process = std::make_shared<base::Process>(
-      base::LaunchProcess(*cmdline, base::LaunchOptions()));
+  base::Process process = base::LaunchProcess(*cmdline, base::LaunchOptions());
   cmdline.reset();
+  // Kept to end the worker should the reply not be delivered.
+  base::Process orphan = process.Duplicate();
   const bool posted = reply_runner->PostTask(
-      FROM_HERE,
-      base::BindOnce(&ChildProcessLauncher::DidLaunch, launcher,
-                     terminate_on_shutdown, launcher_runner, process));
+      FROM_HERE, base::BindOnce(&ChildProcessLauncher::DidLaunch, launcher,
+                                terminate_on_shutdown, launcher_runner,
+                                std::move(process)));
   // Nobody is left to hear of the worker: do not leave it running.
-  if (!posted && terminate_on_shutdown && process->IsValid())
-    TerminateOrphanWorker(process);
+  if (!posted && terminate_on_shutdown && orphan.IsValid())
+    TerminateOrphanWorker(std::move(orphan));
 }
 
 // static
@@ -132,15 +127,15 @@ void ChildProcessLauncher::DidLaunch(
     base::WeakPtr<ChildProcessLauncher> launcher,
     bool terminate_on_shutdown,
     base::scoped_refptr<base::SingleThreadTaskRunner> launcher_runner,
-    std::shared_ptr<base::Process> process) {
-  if (!process->IsValid())
+    base::Process process) {
+  if (!process.IsValid())
     LOG(ERROR) << "Failed to launch child process";
 
   if (launcher) {
-    launcher->Notify(std::move(*process));
-  } else if (process->IsValid() && terminate_on_shutdown) {
-    launcher_runner->PostTask(FROM_HERE,
-                              base::BindOnce(&TerminateOrphanWorker, process));
+    launcher->Notify(std::move(process));
+  } else if (process.IsValid() && terminate_on_shutdown) {
+    launcher_runner->PostTask(
+        FROM_HERE, base::BindOnce(&TerminateOrphanWorker, std::move(process)));
   }
 }
 
@@ -148,12 +143,13 @@ void ChildProcessLauncher::Notify(base::Process process) {
   launching_ = false;
   process_ = std::move(process);
   if (process_.IsValid()) {
-    exit_watcher_ = std::make_shared<ProcessExitWatcher>(
+    exit_watcher_ = std::make_unique<ProcessExitWatcher>(
         process_.pidfd(), base::ThreadTaskRunnerHandle::Get(),
         base::BindOnce(&ChildProcessLauncher::OnProcessEnded,
                        weak_factory_.GetWeakPtr()));
     io_task_runner_->PostTask(
-        FROM_HERE, base::BindOnce(&ProcessExitWatcher::Start, exit_watcher_));
+        FROM_HERE, base::BindOnce(&ProcessExitWatcher::Start,
+                                  base::Unretained(exit_watcher_.get())));
     // The client may destroy this launcher inside the call.
     client_->OnProcessLaunched();
   } else {
@@ -193,7 +189,7 @@ void ChildProcessLauncher::UpdateExitStatus() {
 void ChildProcessLauncher::StopWatchingExit() {
   if (!exit_watcher_)
     return;
-  io_task_runner_->PostTask(
-      FROM_HERE, base::BindOnce(&ProcessExitWatcher::Stop, exit_watcher_));
-  exit_watcher_.reset();
+  // Runs after the watcher's Start; should the IO thread be gone already,
+  // the watcher is left behind rather than destroyed on this thread.
+  io_task_runner_->DeleteSoon(FROM_HERE, std::move(exit_watcher_));
 }

@@ -71,7 +71,7 @@ class ChildProcessLauncher {
  private:
   void Launch(std::unique_ptr<base::CommandLine> cmdline);
   static void LaunchOnLauncherThread(
-      std::shared_ptr<base::CommandLine> cmdline,
+      std::unique_ptr<base::CommandLine> cmdline,
       base::scoped_refptr<base::SingleThreadTaskRunner> reply_runner,
       base::scoped_refptr<base::SingleThreadTaskRunner> launcher_runner,
       base::WeakPtr<ChildProcessLauncher> launcher,
@@ -80,7 +80,7 @@ class ChildProcessLauncher {
       base::WeakPtr<ChildProcessLauncher> launcher,
       bool terminate_on_shutdown,
       base::scoped_refptr<base::SingleThreadTaskRunner> launcher_runner,
-      std::shared_ptr<base::Process> process);
+      base::Process process);
   void Notify(base::Process process);
   void UpdateExitStatus();
   void OnProcessEnded();
@@ -95,8 +95,8 @@ class ChildProcessLauncher {
   const bool terminate_on_shutdown_;
   base::scoped_refptr<base::SingleThreadTaskRunner> launcher_task_runner_;
   base::scoped_refptr<base::SingleThreadTaskRunner> io_task_runner_;
-  // Lives on the IO thread while the worker runs.
-  std::shared_ptr<ProcessExitWatcher> exit_watcher_;
+  // Used on the IO thread while the worker runs; deleted there.
+  std::unique_ptr<ProcessExitWatcher> exit_watcher_;
 
   base::WeakPtrFactory<ChildProcessLauncher> weak_factory_{this};
 };

@@ -9,12 +9,16 @@
 #include "base/files/file_path.h"
 #include "base/files/file_util.h"
 #include "base/logging.h"
+#include "base/task_annotator.h"
 #include "components/crash_reporter/my_crash_handler.h"
 #include "platform/settings.h"
 
 namespace {
 
 constexpr char kCrashReporterLibrary[] = "Bugsnare_PC3.dll";
+
+// The started handler, for the crash callback.
+MyCrashHandler* g_crash_handler = nullptr;
 
 // Both callbacks run inside the crash handler: plain writes only.
 void WriteToStdout(const char* text, size_t size) {
@@ -30,6 +34,14 @@ void WriteToStdout(const char* text, size_t size) {
 void crashCallBack() {
   static const char kText[] = "crashCallBack\n";
   WriteToStdout(kText, sizeof(kText) - 1);
+  // The report names the posted task that was running on the crashing
+  // thread. The handler's setters lock only briefly and are called at
+  // start-up alone, so the crashing thread cannot hold that lock.
+  static char posted_from[512];
+  if (g_crash_handler && base::TaskAnnotator::FormatCurrentTaskPostedFrom(
+                             posted_from, sizeof(posted_from)) > 0) {
+    g_crash_handler->setCustomParam("task_posted_from", posted_from);
+  }
 }
 
 void postCallBack(const char* file_name, int code) {
@@ -89,6 +101,7 @@ bool InitCrashReporter(const std::string& dir) {
   };
   for (const auto& param : kParams)
     handler->setParam(param[0], param[1]);
+  g_crash_handler = handler;
   handler->setCrashCallback(crashCallBack);
   handler->setPostUploadCallback(postCallBack);
   handler->start();

@@ -8,8 +8,11 @@
 
 #include <filesystem>
 
+#include "base/bind.h"
 #include "base/files/file_path.h"
 #include "base/files/file_util.h"
+#include "base/message_loop/message_loop.h"
+#include "base/run_loop.h"
 #include "platform/settings.h"
 #include "tests/support/test_server.h"
 
@@ -52,7 +55,11 @@ TEST(CrashReporterSetupTest, ReportsACrash) {
     base::GetCurrentDirectory(&current);
     if (current.value() == dir.path().string())
       _exit(2);
-    abort();
+    // The crash happens inside a posted task.
+    base::MessageLoop loop;
+    loop.task_runner()->PostTask(FROM_HERE, base::BindOnce([] { abort(); }));
+    base::RunLoop().Run();
+    _exit(3);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -81,6 +88,10 @@ TEST(CrashReporterSetupTest, ReportsACrash) {
       << text;
   EXPECT_NE(std::string::npos,
             text.find("[custom parameters]\npansuite=True\n"));
+  // Where the crashing task was posted from.
+  EXPECT_NE(std::string::npos, text.find("\ntask_posted_from=TestBody@"
+                                         "crash_reporter_setup_test.cc:"))
+      << text;
   EXPECT_EQ(std::string::npos, text.find("feedface"));
 }
 

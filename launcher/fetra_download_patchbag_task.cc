@@ -25,6 +25,7 @@ FetraDownloadTaskPatchBag::FetraDownloadTaskPatchBag(
       ui_task_runner_(base::ThreadTaskRunnerHandle::Get()) {}
 
 FetraDownloadTaskPatchBag::~FetraDownloadTaskPatchBag() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   // The patch thread finishes the work already posted to it before the task
   // goes.
   if (patch_thread_)
@@ -32,6 +33,7 @@ FetraDownloadTaskPatchBag::~FetraDownloadTaskPatchBag() {
 }
 
 void FetraDownloadTaskPatchBag::Start() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   LaunchFetraProcess();
   set_local_check(false);
 
@@ -51,6 +53,7 @@ void FetraDownloadTaskPatchBag::Start() {
 }
 
 void FetraDownloadTaskPatchBag::Stop() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   // Unlike the full-package task, `running` stays set: a later loss of the
   // worker still restarts the patch download.
   SendStopDownload();
@@ -92,6 +95,7 @@ std::u16string FetraDownloadTaskPatchBag::GetCancelPrompt() {
 }
 
 void FetraDownloadTaskPatchBag::RunPatchTask() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   StopFetraProcess();
   delegate()->ShowDownloadTips(false);
   delegate()->SetStartButton(u"更新", false, kSkinInstall);
@@ -99,6 +103,7 @@ void FetraDownloadTaskPatchBag::RunPatchTask() {
     patch_thread_->Stop();
   patch_thread_ = std::make_unique<base::Thread>("UnpackPatchProcess");
   ui_weak_ = weak_factory_.GetWeakPtr();
+  DETACH_FROM_THREAD(patch_thread_checker_);
   patch_thread_->Start();
   // The thread is owned by this task and stopped before it goes.
   patch_thread_->task_runner()->PostTask(
@@ -113,6 +118,7 @@ void FetraDownloadTaskPatchBag::PostToUi(base::OnceClosure call) {
 }
 
 void FetraDownloadTaskPatchBag::ApplyPatches() {
+  DCHECK_CALLED_ON_VALID_THREAD(patch_thread_checker_);
   // The calls reach the delegate on the UI thread in the order they are
   // posted, while this task lives.
   FetraProcessDelegate* ui = delegate();
@@ -151,6 +157,7 @@ void FetraDownloadTaskPatchBag::ApplyPatches() {
 
 void FetraDownloadTaskPatchBag::OnPatchMessage(int level,
                                                const std::u16string& text) {
+  DCHECK_CALLED_ON_VALID_THREAD(patch_thread_checker_);
   FetraProcessDelegate* ui = delegate();
   PostToUi(base::BindOnce(&FetraProcessDelegate::SetProgressText,
                           base::Unretained(ui), text));

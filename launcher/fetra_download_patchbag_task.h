@@ -9,6 +9,7 @@
 #include "base/memory/weak_ptr.h"
 #include "base/single_thread_task_runner.h"
 #include "base/threading/thread.h"
+#include "base/threading/thread_checker.h"
 #include "launcher/exe_patch_callback.h"
 #include "launcher/fetra_download_task_base.h"
 
@@ -45,7 +46,7 @@ class FetraDownloadTaskPatchBag : public FetraDownloadTaskBase,
   // still queued when the task goes are dropped: the window they would
   // reach may be going with it.
   void PostToUi(base::OnceClosure call);
-  void RunOnUi(const base::OnceClosure& call) { call(); }
+  void RunOnUi(base::OnceClosure call) { std::move(call).Run(); }
 
   base::scoped_refptr<base::SingleThreadTaskRunner> ui_task_runner_;
   std::unique_ptr<base::Thread> patch_thread_;
@@ -54,6 +55,8 @@ class FetraDownloadTaskPatchBag : public FetraDownloadTaskBase,
   // Whether the patch being applied has reported its failure; patch thread
   // only.
   bool failure_reported_ = false;
+  // Bound to the patch thread when it starts.
+  THREAD_CHECKER(patch_thread_checker_);
   base::WeakPtrFactory<FetraDownloadTaskPatchBag> weak_factory_{this};
 };
 

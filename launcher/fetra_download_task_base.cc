@@ -26,6 +26,7 @@ FetraDownloadTaskBase::FetraDownloadTaskBase(FetraProcessDelegate* delegate,
 FetraDownloadTaskBase::~FetraDownloadTaskBase() = default;
 
 bool FetraDownloadTaskBase::OnMessageReceived(const IPC::Message& message) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   switch (message.type()) {
     case FetraProcessHostMsg_OutputInfo::ID: {
       FetraOutputInfo info;
@@ -75,6 +76,7 @@ void FetraDownloadTaskBase::OnFetrDownloadOutputInfo(
 }
 
 void FetraDownloadTaskBase::OnFetraProcessExit(int exit_code) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!running_)
     return;
   ++exit_count_;
@@ -97,6 +99,7 @@ ChildProcessHost* FetraDownloadTaskBase::GetChildProcessHost() {
 }
 
 void FetraDownloadTaskBase::LaunchFetraProcess() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   KillProcessesByName(kFetraExeName);
   running_ = true;
   // The new host exists before the previous one goes.
@@ -106,12 +109,14 @@ void FetraDownloadTaskBase::LaunchFetraProcess() {
 }
 
 void FetraDownloadTaskBase::StopFetraProcess() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   running_ = false;
   process_host_.reset();
 }
 
 void FetraDownloadTaskBase::RegisterAndStartDownload(
     FetraDownloadParams params) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   ChildProcessHost* host = GetChildProcessHost();
   if (!host)
     return;
@@ -123,6 +128,7 @@ void FetraDownloadTaskBase::RegisterAndStartDownload(
 }
 
 void FetraDownloadTaskBase::SendStopDownload() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   ChildProcessHost* host = GetChildProcessHost();
   if (host)
     host->Send(new FetraProcessMsg_StopDownload(routing_id_));

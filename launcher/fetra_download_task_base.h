@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/memory/weak_ptr.h"
+#include "base/threading/thread_checker.h"
 #include "fetra/src/content/common/worker_messages.h"
 #include "ipc/ipc_listener.h"
 #include "launcher/task_codes.h"
@@ -84,6 +85,9 @@ class FetraDownloadTaskBase : public IPC::Listener {
   // Percentages already sent as usage events in the current phase; returns
   // true when `percent` is new (and records it).
   bool TakeNewPercent(int percent);
+
+  // The task and its subclasses live on the UI thread.
+  THREAD_CHECKER(thread_checker_);
 
  private:
   int routing_id_ = -1;

@@ -38,6 +38,7 @@ float FetraDownloadTaskMiniBag::WholeDownloadPercent() const {
 }
 
 void FetraDownloadTaskMiniBag::Start() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (IsOnlyTestUnzip()) {
     BeginInstall();
     return;
@@ -63,6 +64,7 @@ void FetraDownloadTaskMiniBag::Start() {
 }
 
 void FetraDownloadTaskMiniBag::Stop() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   SendStopDownload();
   set_running(false);
   delegate()->SetProgress(0, false, 0.1f);
@@ -170,6 +172,7 @@ void FetraDownloadTaskMiniBag::OnUnZipOutputInfo(int code,
 }
 
 void FetraDownloadTaskMiniBag::Tick() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!installing_)
     return;
   delegate()->SetProgress(unzip_progress_, false, 0.1f);

@@ -12,6 +12,7 @@ FetraProcessHost::FetraProcessHost(ExitCallback on_exit)
 }
 
 FetraProcessHost::~FetraProcessHost() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   ReleaseChildProcessHost(child_process_host_, this, routing_id_);
   child_process_host_ = nullptr;
 }
@@ -19,9 +20,10 @@ FetraProcessHost::~FetraProcessHost() {
 void FetraProcessHost::ProcessExited(ChildProcessHost* host,
                                      WorkerTerminationStatus status,
                                      int exit_code) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!on_exit_)
     return;
   // The task may destroy this host inside the callback.
   ExitCallback on_exit = on_exit_;
-  on_exit(exit_code);
+  on_exit.Run(exit_code);
 }

@@ -21,6 +21,7 @@
 #define LAUNCHER_FETRA_PROCESS_HOST_H_
 
 #include "base/callback.h"
+#include "base/threading/thread_checker.h"
 #include "launcher/child_process_host.h"
 #include "launcher/child_process_host_observer.h"
 
@@ -55,6 +56,7 @@ class FetraProcessHost : public ChildProcessHostObserver {
   // Owned while this host lives; it deletes itself once the route is gone.
   ChildProcessHost* child_process_host_;
   ExitCallback on_exit_;
+  THREAD_CHECKER(thread_checker_);
 };
 
 #endif  // LAUNCHER_FETRA_PROCESS_HOST_H_

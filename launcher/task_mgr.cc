@@ -9,6 +9,7 @@ TaskMgr::TaskMgr(FetraProcessDelegate* delegate) : delegate_(delegate) {}
 TaskMgr::~TaskMgr() = default;
 
 void TaskMgr::Start() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   const int state = GetGameInstallState(4);
   if (state == kInstallStateNeedFullPackage)
     stage_ = DOWNLOAD_TYPE_FULL;
@@ -32,16 +33,19 @@ void TaskMgr::Start() {
 }
 
 void TaskMgr::Stop() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   stage_ = DOWNLOAD_TYPE_NONE;
   if (task_)
     task_->Stop();
 }
 
 void TaskMgr::Tick() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (task_)
     task_->Tick();
 }
 
 std::u16string TaskMgr::GetCancelPrompt() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   return task_ ? task_->GetCancelPrompt() : std::u16string();
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "base/threading/thread_checker.h"
 #include "launcher/task_codes.h"
 
 class FetraDownloadTaskBase;
@@ -32,6 +33,7 @@ class TaskMgr {
   FetraProcessDelegate* delegate_;  // Not owned; the main window.
   int stage_ = DOWNLOAD_TYPE_NONE;
   std::unique_ptr<FetraDownloadTaskBase> task_;
+  THREAD_CHECKER(thread_checker_);
 };
 
 #endif  // LAUNCHER_TASK_MGR_H_

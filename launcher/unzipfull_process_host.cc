@@ -14,6 +14,7 @@ UnZipFullProcessHost::UnZipFullProcessHost(FetraProcessDelegate* delegate,
 }
 
 UnZipFullProcessHost::~UnZipFullProcessHost() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   delegate_ = nullptr;
   task_delegate_ = nullptr;
   ReleaseChildProcessHost(child_process_host_, this, routing_id_);
@@ -29,6 +30,7 @@ void UnZipFullProcessHost::StartWorker() {
 }
 
 void UnZipFullProcessHost::ProcessReady(ChildProcessHost* host) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   routing_id_ = child_process_host_->GetNextRoutingID();
   child_process_host_->AddRoute(routing_id_, this);
   UnZipParams params;
@@ -41,6 +43,7 @@ void UnZipFullProcessHost::ProcessReady(ChildProcessHost* host) {
 void UnZipFullProcessHost::ProcessExited(ChildProcessHost* host,
                                          WorkerTerminationStatus status,
                                          int exit_code) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   ++exit_count_;
   if (exit_count_ >= kMaxExits) {
     exit_count_ = 0;
@@ -57,6 +60,7 @@ void UnZipFullProcessHost::ProcessExited(ChildProcessHost* host,
 }
 
 bool UnZipFullProcessHost::OnMessageReceived(const IPC::Message& message) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   switch (message.type()) {
     case UnZipProcessHostMsg_OutputInfo::ID: {
       FetraOutputInfo info;

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "base/threading/thread_checker.h"
 #include "ipc/ipc_listener.h"
 #include "launcher/child_process_host.h"
 #include "launcher/child_process_host_observer.h"
@@ -50,6 +51,7 @@ class UnZipFullProcessHost : public ChildProcessHostObserver,
   FetraProcessDelegate* delegate_;  // not owned
   TaskDelegate* task_delegate_;     // not owned
   int exit_count_ = 0;
+  THREAD_CHECKER(thread_checker_);
 };
 
 #endif  // LAUNCHER_UNZIPFULL_PROCESS_HOST_H_

@@ -9,6 +9,7 @@
 #include "base/message_loop/message_pump_epoll.h"
 #include "base/message_loop/message_pump_glib.h"
 #include "base/run_loop.h"
+#include "base/task_annotator.h"
 #include "base/thread_task_runner_handle.h"
 
 namespace base {
@@ -212,10 +213,7 @@ void MessageLoop::RunTask(PendingTask* pending_task) {
   }
   for (TaskObserver* observer : task_observers_)
     observer->WillProcessTask(*pending_task);
-  {
-    OnceClosure task = std::move(pending_task->task);
-    task();
-  }
+  TaskAnnotator::RunTask(pending_task);
   for (TaskObserver* observer : task_observers_)
     observer->DidProcessTask(*pending_task);
   nestable_tasks_allowed_ = saved_nestable;

@@ -101,7 +101,7 @@ TEST_P(MessageLoopTypedTest, CrossThreadPostAndQuit) {
     EXPECT_FALSE(main_runner->BelongsToCurrentThread());
     for (int i = 0; i < 100; ++i)
       main_runner->PostTask(FROM_HERE, [&values, i] { values.push_back(i); });
-    quit();  // Posted behind the 100 tasks.
+    quit.Run();  // Posted behind the 100 tasks.
   });
   run_loop.Run();
   ASSERT_EQ(100u, values.size());
@@ -204,7 +204,7 @@ TEST(MessageLoopTest, IoWatcherOnPipe) {
         data.append(buffer, static_cast<size_t>(n));
       ++reads;
       if (data.size() >= expected && quit)
-        quit();
+        quit.Run();
     }
     void OnFileCanWriteWithoutBlocking(int fd) override { ++writes; }
     std::string data;

@@ -69,7 +69,7 @@ void TimerBase::RunUserTask() {
   if (!repeating_)
     user_task_ = nullptr;
   if (task)
-    task();
+    task.Run();
 }
 
 void TimerBase::FireNowInternal() {
@@ -78,7 +78,7 @@ void TimerBase::FireNowInternal() {
   RepeatingClosure task = user_task_;
   Stop();
   if (task)
-    task();
+    task.Run();
 }
 
 void OneShotTimer::FireNow() {

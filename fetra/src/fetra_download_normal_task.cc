@@ -97,16 +97,15 @@ void FetraDownloadNormalTask::StopDownload() {
 
 void FetraDownloadNormalTask::Send(IPC::Message* msg) {
   // The closure owns the message; a loop that is gone drops both.
-  auto holder = std::make_shared<std::unique_ptr<IPC::Message>>(msg);
-  main_loop_->PostTask(
-      FROM_HERE, base::BindOnce(
-                     [](std::shared_ptr<std::unique_ptr<IPC::Message>> held) {
-                       content::ChildThread* thread =
-                           content::ChildThread::Get();
-                       if (thread)
-                         thread->Send(held->release());
-                     },
-                     holder));
+  main_loop_->PostTask(FROM_HERE,
+                       base::BindOnce(
+                           [](std::unique_ptr<IPC::Message> message) {
+                             content::ChildThread* thread =
+                                 content::ChildThread::Get();
+                             if (thread)
+                               thread->Send(message.release());
+                           },
+                           std::unique_ptr<IPC::Message>(msg)));
 }
 
 }  // namespace fetra

@@ -134,7 +134,7 @@ class LauncherSide : public IPC::Listener {
  private:
   void CheckDone() {
     if (done_ && quit_ && done_())
-      quit_();
+      std::move(quit_).Run();
   }
 
   std::function<bool()> done_;
