@@ -17,7 +17,7 @@ void RunModalLoop(
     base::MessageLoop::ScopedNestableTaskAllower allow(loop);
     base::RunLoop run_loop;
     auto quit = run_loop.QuitClosure();
-    started([quit] { quit(); });
+    started([quit] { quit.Run(); });
     run_loop.Run();
     return;
   }

@@ -116,6 +116,9 @@ long CpuTicks(pid_t pid) {
   const size_t close = text.rfind(')');
   if (close == std::string::npos)
     return -1;
+  // A process that ended (a zombie) counts as gone.
+  if (text.compare(close + 2, 1, "Z") == 0)
+    return -1;
   std::istringstream fields(text.substr(close + 2));
   std::string f;
   long utime = 0, stime = 0;
@@ -157,6 +160,7 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? atoi(argv[1]) : 5;
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   suite_test::XDisplay display;
   if (!display.Start()) {
     fprintf(stderr, "Xvfb did not start\n");
