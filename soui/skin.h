@@ -74,10 +74,7 @@ class SSkinImgList : public ISkinObj {
 // only their middle.
 class SSkinImgFrame : public SSkinImgList {
  public:
-  SSkinImgFrame(std::string src,
-                int states,
-                bool tile,
-                const CRect& margins);
+  SSkinImgFrame(std::string src, int states, bool tile, const CRect& margins);
   void Draw(IRenderTarget* rt,
             const CRect& rect,
             int state,
