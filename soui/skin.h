@@ -49,10 +49,6 @@ class ISkinObj {
 class SSkinImgList : public ISkinObj {
  public:
   SSkinImgList(std::shared_ptr<IBitmap> image, int states, bool tile);
-  // An image list whose image `src` ("PNG:NAME") is decoded at its first
-  // use, so that skins of another scale or of windows not yet open cost
-  // nothing at start-up.
-  SSkinImgList(std::string src, int states, bool tile);
   void Draw(IRenderTarget* rt,
             const CRect& rect,
             int state,
@@ -62,10 +58,7 @@ class SSkinImgList : public ISkinObj {
 
  protected:
   CRect FrameRect(int state) const;
-  IBitmap* image() const;
-  std::string src_;
-  mutable std::shared_ptr<IBitmap> image_;
-  mutable bool resolved_ = false;
+  std::shared_ptr<IBitmap> image_;
   int states_;
   bool tile_;
 };
@@ -74,7 +67,10 @@ class SSkinImgList : public ISkinObj {
 // only their middle.
 class SSkinImgFrame : public SSkinImgList {
  public:
-  SSkinImgFrame(std::string src, int states, bool tile, const CRect& margins);
+  SSkinImgFrame(std::shared_ptr<IBitmap> image,
+                int states,
+                bool tile,
+                const CRect& margins);
   void Draw(IRenderTarget* rt,
             const CRect& rect,
             int state,

@@ -47,8 +47,10 @@ pid_t Spawn(const std::vector<std::string>& argv, const fs::path& cwd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const std::string log = (cwd / "bench.log").string();
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(),
+                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = -1;
   posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -205,8 +207,9 @@ int main(int argc, char** argv) {
     const double l = FirstFrameMs(dpy, {launcher}, dir.path(), &pid);
     Stop(pid);
     if (m <= 0 || l <= 0) {
-      fprintf(stderr, "round %d: no frame (minimal %.1f, launcher %.1f)\n",
-              round, m, l);
+      fprintf(stderr, "round %d: no frame (minimal %.1f, launcher %.1f)\n%s\n",
+              round, m, l,
+              suite_test::ReadFileOrEmpty(dir.path() / "bench.log").c_str());
       continue;
     }
     minimal_ms.push_back(m);
