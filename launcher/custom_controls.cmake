@@ -1,6 +1,5 @@
 # The launcher's own controls, the parts free of the window toolkit: the
 # picture fetch by address and the web view's rules.
-find_package(CURL REQUIRED)
 add_library(launcher_picture_fetch STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_fetch.cc
   ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_fetch.h)
@@ -15,9 +14,8 @@ add_library(launcher_web_view_rules STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ui/mb_web_view_rules.h
   ${CMAKE_CURRENT_LIST_DIR}/ui/dialog_pages.cc
   ${CMAKE_CURRENT_LIST_DIR}/ui/dialog_pages.h)
-pkg_check_modules(LAUNCHER_CAIRO REQUIRED IMPORTED_TARGET cairo)
 target_link_libraries(launcher_web_view_rules PUBLIC platform
-  PkgConfig::LAUNCHER_CAIRO ${CMAKE_DL_LIBS})
+  PkgConfig::CAIRO ${CMAKE_DL_LIBS})
 
 suite_test(NAME launcher_custom_controls_unittests
   SOURCES
@@ -40,9 +38,7 @@ add_library(launcher_custom_controls STATIC
 target_link_libraries(launcher_custom_controls PUBLIC soui
   launcher_picture_fetch launcher_web_view_rules)
 # The web views load the library from the launcher's folder.
-if(TARGET webview_dll)
-  add_dependencies(launcher_custom_controls webview_dll)
-endif()
+add_dependencies(launcher_custom_controls webview_dll)
 
 # The controls and dialogs in real windows under Xvfb; the program lays
 # itself out beside miniblink.dll and runs its cases from there.

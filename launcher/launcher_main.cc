@@ -9,7 +9,7 @@
 #include "launcher/crash_reporter_setup.h"
 #include "launcher/install_paths.h"
 #include "launcher/launcher_process.h"
-#include "launcher/run_main_ui.h"
+#include "launcher/ui/soui_init.h"
 #include "launcher/worker_killer.h"
 #include "platform/dpi_awareness.h"
 #include "platform/message_box.h"

@@ -30,11 +30,3 @@ target_link_libraries(launcher_main_window_model PUBLIC base)
 suite_test(NAME launcher_main_window_model_unittests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/main_window_model_test.cc
   DEPS launcher_main_window_model)
-
-# The main window's state logic without a window.
-add_library(launcher_headless_ui STATIC
-  ${CMAKE_CURRENT_SOURCE_DIR}/headless_main_window.cc
-)
-suite_include_root(launcher_headless_ui)
-target_link_libraries(launcher_headless_ui PUBLIC launcher_tasks
-  launcher_main_window_model)

@@ -32,6 +32,13 @@ constexpr SettingDefault kDefaults[] = {
     {"fetra", "miniVersionHost", "miniversion.update.veldra3.example"},
     {"fetra", "miniDownloadHost", "minidownload.update.veldra3.example"},
     {"reporter", "statisticsHost", "stats.veldra3.example"},
+    {"launcher", "officialHost", "www.veldra3.example"},
+    {"launcher", "shopHost", "shop.veldra3.example"},
+    {"launcher", "forumHost", "forum.veldra3.example"},
+    {"launcher", "cardHost", "card.veldra3.example"},
+    {"launcher", "helpHost", "help.veldra3.example"},
+    {"launcher", "makerHost", "web.veldra3.example"},
+    {"launcher", "imageHost", "image.veldra3.example"},
     {"crash", "appkey", "5c0e9d71a2b84f36e07d1c9a3b6f2e48"},
     {"setup", "eulaHost", "eula.veldra3.example"},
 };

@@ -22,6 +22,11 @@ bool ShellExecuteRunAsAndWait(const base::FilePath& file);
 bool ShellExecuteRunAs(const base::FilePath& file,
                        const std::vector<std::string>& args);
 
+// Opens a web address the way the "open" verb does: with the desktop's
+// default handler (the user's browser, through GIO). Only http and https
+// addresses are opened; false for any other and when no handler started.
+bool ShellExecuteOpenUrl(const std::string& url);
+
 }  // namespace platform
 
 #endif  // PLATFORM_SHELL_EXECUTE_H_

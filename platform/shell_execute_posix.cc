@@ -1,9 +1,13 @@
 #include "platform/shell_execute.h"
 
+#include <gio/gio.h>
+
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+
+#include "base/logging.h"
 
 extern char** environ;
 
@@ -37,6 +41,23 @@ bool ShellExecuteRunAs(const base::FilePath& file,
                            argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   return result == 0;
+}
+
+bool ShellExecuteOpenUrl(const std::string& url) {
+  // Addresses come from tables and pages: nothing but the web schemes is
+  // handed to the desktop, so no page can make it open a local program.
+  const bool web =
+      url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+  if (!web)
+    return false;
+  GError* error = nullptr;
+  const bool ok =
+      g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
+  if (error) {
+    LOG(WARNING) << "cannot open " << url << ": " << error->message;
+    g_error_free(error);
+  }
+  return ok;
 }
 
 }  // namespace platform

@@ -67,7 +67,7 @@ SApplication::SApplication(std::shared_ptr<IRenderFactory> render_factory,
       host_class_name_(std::move(host_class_name)) {
   CHECK(!g_app) << "one application per process";
   g_app = this;
-  gtk_init(nullptr, nullptr);
+  has_display_ = gtk_init_check(nullptr, nullptr);
   system_register.RegisterWindows(this);
   // Message boxes of the process become the toolkit's modal dialog.
   platform::SetMessageBoxHandler(&ToolkitMessageBox);
@@ -182,6 +182,11 @@ std::shared_ptr<IBitmap> SApplication::LoadImage(const std::string& res_id) {
 std::string SApplication::GetString(const std::string& name) const {
   auto it = strings_.find(name);
   return it == strings_.end() ? std::string() : it->second;
+}
+
+void SApplication::SetString(const std::string& name,
+                             const std::string& value) {
+  strings_[name] = value;
 }
 
 std::string SApplication::ResolveString(const std::string& value) const {

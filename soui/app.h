@@ -55,6 +55,8 @@ class SApplication {
  public:
   using WindowFactory = std::function<std::unique_ptr<SWindow>()>;
 
+  // GTK is initialised here; without a display HasDisplay() is false and
+  // no window can be created.
   // `app_dir`: the directory of the executable, without a trailing
   // separator; `host_class_name`: the class name of host windows.
   SApplication(std::shared_ptr<IRenderFactory> render_factory,
@@ -66,6 +68,7 @@ class SApplication {
   ~SApplication();
 
   static SApplication* getSingletonPtr();
+  bool HasDisplay() const { return has_display_; }
 
   // Adds a provider; with a UI-definition id ("uidef:xml_init"), loads the
   // UI definition and the tables it names from the providers.
@@ -88,6 +91,9 @@ class SApplication {
   // Value tables. References "@string/x" and "@color/x" resolve through
   // them; other values pass unchanged.
   std::string GetString(const std::string& name) const;
+  // Adds or replaces a string of the string table (values that the
+  // program knows only at run time, such as addresses from settings).
+  void SetString(const std::string& name, const std::string& value);
   std::string ResolveString(const std::string& value) const;
   // Parses "#rrggbb", "#rrggbbaa", "rgb(r,g,b)", "rgba(r,g,b,a)" and
   // "@color/x" into ARGB; false when it is none of these.
@@ -137,6 +143,7 @@ class SApplication {
   std::string font_face_ = "微软雅黑";
   int font_size_ = 12;
   HWND main_wnd_ = nullptr;
+  bool has_display_ = false;
 };
 
 }  // namespace SOUI

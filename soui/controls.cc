@@ -102,6 +102,15 @@ void SButton::OnPaint(IRenderTarget* rt) {
   }
   const CRect& r = GetWindowRect();
   const int state = GetDrawState();
+  // The system resources' button frame, when they are loaded.
+  if (const ISkinObj* sys = GetSkinByName("_skin.sys.btn.normal")) {
+    sys->Draw(rt, r, state, GetAlpha());
+    if (IsFocused())
+      rt->FillRect(CRect(r.left + 4, r.bottom - 4, r.right - 4, r.bottom - 3),
+                   0xFF3C7FD0);
+    DrawText(rt, GetWindowText(), r);
+    return;
+  }
   const uint32_t fill = state == kStatePushDown  ? 0xFFD0D8E4
                         : state == kStateHover   ? 0xFFE8EEF6
                         : state == kStateDisable ? 0xFFF0F0F0

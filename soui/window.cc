@@ -93,6 +93,9 @@ bool SWindow::SetAttribute(const std::string& name,
            &padding_.right, &padding_.bottom);
     relayout = true;
   } else if (name == "show" || name == "visible") {
+    // What the control covered is repainted when it hides.
+    if (!loading && host_ && visible_ && IsVisible(true))
+      host_->InvalidateRect(GetHitRect());
     visible_ = ParseBool(value);
     relayout = !display_;
   } else if (name == "display") {

@@ -5,7 +5,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "launcher/ui/mb_api.h"
 #include "launcher/ui/mb_web_view_rules.h"
-#include "platform/shell_open.h"
+#include "platform/shell_execute.h"
 #include "soui/app.h"
 #include "soui/host_wnd.h"
 
@@ -324,7 +324,7 @@ mbBool OpenMBWebView::OnNavigation(mbWebView view,
   if (type != MB_NAVIGATION_TYPE_LINK_CLICK)
     return true;
   // A clicked link opens in the user's browser; the view keeps its page.
-  platform::ShellOpenWebAddress(url ? url : "");
+  platform::ShellExecuteOpenUrl(url ? url : "");
   return false;
 }
 
@@ -335,7 +335,7 @@ mbWebView OpenMBWebView::OnCreateView(mbWebView view,
                                       const char* url,
                                       const mbWindowFeatures* features) {
   if (type == MB_NAVIGATION_TYPE_LINK_CLICK)
-    platform::ShellOpenWebAddress(url ? url : "");
+    platform::ShellExecuteOpenUrl(url ? url : "");
   return 0;
 }
 

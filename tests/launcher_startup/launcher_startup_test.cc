@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/support/test_server.h"
+#include "tests/support/x_display.h"
 
 namespace {
 
@@ -141,6 +142,17 @@ std::string CrashReports(const fs::path& dir) {
 
 class LauncherStartupTest : public testing::Test {
  protected:
+  // The launcher shows its main window on a display of its own.
+  static void SetUpTestSuite() {
+    display_ = new suite_test::XDisplay();
+    if (!display_->Start())
+      GTEST_FAIL() << "Xvfb did not start";
+  }
+  static void TearDownTestSuite() {
+    delete display_;
+    display_ = nullptr;
+  }
+  static suite_test::XDisplay* display_;
   fs::path LayOut(const std::string& name) {
     fs::path dir = temp_.path() / name;
     suite_test::LayOutLauncherDir(dir, "[common]\nca_file=\n");
@@ -148,6 +160,8 @@ class LauncherStartupTest : public testing::Test {
   }
   suite_test::ScopedTempDir temp_;
 };
+
+suite_test::XDisplay* LauncherStartupTest::display_ = nullptr;
 
 TEST_F(LauncherStartupTest, OneInstancePerPath) {
   fs::path a = LayOut("A");

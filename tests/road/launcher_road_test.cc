@@ -12,6 +12,7 @@
 
 #include "tests/support/demo_content.h"
 #include "tests/support/test_server.h"
+#include "tests/support/x_display.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ namespace fs = std::filesystem;
 using suite_test::ReadFileOrEmpty;
 
 TEST(LauncherRoadTest, InstallsThenPatchesAndStartsTheGame) {
+  // The main window needs a display.
+  suite_test::XDisplay display;
+  ASSERT_TRUE(display.Start());
   suite_test::TestServer server;
   ASSERT_TRUE(server.Start());
   suite_test::DemoContentOptions options;

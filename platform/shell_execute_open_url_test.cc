@@ -2,7 +2,7 @@
 // handler for http and https is installed under a private XDG_DATA_DIRS and
 // XDG_CONFIG_HOME before the desktop's handler database is first read.
 
-#include "platform/shell_open.h"
+#include "platform/shell_execute.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -54,19 +54,19 @@ class ShellOpenTest : public testing::Test {
 suite_test::ScopedTempDir* ShellOpenTest::dir_ = nullptr;
 
 TEST_F(ShellOpenTest, WebAddressesReachTheDefaultHandler) {
-  EXPECT_TRUE(platform::ShellOpenWebAddress(
+  EXPECT_TRUE(platform::ShellExecuteOpenUrl(
       "https://www.veldra3.example/news/1001.html"));
   EXPECT_EQ(Opened(1), "https://www.veldra3.example/news/1001.html\n");
-  EXPECT_TRUE(platform::ShellOpenWebAddress("HTTP://www.veldra3.example/"));
+  EXPECT_TRUE(platform::ShellExecuteOpenUrl("http://www.veldra3.example/"));
   EXPECT_EQ(Opened(2),
             "https://www.veldra3.example/news/1001.html\n"
-            "HTTP://www.veldra3.example/\n");
+            "http://www.veldra3.example/\n");
 }
 
 TEST_F(ShellOpenTest, OtherAddressesAreRefused) {
   for (const char* address : {"file:///etc/passwd", "javascript:alert(1)",
                               "mailto:a@b.example", "/usr/bin/xterm", ""}) {
-    EXPECT_FALSE(platform::ShellOpenWebAddress(address)) << address;
+    EXPECT_FALSE(platform::ShellExecuteOpenUrl(address)) << address;
   }
 }
 

@@ -1,0 +1,241 @@
+// Start-up and CPU share of launcher.exe's main window, on a private X
+// server, against a minimal GTK program showing a 1280 × 768 PNG:
+//   - first frame: from the spawn of the process to the first drawn pixel
+//     at the centre of its window (read back from the X server), per round
+//     for both programs, as the ratio launcher / minimal;
+//   - CPU share of the launcher while idle in state 1 (no frame timer) and
+//     while the demo download runs (frame timer at 10 ms), from
+//     /proc/<pid>/stat.
+//
+//   window_bench [rounds]   (run from the build directory's bench folder)
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/demo_content.h"
+#include "tests/support/test_server.h"
+#include "tests/support/x_display.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+pid_t Spawn(const std::vector<std::string>& argv, const fs::path& cwd) {
+  std::vector<char*> raw;
+  for (const auto& a : argv)
+    raw.push_back(const_cast<char*>(a.c_str()));
+  raw.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  const std::string log = (cwd / "bench.log").string();
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(),
+                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+void Stop(pid_t pid) {
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid)
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// Milliseconds from spawn to a non-black pixel at the centre of the first
+// mapped toplevel of the program; -1 on time-out.
+double FirstFrameMs(Display* dpy,
+                    const std::vector<std::string>& argv,
+                    const fs::path& cwd,
+                    pid_t* pid_out) {
+  Window root = DefaultRootWindow(dpy);
+  XSelectInput(dpy, root, SubstructureNotifyMask);
+  XSync(dpy, True);
+  const auto start = Clock::now();
+  const pid_t pid = Spawn(argv, cwd);
+  *pid_out = pid;
+  Window mapped = 0;
+  const auto deadline = start + std::chrono::seconds(20);
+  while (Clock::now() < deadline) {
+    while (!mapped && XPending(dpy)) {
+      XEvent e;
+      XNextEvent(dpy, &e);
+      if (e.type == MapNotify && e.xmap.event == root)
+        mapped = e.xmap.window;
+    }
+    if (mapped) {
+      XWindowAttributes attrs;
+      if (XGetWindowAttributes(dpy, mapped, &attrs) && attrs.width > 100) {
+        XImage* pixel =
+            XGetImage(dpy, root, attrs.x + attrs.width / 2,
+                      attrs.y + attrs.height / 2, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long value = pixel ? XGetPixel(pixel, 0, 0) : 0;
+        if (pixel)
+          XDestroyImage(pixel);
+        if ((value & 0xFFFFFF) != 0) {
+          XSelectInput(dpy, root, NoEventMask);
+          return std::chrono::duration<double, std::milli>(Clock::now() - start)
+              .count();
+        }
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  XSelectInput(dpy, root, NoEventMask);
+  return -1;
+}
+
+// CPU ticks (user + system) of a process.
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos)
+    return -1;
+  // A process that ended (a zombie) counts as gone.
+  if (text.compare(close + 2, 1, "Z") == 0)
+    return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string f;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> f; ++i) {
+    if (i == 14)
+      utime = atol(f.c_str());
+    if (i == 15)
+      stime = atol(f.c_str());
+  }
+  return utime + stime;
+}
+
+// The process's CPU share (%) over `seconds`, or over its life when it
+// ends earlier.
+double CpuShare(pid_t pid, double seconds) {
+  const long hz = sysconf(_SC_CLK_TCK);
+  const long before = CpuTicks(pid);
+  const auto start = Clock::now();
+  long last = before;
+  while (std::chrono::duration<double>(Clock::now() - start).count() <
+         seconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const long now = CpuTicks(pid);
+    if (now < 0)
+      break;
+    last = now;
+  }
+  const double wall =
+      std::chrono::duration<double>(Clock::now() - start).count();
+  return 100.0 * (last - before) / hz / wall;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? atoi(argv[1]) : 5;
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  suite_test::XDisplay display;
+  if (!display.Start()) {
+    fprintf(stderr, "Xvfb did not start\n");
+    return 1;
+  }
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy)
+    return 1;
+
+  suite_test::TestServer server;
+  server.Start();
+  suite_test::DemoContentOptions options;
+  options.host = server.host();
+  suite_test::DemoContent content;
+  std::string error;
+  if (!suite_test::WriteDemoContent(server.root(), options, &content, &error)) {
+    fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  suite_test::ScopedTempDir dir;
+  suite_test::LayOutLauncherDir(
+      dir.path(),
+      "[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() + "\n" +
+          suite_test::DemoServerSettings(server.host()));
+  const fs::path home = dir.path() / "home";
+  fs::create_directories(home / "Desktop");
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string launcher = (dir.path() / "launcher.exe").string();
+  const std::string minimal =
+      (fs::path(SUITE_BENCH_DIR) / "minimal_window").string();
+  const std::string png =
+      (fs::path(SUITE_BUILD_DIR) / "launcher/ui_res/IMG_MAIN_QV_BG.png")
+          .string();
+
+  std::vector<double> ratios, launcher_ms, minimal_ms;
+  for (int round = 0; round < rounds; ++round) {
+    pid_t pid = -1;
+    const double m = FirstFrameMs(dpy, {minimal, png}, dir.path(), &pid);
+    Stop(pid);
+    const double l = FirstFrameMs(dpy, {launcher}, dir.path(), &pid);
+    Stop(pid);
+    if (m <= 0 || l <= 0) {
+      fprintf(stderr, "round %d: no frame (minimal %.1f, launcher %.1f)\n%s\n",
+              round, m, l,
+              suite_test::ReadFileOrEmpty(dir.path() / "bench.log").c_str());
+      continue;
+    }
+    minimal_ms.push_back(m);
+    launcher_ms.push_back(l);
+    ratios.push_back(l / m);
+    printf(
+        "round %d: first frame launcher %.1f ms, minimal %.1f ms, ratio %.2f\n",
+        round, l, m, l / m);
+  }
+  if (!ratios.empty()) {
+    printf(
+        "first frame ratio launcher/minimal: min %.2f median %.2f "
+        "(launcher median %.1f ms, minimal median %.1f ms)\n",
+        *std::min_element(ratios.begin(), ratios.end()), Median(ratios),
+        Median(launcher_ms), Median(minimal_ms));
+  }
+
+  // CPU: idle in state 1, then the whole download and install.
+  pid_t pid = -1;
+  FirstFrameMs(dpy, {launcher}, dir.path(), &pid);
+  printf("cpu idle (state 1, 5 s): %.2f%%\n", CpuShare(pid, 5));
+  Stop(pid);
+  FirstFrameMs(dpy, {launcher, "--auto_start_download"}, dir.path(), &pid);
+  printf("cpu while the download and install run (frame timer on): %.2f%%\n",
+         CpuShare(pid, 60));
+  Stop(pid);
+  XCloseDisplay(dpy);
+  return 0;
+}
