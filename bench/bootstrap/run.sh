@@ -42,8 +42,14 @@ mkdir -p "$XDG_CONFIG_HOME/veldra-suite/registry"
 printf '[Software\\Corvell]\n"ChromeInstallerCleanup"="0"\n' \
   > "$XDG_CONFIG_HOME/veldra-suite/registry/HKEY_CURRENT_USER.reg"
 
-# Wall seconds and peak KiB of one command.
-measure() { /usr/bin/time -f '%e %M' -o "$work/time" "$@" > /dev/null 2>&1; cat "$work/time"; }
+# Wall seconds (to the microsecond) and peak KiB of one command.
+measure() {
+  local start end
+  start=$(date +%s.%N)
+  /usr/bin/time -f '%M' -o "$work/time" "$@" > /dev/null 2>&1
+  end=$(date +%s.%N)
+  printf '%s %s\n' "$(echo "scale=6; ($end - $start) / 1" | bc)" "$(cat "$work/time")"
+}
 
 boot_t=(); boot_m=(); peer_t=(); peer_m=()
 for round in $(seq "$rounds"); do
@@ -59,13 +65,14 @@ for round in $(seq "$rounds"); do
 done
 
 stat_of() { # min and median of the arguments
-  printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {printf "%s %s", a[1], a[int((NR+1)/2)]}'
+  printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {printf "%s %s\n", a[1], a[int((NR+1)/2)]}'
 }
 read -r bt_min bt_med < <(stat_of "${boot_t[@]}")
 read -r pt_min pt_med < <(stat_of "${peer_t[@]}")
 read -r bm_min bm_med < <(stat_of "${boot_m[@]}")
 read -r pm_min pm_med < <(stat_of "${peer_m[@]}")
 ratio() { echo "scale=2; $1 / $2" | bc; }
+
 
 echo
 echo "release: corvell-qv.7z $(stat -c %s "$release/corvell-qv.7z") bytes," \
