@@ -206,6 +206,11 @@ TEST_F(BootstrapReleaseTest, RunsSetupFromAPrivateFolderWithItsArguments) {
   // Removed after the run.
   EXPECT_TRUE(WorkDirs().empty());
 
+  // Arguments that do not fit the 1040 units of setup's command line are
+  // left out.
+  ASSERT_EQ(Run(bootstrap_, {std::string(1100, 'x')}), 0);
+  EXPECT_EQ(ReadRecord(record_path()).args.size(), 2u);
+
   // Without arguments setup gets nothing after the archive; its exit code
   // is the bootstrap's; every run has a folder of its own.
   setenv("SETUP_EXIT_CODE", "3", 1);
@@ -329,6 +334,11 @@ TEST_F(BootstrapReleaseTest, BrokenPayloadsEndWithTheirCodes) {
     cab[i] = static_cast<char>(cab[i] ^ 0xA5);
   WriteFileOrDie(files / "damaged.cab", cab);
   WriteFileOrDie(files / "icon.bin", "not a payload");
+  // A cabinet whose file is no program.
+  WriteFileOrDie(files / "in" / "notes.txt", "just text\n");
+  ASSERT_EQ(Shell("cd " + Quote(files / "in") + " && gcab -c " +
+                  Quote(files / "text.cab") + " notes.txt"),
+            0);
 
   struct Case {
     const char* name;
@@ -345,6 +355,8 @@ TEST_F(BootstrapReleaseTest, BrokenPayloadsEndWithTheirCodes) {
        "B7 CORVELL-QV.7Z archive.7z\nBL CORVELL-QV.BIN archive.7z\n", 116},
       {"damaged cabinet",
        "B7 CORVELL-QV.7Z archive.7z\nBL SETUP.EX_ damaged.cab\n", 115},
+      {"setup that cannot start",
+       "B7 CORVELL-QV.7Z archive.7z\nBL SETUP.EX_ text.cab\n", 106},
       {"other names, any case",
        "B7 corvell-qv-full.7z archive.7z\nBL setup.cab renamed.cab\n", 0},
   };
