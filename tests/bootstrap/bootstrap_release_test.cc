@@ -328,6 +328,15 @@ TEST_F(BootstrapReleaseTest, BrokenPayloadsEndWithTheirCodes) {
   ASSERT_EQ(Shell("cd " + Quote(files / "in") + " && gcab -c -z " +
                   Quote(files / "renamed.cab") + " recorder.bin"),
             0);
+  // ... and marked read-only: the file's attributes follow its first file
+  // entry (offset coffFiles, at 16 in the header; attributes at 14 in it).
+  std::string renamed = ReadFileOrEmpty(files / "renamed.cab");
+  ASSERT_GT(renamed.size(), 20u);
+  uint32_t files_at = static_cast<uint8_t>(renamed[16]) |
+                      (static_cast<uint8_t>(renamed[17]) << 8);
+  ASSERT_LT(files_at + 14, renamed.size());
+  renamed[files_at + 14] = static_cast<char>(renamed[files_at + 14] | 0x01);
+  WriteFileOrDie(files / "renamed.cab", renamed);
   // A cabinet whose compressed data is damaged.
   std::string cab = ReadFileOrEmpty(files / "setup.cab");
   for (size_t i = cab.size() / 2; i < cab.size() / 2 + 64; ++i)
@@ -377,6 +386,7 @@ TEST_F(BootstrapReleaseTest, BrokenPayloadsEndWithTheirCodes) {
       ASSERT_EQ(record.args.size(), 3u);
       EXPECT_EQ(fs::path(record.args[0]).filename(), "setup.exe");
       EXPECT_EQ(fs::path(record.args[1]).filename(), "CORVELL-QV-FULL.7Z");
+      EXPECT_EQ(record.values["self_mode"], "500");  // read-only
     }
   }
 }
