@@ -146,7 +146,7 @@ void* SysAlloc(mspack_system* self, size_t bytes) {
       context->alloc(static_cast<unsigned long>(bytes + kBlockHeader)));
   if (!block)
     return nullptr;
-  memcpy(block, &context, sizeof(context));
+  *reinterpret_cast<FdiContext**>(block) = context;
   return block + kBlockHeader;
 }
 
@@ -154,8 +154,7 @@ void SysFree(void* pointer) {
   if (!pointer)
     return;
   char* block = static_cast<char*>(pointer) - kBlockHeader;
-  FdiContext* context;
-  memcpy(&context, block, sizeof(context));
+  FdiContext* context = *reinterpret_cast<FdiContext**>(block);
   context->free(block);
 }
 
@@ -348,6 +347,8 @@ int Copy(HFDI hfdi,
     SetError(context->erf, FDIERROR_ALLOC_FAIL, 0);
     return 0;
   }
+  // The folder, then the name with its terminator.
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
   memcpy(full, cabinet_path, path_length);
   memcpy(full + path_length, cabinet_name, name_length + 1);
 

@@ -48,8 +48,11 @@ void EmptyWorkingSet() {
     while (char* end =
                static_cast<char*>(memchr(line, '\n', buffer + used - line))) {
       unsigned long start = 0, stop = 0;
-      if (sscanf(line, "%lx-%lx", &start, &stop) == 2 && stop > start)
-        madvise(reinterpret_cast<void*>(start), stop - start, MADV_PAGEOUT);
+      if (sscanf(line, "%lx-%lx", &start, &stop) == 2 && stop > start) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
+        void* address = reinterpret_cast<void*>(start);
+        madvise(address, stop - start, MADV_PAGEOUT);
+      }
       line = end + 1;
     }
     used = static_cast<size_t>(buffer + used - line);
@@ -110,6 +113,7 @@ Result StartProcessAndWait(const CommandText& command) {
   if (native.empty() || native[0].empty())
     return kStartSetupFailed;
   std::vector<char*> argv;
+  argv.reserve(native.size() + 1);
   for (std::string& arg : native)
     argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -54,6 +54,7 @@ bool WritePayloadResource(platform::ResourceModule module,
                           const platform::ResourceId& type,
                           const platform::ResourceId& name,
                           intptr_t param) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   auto* record = reinterpret_cast<ExtractionRecord*>(param);
   if (!record)
     return false;
