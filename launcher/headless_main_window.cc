@@ -21,10 +21,6 @@
 
 namespace {
 
-float Approach(float from, float to, float k) {
-  return std::min(to, from + (to - from) * k);
-}
-
 void Show(const std::string& line) {
   printf("[launcher] %s\n", line.c_str());
   fflush(stdout);
@@ -32,10 +28,13 @@ void Show(const std::string& line) {
 
 }  // namespace
 
-HeadlessMainWindow::HeadlessMainWindow() = default;
+HeadlessMainWindow::HeadlessMainWindow() {
+  model_.AddObserver(this);
+}
 
 HeadlessMainWindow::~HeadlessMainWindow() {
   Destroy();
+  model_.RemoveObserver(this);
 }
 
 void HeadlessMainWindow::Init() {
@@ -84,11 +83,9 @@ void HeadlessMainWindow::StartGame() {
 void HeadlessMainWindow::ConfirmCancelDownload() {
   std::u16string prompt = task_mgr_->GetCancelPrompt();
   if (!prompt.empty()) {
-    std::string text =
-        base::StringPrintf(base::UTF16ToUTF8(prompt).c_str(),
-                           static_cast<int>(stats_.rest_time / 60));
-    if (platform::MessageBoxW(nullptr, base::UTF8ToUTF16(text), u"提示",
-                              MB_OKCANCEL) != IDOK) {
+    std::u16string text =
+        MainWindowModel::FormatCancelPrompt(prompt, model_.stats().rest_time);
+    if (platform::MessageBoxW(nullptr, text, u"提示", MB_OKCANCEL) != IDOK) {
       return;
     }
   }
@@ -120,37 +117,50 @@ void HeadlessMainWindow::RefreshGameState() {
 }
 
 void HeadlessMainWindow::SetProgress(float value, bool smooth, float lead) {
-  if (smooth && bar_target_ > value)
-    return;
-  bar_target_ = value;
-  bar_lead_ = lead;
-  if (smooth && value > bar_value_ && value < 1.0f)
-    SetBarValue(Approach(bar_value_, value, 0.1f));
-  else
-    SetBarValue(value);
+  model_.SetProgress(value, smooth, lead);
 }
 
-void HeadlessMainWindow::SetBarValue(float x) {
-  bar_value_ = x;
-  if (!(x > 0))
-    return;
-  int percent =
-      static_cast<int>(((range_end_ - range_begin_) * x + range_begin_) * 100);
-  percent = std::clamp(percent, 0, 100);
+void HeadlessMainWindow::SetProgressText(const std::u16string& text) {
+  model_.SetProgressText(text);
+}
+
+void HeadlessMainWindow::SetStartButton(const std::u16string& caption,
+                                        bool enabled,
+                                        const std::u16string& skin) {
+  model_.SetStartButton(skin, enabled);
+}
+
+void HeadlessMainWindow::SetDelayedProgressText(int ticks,
+                                                const std::u16string& text) {
+  model_.SetDelayedProgressText(ticks, text);
+}
+
+void HeadlessMainWindow::AnimateProgress(int ticks) {
+  model_.AnimateProgress(ticks);
+}
+
+void HeadlessMainWindow::SetProgressRange(float begin, float end) {
+  model_.SetProgressRange(begin, end);
+}
+
+void HeadlessMainWindow::UpdateDownloadStats(const DownloadStats& stats) {
+  model_.UpdateDownloadStats(stats);
+}
+
+void HeadlessMainWindow::OnBarPercent(int percent) {
   if (percent != shown_percent_) {
     shown_percent_ = percent;
     Show(base::StringPrintf("progress %d%%", percent));
   }
 }
 
-void HeadlessMainWindow::SetProgressText(const std::u16string& text) {
+void HeadlessMainWindow::OnProgressText(const std::u16string& text) {
   if (!text.empty())
     Show(base::UTF16ToUTF8(text));
 }
 
-void HeadlessMainWindow::SetStartButton(const std::u16string& caption,
-                                        bool enabled,
-                                        const std::u16string& skin) {
+void HeadlessMainWindow::OnStartButton(const std::u16string& skin,
+                                       bool enabled) {
   if (skin == button_skin_ && enabled == button_enabled_)
     return;
   button_skin_ = skin;
@@ -159,48 +169,20 @@ void HeadlessMainWindow::SetStartButton(const std::u16string& caption,
        (enabled ? " enabled" : " disabled"));
 }
 
-void HeadlessMainWindow::SetDelayedProgressText(int ticks,
-                                                const std::u16string& text) {
-  delayed_pending_ = ticks > 0;
-  delay_ticks_ = ticks;
-  delayed_text_ = text;
-}
-
-void HeadlessMainWindow::AnimateProgress(int ticks) {
-  animating_ = ticks > 0;
-  anim_ticks_ = ticks * 10;
-}
-
-void HeadlessMainWindow::SetProgressRange(float begin, float end) {
-  range_begin_ = begin;
-  range_end_ = end;
-}
-
-void HeadlessMainWindow::UpdateDownloadStats(const DownloadStats& stats) {
-  stats_ = stats;
-}
-
 void HeadlessMainWindow::ReportFailure(int code, const std::u16string& text) {
   ReportOpEvent("new_launcher", "new_launcher_failed",
                 base::StringPrintf("%d", code));
   platform::MessageBoxW(nullptr, text, u"提示", MB_OK);
 }
 
-void HeadlessMainWindow::ShowDownloadTips(bool show) {}
+void HeadlessMainWindow::ShowDownloadTips(bool show) {
+  model_.ShowDownloadTips(show);
+}
 
 void HeadlessMainWindow::OnTick() {
-  if (animating_) {
-    if (--anim_ticks_ < 0)
-      animating_ = false;
-    if (bar_target_ > bar_value_)
-      SetBarValue(Approach(bar_value_, bar_target_, 0.01f));
-    else if (bar_value_ < 1.0f && bar_value_ < bar_target_ + bar_lead_)
-      SetBarValue(bar_value_ + 0.0002f);
-  }
-  if (delayed_pending_ && --delay_ticks_ < 0) {
-    SetProgressText(delayed_text_);
-    delayed_pending_ = false;
-  }
-  if (task_mgr_)
+  // The timer fires once per tick; the model counts six frames a tick.
+  for (int frame = 0; frame < 5; ++frame)
+    model_.OnNextFrame();
+  if (model_.OnNextFrame() && task_mgr_)
     task_mgr_->Tick();
 }

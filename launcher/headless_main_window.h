@@ -6,6 +6,7 @@
 
 #include "base/timer/timer.h"
 #include "launcher/fetra_process_delegate.h"
+#include "launcher/main_window_model.h"
 #include "launcher/task_codes.h"
 
 class TaskMgr;
@@ -16,7 +17,8 @@ class TaskMgr;
 // the bar with its creep animation, delayed status texts, failures, the
 // game start) and writes what the window would show to standard output.
 // Owned by RunMainUI; UI thread only.
-class HeadlessMainWindow : public FetraProcessDelegate {
+class HeadlessMainWindow : public FetraProcessDelegate,
+                           public MainWindowModel::Observer {
  public:
   // Ticks run every sixth frame of a 10 ms frame timer.
   static constexpr int kTickMilliseconds = 60;
@@ -51,28 +53,22 @@ class HeadlessMainWindow : public FetraProcessDelegate {
   void ReportFailure(int code, const std::u16string& text) override;
   void ShowDownloadTips(bool show) override;
 
+  // MainWindowModel::Observer:
+  void OnBarPercent(int percent) override;
+  void OnProgressText(const std::u16string& text) override;
+  void OnStartButton(const std::u16string& skin, bool enabled) override;
+
  private:
   void StartTask();
   [[noreturn]] void StartGame();
   void OnTick();
-  void SetBarValue(float x);
 
   std::unique_ptr<TaskMgr> task_mgr_;
+  MainWindowModel model_;
   base::RepeatingTimer tick_timer_;
-  float range_begin_ = 0;
-  float range_end_ = 0;
-  float bar_value_ = 0;
-  float bar_target_ = 0;
-  float bar_lead_ = 0;
   int shown_percent_ = -1;
-  bool animating_ = false;
-  int anim_ticks_ = 0;
-  bool delayed_pending_ = false;
-  int delay_ticks_ = 0;
-  std::u16string delayed_text_;
   std::u16string button_skin_;
   bool button_enabled_ = false;
-  DownloadStats stats_;
 };
 
 #endif  // LAUNCHER_HEADLESS_MAIN_WINDOW_H_

@@ -17,8 +17,19 @@ suite_test(NAME launcher_tasks_unittests
           ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_tasks_test.cc
   DEPS launcher_tasks rz2_writer test_support)
 
+# The main window's logic apart from its view.
+add_library(launcher_main_window_model STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/main_window_model.cc
+)
+target_link_libraries(launcher_main_window_model PUBLIC base)
+
+suite_test(NAME launcher_main_window_model_unittests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/main_window_model_test.cc
+  DEPS launcher_main_window_model)
+
 # The main window's state logic without a window.
 add_library(launcher_headless_ui STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/headless_main_window.cc
 )
-target_link_libraries(launcher_headless_ui PUBLIC launcher_tasks)
+target_link_libraries(launcher_headless_ui PUBLIC launcher_tasks
+  launcher_main_window_model)

@@ -27,13 +27,22 @@ int DefaultButton(unsigned type) {
   return kButtons[buttons][index];
 }
 
+MessageBoxHandler g_handler = nullptr;
+
 }  // namespace
 
-// TODO(window layer): replace with the toolkit's modal dialog.
+void SetMessageBoxHandler(MessageBoxHandler handler) {
+  g_handler = handler;
+}
+
 int MessageBoxA(void* owner,
                 std::string_view text,
                 std::string_view caption,
                 unsigned type) {
+  if (g_handler) {
+    return g_handler(owner, base::UTF8ToUTF16(text), base::UTF8ToUTF16(caption),
+                     type);
+  }
   std::string line;
   line.append(caption);
   line.append(": ");
@@ -48,6 +57,8 @@ int MessageBoxW(void* owner,
                 std::u16string_view text,
                 std::u16string_view caption,
                 unsigned type) {
+  if (g_handler)
+    return g_handler(owner, text, caption, type);
   return MessageBoxA(owner, base::UTF16ToUTF8(text), base::UTF16ToUTF8(caption),
                      type);
 }

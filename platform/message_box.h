@@ -36,9 +36,10 @@ namespace platform {
 // of `type`, owned by `owner` (a window of the toolkit, or null), and
 // returns the button pressed.
 //
-// Until the window layer provides the dialog, the box is written to
-// standard error as "caption: text" and the default button (per
-// MB_DEFBUTTONn, IDOK for MB_OK and MB_OKCANCEL) is returned at once.
+// In a program with a window toolkit the toolkit's modal dialog answers
+// (see SetMessageBoxHandler). A program without one (the workers) writes
+// the box to standard error as "caption: text" and returns the default
+// button (per MB_DEFBUTTONn) at once.
 int MessageBoxW(void* owner,
                 std::u16string_view text,
                 std::u16string_view caption,
@@ -49,6 +50,14 @@ int MessageBoxA(void* owner,
                 std::string_view text,
                 std::string_view caption,
                 unsigned type);
+
+// The dialog that shows message boxes: set by the window toolkit's
+// application object while it exists; null restores standard error.
+using MessageBoxHandler = int (*)(void* owner,
+                                  std::u16string_view text,
+                                  std::u16string_view caption,
+                                  unsigned type);
+void SetMessageBoxHandler(MessageBoxHandler handler);
 
 }  // namespace platform
 

@@ -33,6 +33,7 @@ constexpr SettingDefault kDefaults[] = {
     {"fetra", "miniDownloadHost", "minidownload.update.veldra3.example"},
     {"reporter", "statisticsHost", "stats.veldra3.example"},
     {"crash", "appkey", "5c0e9d71a2b84f36e07d1c9a3b6f2e48"},
+    {"setup", "eulaHost", "eula.veldra3.example"},
 };
 
 struct SettingsState {

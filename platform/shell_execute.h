@@ -1,6 +1,9 @@
 #ifndef PLATFORM_SHELL_EXECUTE_H_
 #define PLATFORM_SHELL_EXECUTE_H_
 
+#include <string>
+#include <vector>
+
 #include "base/files/file_path.h"
 
 namespace platform {
@@ -11,6 +14,13 @@ namespace platform {
 // directory. False when the program could not be started (missing or not
 // executable).
 bool ShellExecuteRunAsAndWait(const base::FilePath& file);
+
+// Starts `file` with the arguments `args` the way the "runas" verb does and
+// does not wait for it: a plain start with the caller's rights, in a
+// session of its own so that it outlives the caller. False when the program
+// could not be started.
+bool ShellExecuteRunAs(const base::FilePath& file,
+                       const std::vector<std::string>& args);
 
 }  // namespace platform
 

@@ -196,10 +196,20 @@ bool MessageLoop::DeletePendingTasks() {
 }
 
 void MessageLoop::RunTask(PendingTask* pending_task) {
-  // A nested loop inside a task (a modal dialog) runs no other tasks unless
-  // it is a RunLoop of ours.
+  // A nested loop inside a task runs no other tasks unless it is a RunLoop
+  // of ours, except on the UI loop: there every modal loop (a message box,
+  // a modal dialog, the folder picker) keeps running posted tasks, immediate
+  // and delayed, as it keeps dispatching window messages, so that worker
+  // replies are not held while the user answers.
   const bool saved_nestable = nestable_tasks_allowed_;
-  nestable_tasks_allowed_ = false;
+  if (type_ != TYPE_UI) {
+    nestable_tasks_allowed_ = false;
+  } else {
+    // A modal loop that the task may start learns of work only through
+    // the pump's wake-up, and posts that arrive while the queue is known to
+    // be non-empty send none: wake it once now.
+    pump_->ScheduleWork();
+  }
   for (TaskObserver* observer : task_observers_)
     observer->WillProcessTask(*pending_task);
   {

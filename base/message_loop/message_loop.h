@@ -101,8 +101,10 @@ class MessageLoop : public MessagePump::Delegate {
   void SetTimerSlack(TimerSlack timer_slack) { timer_slack_ = timer_slack; }
   TimerSlack timer_slack() const { return timer_slack_; }
 
-  // While a task runs, a nested native loop (a modal dialog's GLib loop)
-  // runs no other tasks of ours unless this is allowed for its duration.
+  // While a task runs, a nested native loop runs no other tasks of ours
+  // unless this is allowed for its duration. The UI loop allows it for
+  // every task: its modal loops (message boxes, modal dialogs, the folder
+  // picker) keep running posted tasks.
   void SetNestableTasksAllowed(bool allowed);
   bool NestableTasksAllowed() const { return nestable_tasks_allowed_; }
 

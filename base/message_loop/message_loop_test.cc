@@ -353,9 +353,10 @@ TEST(MessageLoopTest, UiLoopRunsGlibSourcesAndTasks) {
 namespace base {
 namespace {
 
-// A modal GLib loop started from a window-system callback runs our tasks;
-// one started from inside a task does not (the task is not re-entered), and
-// the held tasks run once it returns.
+// A modal GLib loop of the UI thread runs our tasks, whether it was started
+// from a window-system callback or from inside a task (a message box opened
+// by a task): a reply that a worker thread posts meanwhile runs while the
+// modal loop is open.
 TEST(MessageLoopTest, UiLoopTasksInNestedGlibLoops) {
   MessageLoopForUI loop;
   struct State {
@@ -386,13 +387,17 @@ TEST(MessageLoopTest, UiLoopTasksInNestedGlibLoops) {
   }
   EXPECT_TRUE(state.task_ran_in_modal);
 
+  Thread worker("worker");
+  ASSERT_TRUE(worker.Start());
   RunLoop run_loop;
   loop.task_runner()->PostTask(FROM_HERE, [&] {
-    loop.task_runner()->PostTask(FROM_HERE,
-                                 [&] { state.held_task_ran = true; });
+    auto ui = loop.task_runner();
+    worker.task_runner()->PostTask(FROM_HERE, [&, ui] {
+      ui->PostTask(FROM_HERE, [&] { state.held_task_ran = true; });
+    });
     GMainLoop* modal = g_main_loop_new(nullptr, FALSE);
     g_timeout_add(
-        30,
+        300,
         [](gpointer data) -> gboolean {
           g_main_loop_quit(static_cast<GMainLoop*>(data));
           return G_SOURCE_REMOVE;
@@ -404,7 +409,8 @@ TEST(MessageLoopTest, UiLoopTasksInNestedGlibLoops) {
     run_loop.QuitWhenIdle();
   });
   run_loop.Run();
-  EXPECT_FALSE(state.held_task_ran_during_modal);
+  worker.Stop();
+  EXPECT_TRUE(state.held_task_ran_during_modal);
   EXPECT_TRUE(state.held_task_ran);
 
   // With nestable tasks allowed, the modal loop runs them.

@@ -17,8 +17,12 @@ can change them while the server runs. Keys are URL paths (without query);
   drop_after    close the connection after this many body bytes
   drop_times    apply drop_after only to the first N requests of the path
   gzip          true: send the file gzip-compressed with Content-Encoding
-  body          answer with this text instead of a file
+  body          answer with this text instead of a file (with `status`:
+                that status and this body)
+  content_type  the Content-Type of the answer (else by file extension)
   fail_times    answer with `status` only for the first N requests
+A folder serves its index.html, and a path without extension the file of
+that name with ".html" when there is no file of the bare name.
 Every request is appended to DIR/_requests.log as "METHOD PATH RANGE".
 Every POST is appended to DIR/_posts.jsonl as one JSON object per line:
 {"path": ..., "scheme": ..., "headers": {...}, "body_b64": ...}.
@@ -45,6 +49,20 @@ def load_rules(root):
             return json.load(f)
     except (OSError, ValueError):
         return {}
+
+
+CONTENT_TYPES = {
+    ".html": "text/html; charset=utf-8",
+    ".js": "text/javascript; charset=utf-8",
+    ".css": "text/css; charset=utf-8",
+    ".png": "image/png",
+    ".json": "application/json",
+}
+
+
+def content_type(path):
+    return CONTENT_TYPES.get(os.path.splitext(path)[1].lower(),
+                             "application/octet-stream")
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -119,8 +137,19 @@ class Handler(BaseHTTPRequestHandler):
         status = rule.get("status")
         fail_times = rule.get("fail_times")
         if status and (fail_times is None or nth <= fail_times):
+            if "body" in rule:
+                body = rule["body"].encode("utf-8")
+                self.send_response(int(status))
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Content-Type",
+                                 rule.get("content_type", "text/html"))
+                self.end_headers()
+                if self.command != "HEAD":
+                    self.wfile.write(body)
+                return
             self._send_simple(int(status), ("status %s" % status).encode())
             return
+        served = path
         if "body" in rule:
             data = rule["body"].encode("utf-8")
         else:
@@ -129,6 +158,11 @@ class Handler(BaseHTTPRequestHandler):
                 self._send_simple(403, b"forbidden")
                 return
             full = os.path.join(self.server.root, rel)
+            if os.path.isdir(full):
+                full = os.path.join(full, "index.html")
+            elif not os.path.splitext(full)[1] and os.path.isfile(full + ".html"):
+                full = full + ".html"
+            served = full
             if not os.path.isfile(full):
                 self._send_simple(404, b"not found")
                 return
@@ -162,7 +196,8 @@ class Handler(BaseHTTPRequestHandler):
                 pass
         self.send_response(code)
         self.send_header("Content-Length", str(len(data)))
-        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Type", rule.get("content_type",
+                                                  content_type(served)))
         self.send_header("Accept-Ranges", "bytes")
         for k, v in headers.items():
             self.send_header(k, v)

@@ -1,0 +1,36 @@
+#ifndef COMPONENTS_WEBVIEW_TLS_TRUST_H_
+#define COMPONENTS_WEBVIEW_TLS_TRUST_H_
+
+#include <gio/gio.h>
+
+#include <string>
+
+namespace webview {
+
+// Trust in servers whose certificate the system's store does not know but
+// the certificate authority file of the settings ([common] ca_file) signs.
+class TlsTrust {
+ public:
+  // `ca_file` empty: no authority besides the system's.
+  explicit TlsTrust(std::string ca_file);
+  ~TlsTrust();
+  TlsTrust(const TlsTrust&) = delete;
+  TlsTrust& operator=(const TlsTrust&) = delete;
+
+  // True when the engine refused `certificate` of `host` only because its
+  // authority is unknown (`errors` is exactly G_TLS_CERTIFICATE_UNKNOWN_CA)
+  // and the chain verifies against the authority file for `host`: valid
+  // dates, a server certificate, the host's name or address.
+  bool Accepts(GTlsCertificate* certificate,
+               GTlsCertificateFlags errors,
+               const std::string& host);
+
+ private:
+  std::string ca_file_;
+  GTlsDatabase* database_ = nullptr;
+  bool database_loaded_ = false;
+};
+
+}  // namespace webview
+
+#endif  // COMPONENTS_WEBVIEW_TLS_TRUST_H_

@@ -1,0 +1,140 @@
+#ifndef COMPONENTS_WEBVIEW_WEB_VIEW_H_
+#define COMPONENTS_WEBVIEW_WEB_VIEW_H_
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+#include "components/webview/mb.h"
+
+namespace webview {
+
+class Library;
+
+// One view: an engine web view inside an off-screen top-level window. The
+// engine renders the page into the window's surface; the view keeps a
+// 32-bit image of it that the embedding control blends into its own render
+// target, and turns the control's window messages into GDK events for the
+// engine. Owned by the Library's view table; lives on the UI thread.
+class WebView {
+ public:
+  WebView(Library* library, mbWebView id, WebKitWebContext* context);
+  ~WebView();
+  WebView(const WebView&) = delete;
+  WebView& operator=(const WebView&) = delete;
+
+  mbWebView id() const { return id_; }
+
+  void SetHost(GtkWidget* host);
+  void SetTransparent(bool transparent);
+  void LoadUrl(const char* url);
+  void Resize(int width, int height);
+
+  // The image of the view's pixels, brought up to date.
+  cairo_t* LockDC();
+  void UnlockDC();
+
+  bool FireMouse(unsigned message, int x, int y, unsigned flags);
+  bool FireWheel(int x, int y, int delta, unsigned flags);
+  bool FireKeyDown(unsigned virtual_key, unsigned flags, bool system_key);
+  bool FireKeyUp(unsigned virtual_key, unsigned flags, bool system_key);
+  bool FireKeyPress(unsigned char_code, unsigned flags, bool system_key);
+  void SetFocus();
+  void KillFocus();
+  mbRect CaretRect() const;
+  int CursorType() const;
+  void ShowDevTools();
+
+  void OnPaintUpdated(mbPaintUpdatedCallback callback, void* param);
+  void OnNavigation(mbNavigationCallback callback, void* param);
+  void OnCreateView(mbCreateViewCallback callback, void* param);
+  void OnJsQuery(mbJsQueryCallback callback, void* param);
+  void ResponseQuery(int64_t query_id, int custom_msg, const char* response);
+
+ private:
+  static gboolean OnDamageThunk(GtkWidget* widget,
+                                GdkEventExpose* event,
+                                WebView* self);
+  static gboolean OnDecidePolicyThunk(WebKitWebView* view,
+                                      WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type,
+                                      WebView* self);
+  static GtkWidget* OnCreateThunk(WebKitWebView* view,
+                                  WebKitNavigationAction* action,
+                                  WebView* self);
+  static gboolean OnTlsErrorThunk(WebKitWebView* view,
+                                  const char* failing_uri,
+                                  GTlsCertificate* certificate,
+                                  GTlsCertificateFlags errors,
+                                  WebView* self);
+  static gboolean StopWindowFocusEvent(GtkWidget* widget,
+                                       GdkEventFocus* event,
+                                       WebView* self);
+  static void OnLoadChangedThunk(WebKitWebView* view,
+                                 WebKitLoadEvent event,
+                                 WebView* self);
+  static void OnScriptMessageThunk(WebKitUserContentManager* manager,
+                                   WebKitJavascriptResult* result,
+                                   WebView* self);
+
+  void OnDamage(const GdkRectangle& area);
+  bool OnNavigationAction(WebKitNavigationPolicyDecision* decision);
+  void OnCreateRequest(WebKitNavigationAction* action);
+  bool OnTlsError(const char* failing_uri,
+                  GTlsCertificate* certificate,
+                  GTlsCertificateFlags errors);
+  void OnScriptMessage(JSCValue* value);
+
+  // Sends `event` to the engine's widget and frees it.
+  bool Dispatch(GdkEvent* event);
+  GdkWindow* EventWindow() const;
+  void SendWindowFocus(bool in);
+  guint KeyboardState() const;
+  int ScaleFactor() const;
+
+  Library* const library_;
+  const mbWebView id_;
+  GtkWidget* offscreen_ = nullptr;
+  WebKitWebView* web_view_ = nullptr;
+  WebKitUserContentManager* content_manager_ = nullptr;
+  WebKitInputMethodContext* im_context_ = nullptr;
+  GtkWidget* host_ = nullptr;
+
+  int width_ = 0;
+  int height_ = 0;
+  cairo_surface_t* image_ = nullptr;
+  cairo_t* image_dc_ = nullptr;
+  // Parts of the image older than the engine's surface.
+  cairo_region_t* stale_ = nullptr;
+
+  bool shift_down_ = false;
+  bool control_down_ = false;
+  bool alt_down_ = false;
+  unsigned mouse_flags_ = 0;
+
+  mbPaintUpdatedCallback paint_callback_ = nullptr;
+  void* paint_param_ = nullptr;
+  mbNavigationCallback navigation_callback_ = nullptr;
+  void* navigation_param_ = nullptr;
+  mbCreateViewCallback create_callback_ = nullptr;
+  void* create_param_ = nullptr;
+  mbJsQueryCallback query_callback_ = nullptr;
+  void* query_param_ = nullptr;
+
+  struct PendingQuery {
+    std::string page_token;
+    double page_id = 0;
+  };
+  int64_t next_query_id_ = 1;
+  std::map<int64_t, PendingQuery> pending_queries_;
+  // Hosts whose certificate the authority file vouched for in this view.
+  std::set<std::string> tls_allowed_hosts_;
+};
+
+}  // namespace webview
+
+#endif  // COMPONENTS_WEBVIEW_WEB_VIEW_H_

@@ -1,0 +1,478 @@
+// Tests of "miniblink.dll" as the launcher uses it: real pages from the
+// local HTTPS test server, rendered off screen, blended into a visible
+// window under Xvfb, with input sent the way the control sends it.
+//
+// The test program lays itself out like an installed launcher (itself,
+// miniblink.dll and a settings.ini whose [common] ca_file names the local
+// CA) and runs its tests from there, so the library reads the settings it
+// reads in the field. The outer run owns the X server and the web server.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "components/webview/library.h"
+#include "components/webview/webview_test_host.h"
+#include "tests/support/test_server.h"
+#include "tests/support/xvfb_display.h"
+
+namespace fs = std::filesystem;
+using webview_test::Api;
+using webview_test::PumpFor;
+using webview_test::PumpUntil;
+using webview_test::TestHost;
+
+namespace {
+
+constexpr char kLayoutEnv[] = "SUITE_WEBVIEW_LAYOUT";
+constexpr char kServerEnv[] = "SUITE_WEBVIEW_SERVER";
+constexpr char kRootEnv[] = "SUITE_WEBVIEW_ROOT";
+
+std::string ServerUrl(const std::string& path) {
+  const char* base = std::getenv(kServerEnv);
+  return std::string(base ? base : "") + path;
+}
+
+void AddPage(const std::string& path, const std::string& html) {
+  suite_test::WriteFileOrDie(fs::path(std::getenv(kRootEnv)) / path, html);
+}
+
+// Pages tell the test that they loaded and what happened through the
+// query channel itself.
+std::string Page(const std::string& name,
+                 const std::string& body,
+                 const std::string& script = "") {
+  return "<!doctype html><html><head><meta charset='utf-8'><style>"
+         "html,body{margin:0;background:transparent}"
+         "</style></head><body>" +
+         body + "<script>" + script +
+         "window.addEventListener('load',function(){mbQuery(0,'loaded:" + name +
+         "',null);});</script></body></html>";
+}
+
+// The settings record as the launcher fills it.
+std::vector<unsigned char> SettingsRecord(uint32_t version,
+                                          const char* config) {
+  std::vector<unsigned char> record(MB_SETTINGS_SIZE, 0);
+  std::memcpy(record.data() + MB_SETTINGS_VERSION_OFFSET, &version,
+              sizeof(version));
+  std::memcpy(record.data() + MB_SETTINGS_CONFIG_OFFSET, &config,
+              sizeof(config));
+  return record;
+}
+
+uint32_t PixelAt(cairo_surface_t* surface, int x, int y) {
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+}
+
+bool Near(uint32_t pixel, uint32_t expected, int tolerance = 6) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    int a = (pixel >> shift) & 0xFF;
+    int b = (expected >> shift) & 0xFF;
+    if (std::abs(a - b) > tolerance)
+      return false;
+  }
+  return true;
+}
+
+int CountVisibleToplevels() {
+  GList* windows = gtk_window_list_toplevels();
+  int count = 0;
+  for (GList* item = windows; item; item = item->next) {
+    GtkWidget* widget = GTK_WIDGET(item->data);
+    if (!GTK_IS_OFFSCREEN_WINDOW(widget) && gtk_widget_get_visible(widget))
+      ++count;
+  }
+  g_list_free(windows);
+  return count;
+}
+
+}  // namespace
+
+TEST(WebViewSettingsTest, RecordChecks) {
+  struct Case {
+    const char* name;
+    uint32_t version;
+    const char* config;
+    bool valid;
+  } cases[] = {
+      {"launcher's record", MB_INTERFACE_VERSION, "{}", true},
+      {"options", MB_INTERFACE_VERSION, "{\"a\":1}", true},
+      {"older interface", 20200319, "{}", false},
+      {"no configuration", MB_INTERFACE_VERSION, nullptr, false},
+      {"configuration not JSON", MB_INTERFACE_VERSION, "{", false},
+      {"configuration not an object", MB_INTERFACE_VERSION, "[]", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<unsigned char> record = SettingsRecord(c.version, c.config);
+    EXPECT_EQ(webview::IsValidSettingsRecord(record.data()), c.valid) << c.name;
+  }
+  EXPECT_FALSE(webview::IsValidSettingsRecord(nullptr));
+}
+
+class WebViewTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(Api().Bind());
+    static std::vector<unsigned char> record =
+        SettingsRecord(MB_INTERFACE_VERSION, "{}");
+    ASSERT_TRUE(Api().Init(record.data()));
+  }
+};
+
+// The page's pixels, with their alpha, reach the caller's buffer and, blended
+// by the caller, the screen.
+TEST_F(WebViewTest, PagePixelsReachTheHostWindow) {
+  AddPage("pixels.html",
+          Page("pixels",
+               "<div style='position:absolute;left:20px;top:20px;width:100px;"
+               "height:60px;background:rgb(0,128,255)'></div>"
+               "<div style='position:absolute;left:200px;top:20px;width:100px;"
+               "height:60px;background:rgba(255,0,0,0.5)'></div>"));
+  TestHost host(40, 40, 400, 120);
+  ASSERT_NE(host.view(), 0);
+  host.Load(ServerUrl("/pixels.html"));
+  ASSERT_NE(host.WaitForQuery("loaded:pixels"), -1);
+
+  // The locked context holds premultiplied 32-bit pixels of the view.
+  ASSERT_TRUE(PumpUntil([&] {
+    mbViewDC dc = Api().GetLockedViewDC(host.view());
+    cairo_surface_t* image = cairo_get_target(dc);
+    bool ready = cairo_image_surface_get_width(image) == 400 &&
+                 Near(PixelAt(image, 50, 50), 0xFF0080FF) &&
+                 Near(PixelAt(image, 250, 50), 0x80800000) &&
+                 PixelAt(image, 350, 100) == 0;
+    Api().UnlockViewDC(host.view());
+    return ready;
+  }));
+  for (const mbRect& rect : host.paints()) {
+    EXPECT_GE(rect.x, 0);
+    EXPECT_GE(rect.y, 0);
+    EXPECT_LE(rect.x + rect.w, 400);
+    EXPECT_LE(rect.y + rect.h, 120);
+  }
+
+  // On screen: the page over the host's green, transparent where the page
+  // is.
+  fs::path shot = suite_test::ArtifactDir("webview") / "page_pixels.png";
+  bool on_screen = false;
+  for (int attempt = 0; attempt < 20 && !on_screen; ++attempt) {
+    PumpFor(200);
+    ASSERT_EQ(suite_test::RunProgram({"/usr/bin/import", "-display",
+                                      std::getenv("DISPLAY"), "-window", "root",
+                                      shot.string()}),
+              0);
+    cairo_surface_t* png = cairo_image_surface_create_from_png(shot.c_str());
+    on_screen = Near(PixelAt(png, 40 + 50, 40 + 50), 0xFF0080FF) &&
+                Near(PixelAt(png, 40 + 250, 40 + 50), 0xFF808000, 8) &&
+                Near(PixelAt(png, 40 + 350, 40 + 100), 0xFF00FF00);
+    cairo_surface_destroy(png);
+  }
+  EXPECT_TRUE(on_screen) << "see " << shot;
+}
+
+TEST_F(WebViewTest, QueriesAreAnsweredOnceAndOnlyToTheirPage) {
+  AddPage("query.html",
+          Page("query", "",
+               "mbQuery(7,'ping',function(m,r){mbQuery(0,'got:'+m+':'+r);});"
+               "mbQuery(1,'silent',function(){mbQuery(0,'BAD');});"));
+  AddPage("other.html", Page("other", ""));
+  TestHost host(0, 200, 200, 100);
+  host.Load(ServerUrl("/query.html"));
+  int64_t ping = host.WaitForQuery("ping");
+  ASSERT_NE(ping, -1);
+  ASSERT_NE(host.WaitForQuery("silent"), -1);
+  EXPECT_EQ(host.queries()[0].custom_msg, 7);
+  Api().ResponseQuery(host.view(), ping, 9, "pong");
+  Api().ResponseQuery(host.view(), ping, 9, "again");
+  ASSERT_NE(host.WaitForQuery("got:9:pong"), -1);
+  PumpFor(500);
+  EXPECT_FALSE(host.HasQuery("got:9:again"));
+  EXPECT_FALSE(host.HasQuery("BAD"));
+
+  // An answer that comes after the page was left reaches no page.
+  host.Load(ServerUrl("/query.html"));
+  PumpUntil([&] { return host.queries().size() >= 6; });
+  int64_t second_ping = host.queries()[4].id;
+  host.Load(ServerUrl("/other.html"));
+  ASSERT_NE(host.WaitForQuery("loaded:other"), -1);
+  Api().ResponseQuery(host.view(), second_ping, 0, "late");
+  PumpFor(500);
+  EXPECT_FALSE(host.HasQuery("got:0:late"));
+}
+
+// A click on a link reaches the navigation callback as type 0; when the
+// callback declines, the view keeps its page.
+TEST_F(WebViewTest, LinkClickIsOfferedAndCanBeDeclined) {
+  AddPage("links.html",
+          Page("links",
+               "<a id='a' href='https://example.invalid/news' style='position:"
+               "absolute;left:0;top:0;width:200px;height:50px;display:block;"
+               "background:#00f'>news</a>"
+               "<div id='b' style='position:absolute;left:0;top:60px;"
+               "width:200px;height:40px;background:#f00'></div>",
+               "document.addEventListener('DOMContentLoaded',function(){"
+               "document.getElementById('b').onclick=function(){"
+               "mbQuery(0,'still:'+location.pathname);};});"));
+  TestHost host(500, 200, 200, 100);
+  host.allow_navigation = false;
+  host.Load(ServerUrl("/links.html"));
+  ASSERT_NE(host.WaitForQuery("loaded:links"), -1);
+  ASSERT_FALSE(host.navigations().empty());
+  EXPECT_EQ(host.navigations()[0].type, MB_NAVIGATION_TYPE_OTHER);
+  PumpFor(300);
+
+  // A real click on the host window, forwarded to the view.
+  std::string display = std::getenv("DISPLAY");
+  ASSERT_EQ(suite_test::RunProgram(
+                {"/usr/bin/xdotool", "mousemove", "600", "225", "click", "1"}),
+            0);
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const auto& navigation : host.navigations()) {
+      if (navigation.type == MB_NAVIGATION_TYPE_LINK_CLICK)
+        return true;
+    }
+    return false;
+  }));
+  EXPECT_EQ(host.navigations().back().url, "https://example.invalid/news");
+
+  ASSERT_EQ(suite_test::RunProgram(
+                {"/usr/bin/xdotool", "mousemove", "600", "280", "click", "1"}),
+            0);
+  EXPECT_NE(host.WaitForQuery("still:/links.html"), -1);
+}
+
+// A window that a script opens without a click is offered to the new-view
+// callback and opens nowhere.
+TEST_F(WebViewTest, ScriptWindowOpensNowhere) {
+  AddPage("popup.html", Page("popup", "",
+                             "window.addEventListener('load',function(){"
+                             "var w=window.open('" +
+                                 ServerUrl("/pixels.html") +
+                                 "');mbQuery(0,'opened:'+(w===null));});"));
+  TestHost host(0, 400, 200, 100);
+  const int toplevels = CountVisibleToplevels();
+  host.Load(ServerUrl("/popup.html"));
+  ASSERT_NE(host.WaitForQuery("opened:true"), -1);
+  ASSERT_EQ(host.create_requests().size(), 1u);
+  EXPECT_EQ(host.create_requests()[0].type, MB_NAVIGATION_TYPE_OTHER);
+  EXPECT_EQ(host.create_requests()[0].url, ServerUrl("/pixels.html"));
+  PumpFor(500);
+  EXPECT_EQ(CountVisibleToplevels(), toplevels);
+}
+
+// Typing, the caret rectangle, the cursor over a link, F12 with the
+// developer tools.
+TEST_F(WebViewTest, KeysCaretCursorAndDevTools) {
+  AddPage("input.html",
+          Page("input",
+               "<input id='t' style='position:absolute;left:10px;top:10px;"
+               "width:150px;height:24px'>"
+               "<a href='#x' style='position:absolute;left:10px;top:60px;"
+               "width:100px;height:30px;display:block'>link</a>",
+               "document.addEventListener('DOMContentLoaded',function(){"
+               "var t=document.getElementById('t');"
+               "t.addEventListener('input',function(){"
+               "mbQuery(0,'value:'+t.value);});"
+               "document.addEventListener('keydown',function(e){"
+               "mbQuery(0,'key:'+e.key);});});"));
+  TestHost host(300, 400, 300, 120);
+  host.Load(ServerUrl("/input.html"));
+  ASSERT_NE(host.WaitForQuery("loaded:input"), -1);
+  mbWebView view = host.view();
+  Api().SetFocus(view);
+  Api().FireMouseEvent(view, 0x201, 50, 20, MB_LBUTTON);
+  Api().FireMouseEvent(view, 0x202, 50, 20, 0);
+  PumpFor(300);
+  // "H" then "i" as the control forwards them: key down, character, key up.
+  Api().FireKeyDownEvent(view, 0x10, 0, false);
+  Api().FireKeyDownEvent(view, 'H', 0, false);
+  Api().FireKeyPressEvent(view, 'H', 0, false);
+  Api().FireKeyUpEvent(view, 'H', 0, false);
+  Api().FireKeyUpEvent(view, 0x10, 0, false);
+  Api().FireKeyDownEvent(view, 'I', 0, false);
+  Api().FireKeyPressEvent(view, 'i', 0, false);
+  Api().FireKeyUpEvent(view, 'I', 0, false);
+  ASSERT_NE(host.WaitForQuery("value:Hi"), -1);
+  Api().FireKeyDownEvent(view, 0x08, 0, false);
+  Api().FireKeyPressEvent(view, 0x08, 0, false);
+  Api().FireKeyUpEvent(view, 0x08, 0, false);
+  ASSERT_NE(host.WaitForQuery("value:H"), -1);
+  EXPECT_FALSE(host.HasQuery("value:HHi"));
+
+  ASSERT_TRUE(PumpUntil([&] { return Api().GetCaretRect(view).h > 0; }));
+  mbRect caret = Api().GetCaretRect(view);
+  EXPECT_GE(caret.x, 10);
+  EXPECT_LT(caret.x, 160);
+  EXPECT_GE(caret.y, 10);
+  EXPECT_LE(caret.y + caret.h, 40);
+
+  Api().FireMouseEvent(view, 0x200, 40, 70, 0);
+  EXPECT_TRUE(PumpUntil(
+      [&] { return Api().GetCursorInfoType(view) == MB_CURSOR_HAND; }));
+  Api().FireMouseEvent(view, 0x200, 50, 20, 0);
+  EXPECT_TRUE(PumpUntil(
+      [&] { return Api().GetCursorInfoType(view) == MB_CURSOR_IBEAM; }));
+
+  const int toplevels = CountVisibleToplevels();
+  Api().SetDebugConfig(view, "showDevTools",
+                       "/opt/launcher\\mblib\\front_end\\inspector.html");
+  Api().FireKeyDownEvent(view, 0x7B, 0, false);
+  Api().FireKeyUpEvent(view, 0x7B, 0, false);
+  EXPECT_NE(host.WaitForQuery("key:F12"), -1);
+  EXPECT_TRUE(PumpUntil([&] { return CountVisibleToplevels() > toplevels; }));
+}
+
+namespace {
+
+mbBool ServeRes(void* param,
+                const char* url,
+                const void** data,
+                size_t* size,
+                const char** mime_type) {
+  static const std::string page = Page("res", "<p>agreement</p>");
+  if (std::strcmp(url, "res://setup.exe/eula.html") != 0)
+    return false;
+  *static_cast<int*>(param) += 1;
+  *data = page.data();
+  *size = page.size();
+  *mime_type = "text/html";
+  return true;
+}
+
+}  // namespace
+
+// Pages of the "res" scheme come from the program's handler; two views live
+// side by side and a destroyed view's handle does nothing.
+TEST_F(WebViewTest, ResSchemeAndTwoViews) {
+  int served = 0;
+  Api().SetResHandler(&ServeRes, &served);
+  TestHost first(0, 600, 200, 100);
+  TestHost second(300, 600, 200, 100);
+  first.Load("res://setup.exe/eula.html");
+  second.Load("res://setup.exe/missing.html");
+  ASSERT_NE(first.WaitForQuery("loaded:res"), -1);
+  EXPECT_EQ(served, 1);
+  PumpFor(500);
+  EXPECT_TRUE(second.queries().empty());
+  second.Load(ServerUrl("/pixels.html"));
+  EXPECT_NE(second.WaitForQuery("loaded:pixels"), -1);
+  Api().SetResHandler(nullptr, nullptr);
+
+  mbWebView gone = Api().CreateWebView();
+  ASSERT_NE(gone, 0);
+  Api().DestroyWebView(gone);
+  Api().LoadURL(gone, "about:blank");
+  Api().Resize(gone, 10, 10);
+  EXPECT_EQ(Api().GetLockedViewDC(gone), nullptr);
+  EXPECT_FALSE(Api().FireMouseEvent(gone, 0x201, 1, 1, 0));
+}
+
+// Run with a settings.ini whose authority did not sign the server: the
+// server's page never loads, while the view still works.
+TEST_F(WebViewTest, UntrustedAuthorityIsRefused) {
+  AddPage("trusted.html", Page("trusted", ""));
+  TestHost host(0, 0, 200, 100);
+  host.Load(ServerUrl("/trusted.html"));
+  PumpFor(6000);
+  EXPECT_FALSE(host.HasQuery("loaded:trusted"));
+  int served = 0;
+  Api().SetResHandler(&ServeRes, &served);
+  host.Load("res://setup.exe/eula.html");
+  EXPECT_NE(host.WaitForQuery("loaded:res"), -1);
+  Api().SetResHandler(nullptr, nullptr);
+}
+
+namespace {
+
+// Runs this program from `dir` (laid out with miniblink.dll and
+// `settings_ini`) with `filter`; its exit code.
+int RunLaidOut(const fs::path& dir,
+               const std::string& settings_ini,
+               const std::string& filter,
+               const std::string& display,
+               const suite_test::TestServer& server,
+               const fs::path& home) {
+  fs::create_directories(dir);
+  fs::path self = fs::read_symlink("/proc/self/exe");
+  std::error_code ec;
+  fs::create_hard_link(self, dir / "webview_unittests", ec);
+  if (ec)
+    fs::copy_file(self, dir / "webview_unittests");
+  fs::create_hard_link(fs::path(SUITE_BIN_DIR) / "miniblink.dll",
+                       dir / "miniblink.dll", ec);
+  if (ec)
+    fs::copy_file(fs::path(SUITE_BIN_DIR) / "miniblink.dll",
+                  dir / "miniblink.dll");
+  suite_test::WriteFileOrDie(dir / "settings.ini", settings_ini);
+  for (const char* sub : {"cache", "data", "config"})
+    fs::create_directories(home / sub);
+  setenv(kLayoutEnv, "1", 1);
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv(kServerEnv, server.base_url().c_str(), 1);
+  setenv(kRootEnv, server.root().c_str(), 1);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+  // Software rendering under Xvfb.
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+  return suite_test::RunProgram(
+      {(dir / "webview_unittests").string(), "--gtest_filter=" + filter}, 600,
+      dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (std::getenv(kLayoutEnv)) {
+    gtk_init(&argc, &argv);
+    return RUN_ALL_TESTS();
+  }
+  std::string filter = testing::GTEST_FLAG(filter);
+  if (filter == "*")
+    filter.clear();
+  suite_test::XvfbDisplay xvfb;
+  if (!xvfb.Start()) {
+    fprintf(stderr, "Xvfb did not start\n");
+    return 1;
+  }
+  suite_test::TestServer server;
+  if (!server.Start()) {
+    fprintf(stderr, "the test server did not start\n");
+    return 1;
+  }
+  suite_test::ScopedTempDir temp;
+  int rc = RunLaidOut(
+      temp.path() / "trusted",
+      "[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() + "\n",
+      filter.empty() ? "-*Untrusted*" : filter, xvfb.display(), server,
+      temp.path() / "home");
+  if (filter.empty()) {
+    fs::path other_ca = temp.path() / "other_ca";
+    suite_test::RunProgram(
+        {"/bin/bash",
+         std::string(SUITE_SOURCE_DIR) + "/tests/support/make_ca.sh",
+         other_ca.string()});
+    int untrusted = RunLaidOut(
+        temp.path() / "untrusted",
+        "[common]\nca_file=" + (other_ca / "ca.pem").string() + "\n",
+        "*Untrusted*", xvfb.display(), server, temp.path() / "home2");
+    if (rc == 0)
+      rc = untrusted;
+  }
+  return rc;
+}

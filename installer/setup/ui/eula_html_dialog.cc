@@ -1,0 +1,488 @@
+#include "installer/setup/ui/eula_html_dialog.h"
+
+#include <dlfcn.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
+
+#include "base/logging.h"
+#include "components/webview/mb.h"
+#include "installer/setup/agreement_page.h"
+
+namespace installer {
+
+namespace {
+
+// The query by which the page hands back its return value and closes.
+constexpr int kCloseQuery = 0x4555;  // "EU"
+constexpr char kClosePrefix[] = "close:";
+constexpr int kDialogWidth = 640;
+constexpr int kDialogHeight = 520;
+
+// The library's entry points, bound once per process.
+struct MbLibrary {
+  bool loaded = false;
+  bool initialised = false;
+  mbInit_t Init = nullptr;
+  mbCreateWebView_t CreateWebView = nullptr;
+  mbDestroyWebView_t DestroyWebView = nullptr;
+  mbSetHandle_t SetHandle = nullptr;
+  mbSetTransparent_t SetTransparent = nullptr;
+  mbSetAutoDrawToHwnd_t SetAutoDrawToHwnd = nullptr;
+  mbLoadURL_t LoadURL = nullptr;
+  mbResize_t Resize = nullptr;
+  mbGetLockedViewDC_t GetLockedViewDC = nullptr;
+  mbUnlockViewDC_t UnlockViewDC = nullptr;
+  mbFireMouseEvent_t FireMouseEvent = nullptr;
+  mbFireMouseWheelEvent_t FireMouseWheelEvent = nullptr;
+  mbFireKeyDownEvent_t FireKeyDownEvent = nullptr;
+  mbFireKeyUpEvent_t FireKeyUpEvent = nullptr;
+  mbFireKeyPressEvent_t FireKeyPressEvent = nullptr;
+  mbSetFocus_t SetFocus = nullptr;
+  mbKillFocus_t KillFocus = nullptr;
+  mbGetCursorInfoType_t GetCursorInfoType = nullptr;
+  mbOnPaintUpdated_t OnPaintUpdated = nullptr;
+  mbOnCreateView_t OnCreateView = nullptr;
+  mbOnJsQuery_t OnJsQuery = nullptr;
+  mbResponseQuery_t ResponseQuery = nullptr;
+  mbSetResHandler_t SetResHandler = nullptr;
+};
+
+template <typename T>
+bool BindEntry(void* library, const char* name, T* slot) {
+  *slot = reinterpret_cast<T>(dlsym(library, name));
+  return *slot != nullptr;
+}
+
+// Loads "miniblink.dll" (beside the program first) and starts it; null
+// when it is not there or does not start.
+MbLibrary* GetLibrary() {
+  static MbLibrary* library = [] {
+    auto* lib = new MbLibrary;
+    void* handle = dlopen("miniblink.dll", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      LOG(ERROR) << "miniblink.dll: " << dlerror();
+      return lib;
+    }
+    bool ok = true;
+#define BIND(field) ok = BindEntry(handle, "mb" #field, &lib->field) && ok
+    BIND(Init);
+    BIND(CreateWebView);
+    BIND(DestroyWebView);
+    BIND(SetHandle);
+    BIND(SetTransparent);
+    BIND(SetAutoDrawToHwnd);
+    BIND(LoadURL);
+    BIND(Resize);
+    BIND(GetLockedViewDC);
+    BIND(UnlockViewDC);
+    BIND(FireMouseEvent);
+    BIND(FireMouseWheelEvent);
+    BIND(FireKeyDownEvent);
+    BIND(FireKeyUpEvent);
+    BIND(FireKeyPressEvent);
+    BIND(SetFocus);
+    BIND(KillFocus);
+    BIND(GetCursorInfoType);
+    BIND(OnPaintUpdated);
+    BIND(OnCreateView);
+    BIND(OnJsQuery);
+    BIND(ResponseQuery);
+    BIND(SetResHandler);
+#undef BIND
+    lib->loaded = ok;
+    if (!ok)
+      return lib;
+    std::vector<unsigned char> settings(MB_SETTINGS_SIZE, 0);
+    const uint32_t version = MB_INTERFACE_VERSION;
+    static const char kConfig[] = "{}";
+    const char* config = kConfig;
+    memcpy(settings.data() + MB_SETTINGS_VERSION_OFFSET, &version,
+           sizeof(version));
+    memcpy(settings.data() + MB_SETTINGS_CONFIG_OFFSET, &config,
+           sizeof(config));
+    lib->initialised = lib->Init(settings.data());
+    return lib;
+  }();
+  return library->loaded && library->initialised ? library : nullptr;
+}
+
+// `text` as a script string literal that cannot end its script element.
+std::string ScriptString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '<':
+        out += "\\u003c";
+        break;
+      case '>':
+        out += "\\u003e";
+        break;
+      default:
+        if (c < 0x20) {
+          char escaped[8];
+          snprintf(escaped, sizeof(escaped), "\\u%04x", c);
+          out += escaped;
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// Windows virtual-key code of a GDK key value; 0 when it has none here.
+unsigned VirtualKey(guint keyval) {
+  if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z)
+    return 'A' + (keyval - GDK_KEY_a);
+  if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z)
+    return keyval;
+  if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9)
+    return keyval;
+  switch (keyval) {
+    case GDK_KEY_BackSpace:
+      return 0x08;
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+      return 0x09;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+      return 0x0D;
+    case GDK_KEY_Shift_L:
+    case GDK_KEY_Shift_R:
+      return 0x10;
+    case GDK_KEY_Control_L:
+    case GDK_KEY_Control_R:
+      return 0x11;
+    case GDK_KEY_Escape:
+      return 0x1B;
+    case GDK_KEY_space:
+      return 0x20;
+    case GDK_KEY_Page_Up:
+      return 0x21;
+    case GDK_KEY_Page_Down:
+      return 0x22;
+    case GDK_KEY_End:
+      return 0x23;
+    case GDK_KEY_Home:
+      return 0x24;
+    case GDK_KEY_Left:
+      return 0x25;
+    case GDK_KEY_Up:
+      return 0x26;
+    case GDK_KEY_Right:
+      return 0x27;
+    case GDK_KEY_Down:
+      return 0x28;
+    case GDK_KEY_Delete:
+      return 0x2E;
+    default:
+      return 0;
+  }
+}
+
+unsigned MouseFlags(guint state) {
+  unsigned flags = 0;
+  if (state & GDK_BUTTON1_MASK)
+    flags |= MB_LBUTTON;
+  if (state & GDK_BUTTON3_MASK)
+    flags |= MB_RBUTTON;
+  if (state & GDK_BUTTON2_MASK)
+    flags |= MB_MBUTTON;
+  if (state & GDK_SHIFT_MASK)
+    flags |= MB_SHIFT;
+  if (state & GDK_CONTROL_MASK)
+    flags |= MB_CONTROL;
+  return flags;
+}
+
+}  // namespace
+
+// The window, its view and the nested loop of one ShowModal.
+struct EulaHTMLDialog::View {
+  MbLibrary* mb = nullptr;
+  const std::string* param = nullptr;
+  GtkWidget* window = nullptr;
+  GtkWidget* area = nullptr;
+  mbWebView view = 0;
+  GMainLoop* loop = nullptr;
+  bool closed = false;
+  std::string return_value;
+  std::string served;  // the bytes of the last page served
+
+  void Close() {
+    closed = true;
+    if (loop && g_main_loop_is_running(loop))
+      g_main_loop_quit(loop);
+  }
+
+  // The host object the page talks to, put at the start of every HTML
+  // page: the argument, the return value and a close that reports it.
+  std::string HostScript() const {
+    return "<script>window.dialogArguments=" + ScriptString(*param) +
+           ";window.returnValue=undefined;window.close=function(){"
+           "var v=window.returnValue;window.mbQuery(" +
+           std::to_string(kCloseQuery) + ",\"" + kClosePrefix +
+           "\"+(v===undefined||v===null?\"\":String(v)),function(){});};"
+           "</script>";
+  }
+
+  static mbBool OnRes(void* param,
+                      const char* url,
+                      const void** data,
+                      size_t* size,
+                      const char** mime_type) {
+    auto* self = static_cast<View*>(param);
+    ResPage page;
+    if (!LoadResPage(url, &page))
+      return false;
+    self->served.assign(static_cast<const char*>(page.data), page.size);
+    if (strcmp(page.mime_type, "text/html") == 0) {
+      size_t head = self->served.find("<head>");
+      size_t at = head == std::string::npos ? 0 : head + strlen("<head>");
+      self->served.insert(at, self->HostScript());
+    }
+    *data = self->served.data();
+    *size = self->served.size();
+    *mime_type = page.mime_type;
+    return true;
+  }
+
+  static void OnQuery(mbWebView,
+                      void* param,
+                      void*,
+                      int64_t id,
+                      int custom_msg,
+                      const char* request) {
+    auto* self = static_cast<View*>(param);
+    if (custom_msg != kCloseQuery || !request ||
+        strncmp(request, kClosePrefix, strlen(kClosePrefix)) != 0) {
+      return;
+    }
+    self->return_value = request + strlen(kClosePrefix);
+    self->mb->ResponseQuery(self->view, id, custom_msg, "ok");
+    self->Close();
+  }
+
+  static mbWebView OnCreateView(mbWebView,
+                                void*,
+                                mbNavigationType,
+                                const char*,
+                                const mbWindowFeatures*) {
+    return 0;  // the agreement opens no other window
+  }
+
+  static void
+  OnPaint(mbWebView, void* param, mbViewDC, int x, int y, int cx, int cy) {
+    auto* self = static_cast<View*>(param);
+    if (self->area)
+      gtk_widget_queue_draw_area(self->area, x, y, cx, cy);
+  }
+
+  static gboolean OnDraw(GtkWidget*, cairo_t* cr, View* self) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    if (mbViewDC dc = self->mb->GetLockedViewDC(self->view)) {
+      cairo_set_source_surface(cr, cairo_get_target(dc), 0, 0);
+      cairo_paint(cr);
+    }
+    self->mb->UnlockViewDC(self->view);
+    return TRUE;
+  }
+
+  static gboolean OnSize(GtkWidget*, GdkRectangle* rect, View* self) {
+    self->mb->Resize(self->view, rect->width, rect->height);
+    return FALSE;
+  }
+
+  static gboolean OnButton(GtkWidget*, GdkEventButton* event, View* self) {
+    unsigned base = event->button == 1   ? 0x201
+                    : event->button == 3 ? 0x204
+                                         : 0x207;
+    unsigned message = base;
+    if (event->type == GDK_BUTTON_RELEASE)
+      message = base + 1;
+    else if (event->type == GDK_2BUTTON_PRESS)
+      message = base + 2;
+    else if (event->type != GDK_BUTTON_PRESS)
+      return TRUE;
+    if (event->type == GDK_BUTTON_PRESS) {
+      gtk_widget_grab_focus(self->area);
+      self->mb->SetFocus(self->view);
+    }
+    guint state = event->state;
+    if (event->type != GDK_BUTTON_RELEASE && event->button == 1)
+      state |= GDK_BUTTON1_MASK;
+    if (event->type == GDK_BUTTON_RELEASE && event->button == 1)
+      state &= ~GDK_BUTTON1_MASK;
+    self->mb->FireMouseEvent(self->view, message, static_cast<int>(event->x),
+                             static_cast<int>(event->y), MouseFlags(state));
+    return TRUE;
+  }
+
+  static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, View* self) {
+    self->mb->FireMouseEvent(self->view, 0x200, static_cast<int>(event->x),
+                             static_cast<int>(event->y),
+                             MouseFlags(event->state));
+    self->UpdateCursor();
+    return TRUE;
+  }
+
+  static gboolean OnScroll(GtkWidget*, GdkEventScroll* event, View* self) {
+    int delta = 0;
+    if (event->direction == GDK_SCROLL_UP)
+      delta = 120;
+    else if (event->direction == GDK_SCROLL_DOWN)
+      delta = -120;
+    else if (event->direction == GDK_SCROLL_SMOOTH)
+      delta = static_cast<int>(-event->delta_y * 120);
+    if (delta) {
+      self->mb->FireMouseWheelEvent(self->view, static_cast<int>(event->x),
+                                    static_cast<int>(event->y), delta,
+                                    MouseFlags(event->state));
+    }
+    return TRUE;
+  }
+
+  static gboolean OnKey(GtkWidget*, GdkEventKey* event, View* self) {
+    const unsigned key = VirtualKey(event->keyval);
+    const bool down = event->type == GDK_KEY_PRESS;
+    if (key) {
+      if (down)
+        self->mb->FireKeyDownEvent(self->view, key, 0, false);
+      else
+        self->mb->FireKeyUpEvent(self->view, key, 0, false);
+    }
+    const gunichar ch = gdk_keyval_to_unicode(event->keyval);
+    if (down && ch >= 0x20 && ch != 0x7F && ch <= 0xFFFF &&
+        !(event->state & GDK_CONTROL_MASK)) {
+      self->mb->FireKeyPressEvent(self->view, ch, 0, false);
+    }
+    return TRUE;
+  }
+
+  static gboolean OnDelete(GtkWidget*, GdkEvent*, View* self) {
+    self->Close();
+    return TRUE;  // the dialog destroys its window itself
+  }
+
+  void UpdateCursor() {
+    GdkWindow* gdk_window = gtk_widget_get_window(area);
+    if (!gdk_window)
+      return;
+    const char* name = "default";
+    switch (mb->GetCursorInfoType(view)) {
+      case MB_CURSOR_HAND:
+        name = "pointer";
+        break;
+      case MB_CURSOR_IBEAM:
+        name = "text";
+        break;
+      default:
+        break;
+    }
+    GdkCursor* cursor =
+        gdk_cursor_new_from_name(gdk_window_get_display(gdk_window), name);
+    gdk_window_set_cursor(gdk_window, cursor);
+    if (cursor)
+      g_object_unref(cursor);
+  }
+};
+
+EulaHTMLDialog::EulaHTMLDialog(std::string url, std::string param)
+    : url_(std::move(url)), param_(std::move(param)) {
+  GetLibrary();
+}
+
+EulaHTMLDialog::~EulaHTMLDialog() = default;
+
+EulaHTMLDialog::Outcome EulaHTMLDialog::ShowModal(GtkWindow* owner) {
+  MbLibrary* mb = GetLibrary();
+  if (!mb || url_.empty())
+    return OUTCOME_NONE;
+
+  View v;
+  v.mb = mb;
+  v.param = &param_;
+  v.view = mb->CreateWebView();
+  if (!v.view)
+    return OUTCOME_NONE;
+
+  v.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(v.window);
+  gtk_window_set_title(window, "用户协议");
+  gtk_window_set_icon_name(window, "dialog-information");
+  gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+  gtk_window_set_default_size(window, kDialogWidth, kDialogHeight);
+  gtk_window_set_modal(window, TRUE);
+  if (owner) {
+    gtk_window_set_transient_for(window, owner);
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
+  } else {
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  }
+  v.area = gtk_drawing_area_new();
+  gtk_widget_set_can_focus(v.area, TRUE);
+  gtk_widget_add_events(v.area, GDK_BUTTON_PRESS_MASK |
+                                    GDK_BUTTON_RELEASE_MASK |
+                                    GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK |
+                                    GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
+  gtk_container_add(GTK_CONTAINER(v.window), v.area);
+  g_signal_connect(v.area, "draw", G_CALLBACK(&View::OnDraw), &v);
+  g_signal_connect(v.area, "size-allocate", G_CALLBACK(&View::OnSize), &v);
+  g_signal_connect(v.area, "button-press-event", G_CALLBACK(&View::OnButton),
+                   &v);
+  g_signal_connect(v.area, "button-release-event", G_CALLBACK(&View::OnButton),
+                   &v);
+  g_signal_connect(v.area, "motion-notify-event", G_CALLBACK(&View::OnMotion),
+                   &v);
+  g_signal_connect(v.area, "scroll-event", G_CALLBACK(&View::OnScroll), &v);
+  g_signal_connect(v.area, "key-press-event", G_CALLBACK(&View::OnKey), &v);
+  g_signal_connect(v.area, "key-release-event", G_CALLBACK(&View::OnKey), &v);
+  g_signal_connect(v.window, "delete-event", G_CALLBACK(&View::OnDelete), &v);
+
+  mb->SetHandle(v.view, v.window);
+  mb->SetTransparent(v.view, false);
+  mb->SetAutoDrawToHwnd(v.view, false);
+  mb->OnPaintUpdated(v.view, &View::OnPaint, &v);
+  mb->OnJsQuery(v.view, &View::OnQuery, &v);
+  mb->OnCreateView(v.view, &View::OnCreateView, &v);
+  mb->SetResHandler(&View::OnRes, &v);
+  mb->Resize(v.view, kDialogWidth, kDialogHeight);
+  mb->LoadURL(v.view, url_.c_str());
+
+  gtk_widget_show_all(v.window);
+  gtk_widget_grab_focus(v.area);
+  mb->SetFocus(v.view);
+
+  v.loop = g_main_loop_new(nullptr, FALSE);
+  if (!v.closed)
+    g_main_loop_run(v.loop);
+  g_main_loop_unref(v.loop);
+  v.loop = nullptr;
+
+  mb->SetResHandler(nullptr, nullptr);
+  mb->OnPaintUpdated(v.view, nullptr, nullptr);
+  mb->OnJsQuery(v.view, nullptr, nullptr);
+  mb->SetHandle(v.view, nullptr);
+  mb->DestroyWebView(v.view);
+  GtkWidget* area = v.area;
+  v.area = nullptr;
+  (void)area;
+  gtk_widget_destroy(v.window);
+
+  if (v.return_value == "1")
+    return OUTCOME_ACCEPTED_NO_STATISTICS;
+  if (v.return_value == "6")
+    return OUTCOME_ACCEPTED;
+  return OUTCOME_NONE;
+}
+
+}  // namespace installer

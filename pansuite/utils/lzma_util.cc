@@ -1,0 +1,438 @@
+#include "pansuite/utils/lzma_util.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <locale.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "base/files/file_util.h"
+#include "base/logging.h"
+
+namespace installer {
+
+namespace {
+
+// Bytes asked of the archive file per read.
+constexpr size_t kReadBufferSize = 1 << 20;
+
+// The archive file as libarchive's seekable input.
+struct ArchiveStream {
+  int fd = -1;
+  std::unique_ptr<char[]> buffer;
+};
+
+la_ssize_t ArchiveStreamRead(struct archive* reader,
+                             void* data,
+                             const void** buffer) {
+  auto* stream = static_cast<ArchiveStream*>(data);
+  *buffer = stream->buffer.get();
+  for (;;) {
+    ssize_t got = read(stream->fd, stream->buffer.get(), kReadBufferSize);
+    if (got >= 0)
+      return got;
+    if (errno != EINTR) {
+      archive_set_error(reader, errno, "read failed: %s", strerror(errno));
+      return ARCHIVE_FATAL;
+    }
+  }
+}
+
+la_int64_t ArchiveStreamSeek(struct archive* reader,
+                             void* data,
+                             la_int64_t offset,
+                             int whence) {
+  auto* stream = static_cast<ArchiveStream*>(data);
+  if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
+    return ARCHIVE_FATAL;
+  off_t position = lseek(stream->fd, offset, whence);
+  if (position < 0) {
+    archive_set_error(reader, errno, "seek failed: %s", strerror(errno));
+    return ARCHIVE_FATAL;
+  }
+  return position;
+}
+
+la_int64_t ArchiveStreamSkip(struct archive* reader,
+                             void* data,
+                             la_int64_t request) {
+  auto* stream = static_cast<ArchiveStream*>(data);
+  if (lseek(stream->fd, request, SEEK_CUR) < 0)
+    return 0;  // libarchive then reads over the gap
+  return request;
+}
+
+struct ReaderDeleter {
+  void operator()(struct archive* reader) const { archive_read_free(reader); }
+};
+
+struct FdCloser {
+  void operator()(int* fd) const {
+    if (*fd >= 0)
+      close(*fd);
+    *fd = -1;
+  }
+};
+
+// libarchive's status and text for the last failure, as one log suffix.
+std::string ReaderError(struct archive* reader, int status) {
+  const char* text = archive_error_string(reader);
+  return std::to_string(status) + " (" + (text && *text ? text : "no text") +
+         ")";
+}
+
+// The entry's name in UTF-8; empty when it has none or it cannot be
+// converted.
+std::string EntryName(struct archive_entry* entry) {
+  const char* name = archive_entry_pathname_utf8(entry);
+  if (!name)
+    name = archive_entry_pathname(entry);
+  return name ? name : std::string();
+}
+
+// Writes all of `data`; false with errno set when the system refuses, and
+// with EIO when a write makes no progress without an error.
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t written = write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    if (written == 0) {
+      errno = EIO;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SplitEntryName(const std::string& name, std::vector<std::string>* parts) {
+  parts->clear();
+  if (!name.empty() && (name[0] == '/' || name[0] == '\\'))
+    return false;
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') ||
+       (name[0] >= 'a' && name[0] <= 'z'))) {
+    return false;
+  }
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string::npos)
+      end = name.size();
+    std::string part = name.substr(start, end - start);
+    if (part == "..")
+      return false;
+    if (!part.empty() && part != ".")
+      parts->push_back(std::move(part));
+    start = end + 1;
+  }
+  return true;
+}
+
+uint32_t ExtractArchive(const base::FilePath& archive_path,
+                        const base::FilePath& output_dir) {
+  VLOG(1) << "Opening archive " << archive_path.value();
+  LzmaArchive archive;
+  uint32_t result = archive.Open(archive_path);
+  if (result != 0) {
+    LOG(ERROR) << "Unable to open install archive: " << archive_path.value()
+               << ", error: " << result;
+    return result;
+  }
+  VLOG(1) << "Uncompressing archive to path " << output_dir.value();
+  result = archive.UnpackTo(output_dir);
+  if (result != 0) {
+    LOG(ERROR) << "Unable to uncompress archive: " << archive_path.value()
+               << ", error: " << result;
+  }
+  archive.Close();
+  return result;
+}
+
+LzmaArchive::LzmaArchive() = default;
+
+LzmaArchive::~LzmaArchive() {
+  Close();
+}
+
+uint32_t LzmaArchive::Open(const base::FilePath& archive_path) {
+  Close();
+  int fd = open(archive_path.value().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return static_cast<uint32_t>(errno);
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    return EISDIR;
+  }
+  archive_fd_ = fd;
+  return 0;
+}
+
+void LzmaArchive::Close() {
+  if (archive_fd_ >= 0)
+    close(archive_fd_);
+  archive_fd_ = -1;
+}
+
+uint32_t LzmaArchive::UnpackTo(const base::FilePath& output_dir) {
+  if (archive_fd_ < 0)
+    return kArchiveInvalid;
+  if (lseek(archive_fd_, 0, SEEK_SET) < 0)
+    return kArchiveInvalid;
+
+  ArchiveStream stream;
+  stream.fd = archive_fd_;
+  stream.buffer.reset(new char[kReadBufferSize]);
+  std::unique_ptr<struct archive, ReaderDeleter> reader(archive_read_new());
+  if (!reader)
+    return kArchiveInvalid;
+  archive_read_support_format_7zip(reader.get());
+  archive_read_set_callback_data(reader.get(), &stream);
+  archive_read_set_read_callback(reader.get(), ArchiveStreamRead);
+  archive_read_set_seek_callback(reader.get(), ArchiveStreamSeek);
+  archive_read_set_skip_callback(reader.get(), ArchiveStreamSkip);
+  int status = archive_read_open1(reader.get());
+  if (status != ARCHIVE_OK) {
+    LOG(ERROR) << "Error returned by SzArchiveOpen: "
+               << ReaderError(reader.get(), status);
+    return kArchiveInvalid;
+  }
+
+  // The output directory is the caller's: it is opened as named, links
+  // included; below it nothing is followed.
+  output_dir_ = output_dir.StripTrailingSeparators();
+  output_dir_fd_ =
+      open(output_dir.value().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  output_dir_error_ = output_dir_fd_ < 0 ? errno : 0;
+  std::unique_ptr<int, FdCloser> output_dir_closer(&output_dir_fd_);
+
+  uint32_t result = UnpackEntries(reader.get());
+
+  output_dir_closer.reset();
+  output_dir_.clear();
+  return result;
+}
+
+uint32_t LzmaArchive::UnpackEntries(struct archive* reader) {
+  // The 7z reader converts names through the thread's locale: give it a
+  // UTF-8 one for the length of the extraction.
+  locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  locale_t previous = utf8 ? uselocale(utf8) : static_cast<locale_t>(0);
+
+  uint32_t result = 0;
+  for (bool first = true;; first = false) {
+    struct archive_entry* entry = nullptr;
+    int status = archive_read_next_header(reader, &entry);
+    if (status == ARCHIVE_EOF)
+      break;
+    if (status != ARCHIVE_OK) {
+      // The 7z reader reads the archive's headers with the first entry.
+      LOG(ERROR) << (first ? "Error returned by SzArchiveOpen: "
+                           : "Error returned by SzExtract: ")
+                 << ReaderError(reader, status);
+      result = kArchiveInvalid;
+      break;
+    }
+    std::string name = EntryName(entry);
+    if (name.empty()) {
+      LOG(ERROR) << "Couldn't get file name";
+      result = kArchiveInvalid;
+      break;
+    }
+    std::vector<std::string> parts;
+    if (!SplitEntryName(name, &parts) || parts.empty()) {
+      result = kArchiveInvalid;
+      break;
+    }
+    result = WriteEntry(reader, entry, parts);
+    if (result != 0)
+      break;
+  }
+
+  if (utf8) {
+    uselocale(previous);
+    freelocale(utf8);
+  }
+  return result;
+}
+
+uint32_t LzmaArchive::WriteEntry(struct archive* reader,
+                                 struct archive_entry* entry,
+                                 const std::vector<std::string>& parts) {
+  base::FilePath path = output_dir_;
+  for (const std::string& part : parts)
+    path = path.Append(part);
+
+  if (archive_entry_filetype(entry) == AE_IFDIR) {
+    // A directory that cannot be made is not a failure of the extraction.
+    CreateDirectoryOnce(path);
+    return 0;
+  }
+
+  // A missing parent makes the creation below fail.
+  CreateDirectoryOnce(path.DirName());
+
+  int dir_fd = OpenOutputSubdir(parts, parts.size() - 1, /*create=*/false);
+  if (dir_fd < 0) {
+    int error = errno;
+    LOG(ERROR) << "Error returned by CreateFile: " << error;
+    return static_cast<uint32_t>(error);
+  }
+  // Programs stay runnable: a file stored with an execute bit is made
+  // 0755, every other file 0644. No other attribute is taken from the
+  // archive.
+  const mode_t mode = (archive_entry_filetype(entry) == AE_IFREG &&
+                       (archive_entry_perm(entry) & 0111))
+                          ? 0755
+                          : 0644;
+  int fd = openat(dir_fd, parts.back().c_str(),
+                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+  int open_error = errno;
+  if (dir_fd != output_dir_fd_)
+    close(dir_fd);
+  if (fd < 0) {
+    LOG(ERROR) << "Error returned by CreateFile: " << open_error;
+    return static_cast<uint32_t>(open_error);
+  }
+
+  auto fail = [&](const char* what, int error) {
+    close(fd);
+    LOG(ERROR) << what << error;
+    return static_cast<uint32_t>(error);
+  };
+
+  if (archive_entry_filetype(entry) == AE_IFLNK) {
+    // A link is written as a file holding its text; no link is made.
+    const char* text = archive_entry_symlink_utf8(entry);
+    if (!text)
+      text = archive_entry_symlink(entry);
+    if (text && !WriteAll(fd, text, strlen(text)))
+      return fail("Error returned by WriteFile: ", errno);
+  } else {
+    int64_t position = 0;
+    for (;;) {
+      const void* block = nullptr;
+      size_t size = 0;
+      la_int64_t offset = 0;
+      int status = archive_read_data_block(reader, &block, &size, &offset);
+      if (status == ARCHIVE_EOF)
+        break;
+      if (status != ARCHIVE_OK) {
+        // A data error or a CRC mismatch (reported with the entry's last
+        // bytes): what was written of this entry is not its content, so the
+        // file does not stay under the entry's name.
+        close(fd);
+        if (int parent = OpenOutputSubdir(parts, parts.size() - 1, false);
+            parent >= 0) {
+          unlinkat(parent, parts.back().c_str(), 0);
+          if (parent != output_dir_fd_)
+            close(parent);
+        }
+        LOG(ERROR) << "Error returned by SzExtract: "
+                   << ReaderError(reader, status);
+        return kArchiveInvalid;
+      }
+      if (offset != position && lseek(fd, offset, SEEK_SET) < 0)
+        return fail("Error returned by WriteFile: ", errno);
+      if (!WriteAll(fd, static_cast<const char*>(block), size))
+        return fail("Error returned by WriteFile: ", errno);
+      position = offset + static_cast<int64_t>(size);
+    }
+    // A file that ends in a hole gets its full length.
+    if (archive_entry_size_is_set(entry) &&
+        archive_entry_size(entry) > position &&
+        ftruncate(fd, archive_entry_size(entry)) != 0) {
+      return fail("Error returned by WriteFile: ", errno);
+    }
+  }
+
+  // A file that existed keeps its old mode through O_TRUNC.
+  if (fchmod(fd, mode) != 0)
+    return fail("Error returned by WriteFile: ", errno);
+
+  if (archive_entry_mtime_is_set(entry)) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = archive_entry_mtime(entry);
+    times[1].tv_nsec = archive_entry_mtime_nsec(entry);
+    if (futimens(fd, times) != 0)
+      return fail("Error returned by SetFileTime: ", errno);
+  }
+
+  if (close(fd) != 0) {
+    int error = errno;
+    LOG(ERROR) << "Error returned by CloseHandle: " << error;
+    return static_cast<uint32_t>(error);
+  }
+  return 0;
+}
+
+int LzmaArchive::OpenOutputSubdir(const std::vector<std::string>& parts,
+                                  size_t count,
+                                  bool create) {
+  if (output_dir_fd_ < 0) {
+    errno = output_dir_error_;
+    return -1;
+  }
+  int fd = output_dir_fd_;
+  for (size_t i = 0; i < count; ++i) {
+    if (create && mkdirat(fd, parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
+      int error = errno;
+      if (fd != output_dir_fd_)
+        close(fd);
+      errno = error;
+      return -1;
+    }
+    int next = openat(fd, parts[i].c_str(),
+                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int error = errno;
+    if (fd != output_dir_fd_)
+      close(fd);
+    if (next < 0) {
+      errno = error;
+      return -1;
+    }
+    fd = next;
+  }
+  return fd;
+}
+
+bool LzmaArchive::CreateDirectoryOnce(const base::FilePath& directory) {
+  if (directories_created_.count(directory))
+    return true;
+  bool created;
+  if (!output_dir_.empty() &&
+      (directory == output_dir_ || output_dir_.IsParent(directory))) {
+    // Inside the output directory: no link is followed.
+    base::FilePath relative;
+    output_dir_.AppendRelativePath(directory, &relative);
+    std::vector<std::string> parts;
+    if (!relative.empty())
+      parts = relative.GetComponents();
+    int fd = OpenOutputSubdir(parts, parts.size(), /*create=*/true);
+    created = fd >= 0;
+    if (created && fd != output_dir_fd_)
+      close(fd);
+  } else {
+    created = base::CreateDirectory(directory);
+  }
+  if (created)
+    directories_created_.insert(directory);
+  return created;
+}
+
+}  // namespace installer

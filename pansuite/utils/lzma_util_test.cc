@@ -1,0 +1,349 @@
+#include "pansuite/utils/lzma_util.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/logging.h"
+#include "gtest/gtest.h"
+#include "pansuite/utils/archive_test_util.h"
+#include "tests/support/test_server.h"
+
+namespace installer {
+namespace {
+
+namespace fs = std::filesystem;
+using installer_test::Entry;
+using suite_test::ScopedTempDir;
+
+// Error lines written while the test runs.
+std::vector<std::string>* g_error_lines = nullptr;
+
+bool CaptureErrors(int severity,
+                   const char*,
+                   int,
+                   size_t message_start,
+                   const std::string& str) {
+  if (g_error_lines && severity >= logging::LOG_ERROR)
+    g_error_lines->push_back(str.substr(message_start));
+  return true;
+}
+
+// Every path below `dir` (relative, '/'-separated) with its kind and, for
+// files, its bytes.
+std::map<std::string, std::string> Tree(const fs::path& dir) {
+  std::map<std::string, std::string> tree;
+  for (const auto& item : fs::recursive_directory_iterator(dir)) {
+    std::string key = fs::relative(item.path(), dir).generic_string();
+    if (item.is_symlink())
+      tree[key] = "<link>";
+    else if (item.is_directory())
+      tree[key] = "<dir>";
+    else
+      tree[key] = suite_test::ReadFileOrEmpty(item.path());
+  }
+  return tree;
+}
+
+struct timespec Mtime(const fs::path& path) {
+  struct stat info = {};
+  lstat(path.c_str(), &info);
+  return info.st_mtim;
+}
+
+class LzmaUtilTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_error_lines = &errors_;
+    logging::SetLogMessageHandler(CaptureErrors);
+    out_ = root_.path() / "out";
+    fs::create_directories(out_);
+  }
+  void TearDown() override {
+    logging::SetLogMessageHandler(nullptr);
+    g_error_lines = nullptr;
+  }
+
+  // The program tree packed by 7zz; empty path when 7zz is missing.
+  fs::path ProgramArchive() {
+    fs::path source = root_.path() / "source";
+    installer_test::MakeProgramTree(source);
+    fs::path archive = root_.path() / "corvell-qv.7z";
+    if (!installer_test::Make7zWith7zz(source, archive))
+      return {};
+    return archive;
+  }
+
+  fs::path HandMade(const std::vector<Entry>& entries) {
+    fs::path archive = root_.path() / "hand.7z";
+    EXPECT_TRUE(installer_test::Make7zWithEntries(archive, entries));
+    return archive;
+  }
+
+  bool ErrorStartsWith(const std::string& prefix) const {
+    for (const std::string& line : errors_) {
+      if (line.rfind(prefix, 0) == 0)
+        return true;
+    }
+    return false;
+  }
+
+  ScopedTempDir root_;
+  fs::path out_;
+  std::vector<std::string> errors_;
+};
+
+TEST_F(LzmaUtilTest, ProgramArchiveIsExtractedWithItsTimes) {
+  fs::path archive = ProgramArchive();
+  ASSERT_FALSE(archive.empty()) << "7zz could not pack the tree";
+  fs::path source = root_.path() / "source";
+
+  EXPECT_EQ(0u, ExtractArchive(base::FilePath(archive.string()),
+                               base::FilePath(out_.string())));
+  EXPECT_TRUE(errors_.empty()) << testing::PrintToString(errors_);
+  // The same tree: nothing missing, nothing extra (no temporary file).
+  EXPECT_EQ(Tree(source), Tree(out_));
+  for (const auto& item : fs::recursive_directory_iterator(source)) {
+    if (!item.is_regular_file())
+      continue;
+    fs::path copy = out_ / fs::relative(item.path(), source);
+    struct timespec want = Mtime(item.path());
+    struct timespec got = Mtime(copy);
+    EXPECT_EQ(want.tv_sec, got.tv_sec) << copy;
+    EXPECT_EQ(want.tv_nsec, got.tv_nsec) << copy;
+    // Programs stay runnable; nothing else of the mode is taken.
+    const bool executable = (fs::status(item.path()).permissions() &
+                             fs::perms::owner_exec) != fs::perms::none;
+    EXPECT_EQ(executable ? fs::perms(0755) : fs::perms(0644),
+              fs::status(copy).permissions() & fs::perms::mask)
+        << copy;
+  }
+
+  // A second extraction replaces every file, longer and shorter ones alike.
+  for (const auto& item : fs::recursive_directory_iterator(out_)) {
+    if (item.is_regular_file())
+      suite_test::WriteFileOrDie(item.path(), std::string(50000, 'x'));
+  }
+  EXPECT_EQ(0u, ExtractArchive(base::FilePath(archive.string()),
+                               base::FilePath(out_.string())));
+  EXPECT_EQ(Tree(source), Tree(out_));
+}
+
+TEST_F(LzmaUtilTest, ArchiveFailures) {
+  fs::path program = ProgramArchive();
+  ASSERT_FALSE(program.empty());
+  std::string bytes = suite_test::ReadFileOrEmpty(program);
+  ASSERT_GT(bytes.size(), 200u);
+
+  std::string damaged = bytes;
+  damaged[100] = static_cast<char>(damaged[100] ^ 0x55);
+  std::string truncated = bytes.substr(0, bytes.size() / 2);
+
+  struct Case {
+    const char* label;
+    std::string contents;  // null-less: written as the archive
+    bool missing;
+    uint32_t result;
+    const char* first_error;
+  } cases[] = {
+      {"missing", "", true, ENOENT, "Unable to open install archive: "},
+      {"not 7z", "plain text, not an archive", false, kArchiveInvalid,
+       "Error returned by SzArchiveOpen: "},
+      {"empty file", "", false, kArchiveInvalid,
+       "Error returned by SzArchiveOpen: "},
+      {"truncated", truncated, false, kArchiveInvalid, "Error returned by "},
+      {"damaged data", damaged, false, kArchiveInvalid,
+       "Error returned by SzExtract: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    errors_.clear();
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+    fs::path archive = root_.path() / (std::string(c.label) + ".7z");
+    if (!c.missing)
+      suite_test::WriteFileOrDie(archive, c.contents);
+    EXPECT_EQ(c.result, ExtractArchive(base::FilePath(archive.string()),
+                                       base::FilePath(out_.string())));
+    ASSERT_FALSE(errors_.empty());
+    EXPECT_EQ(0u, errors_.front().rfind(c.first_error, 0)) << errors_.front();
+    if (c.result == kArchiveInvalid) {
+      EXPECT_TRUE(ErrorStartsWith("Unable to uncompress archive: "));
+    }
+    // A file whose bytes failed to decode is not left under its name.
+    for (const auto& [name, contents] : Tree(out_)) {
+      if (contents == "<dir>")
+        continue;
+      EXPECT_EQ(suite_test::ReadFileOrEmpty(root_.path() / "source" / name),
+                contents)
+          << name;
+    }
+  }
+
+  // Nothing open: the archive as a whole fails.
+  LzmaArchive archive;
+  EXPECT_EQ(kArchiveInvalid, archive.UnpackTo(base::FilePath(out_.string())));
+}
+
+TEST_F(LzmaUtilTest, NamesThatLeaveTheOutputDirectoryAreRefused) {
+  const char* names[] = {"../escaped.txt",   "a/../../escaped.txt",
+                         "/tmp/escaped.txt", "\\escaped.txt",
+                         "C:escaped.txt",    "a\\..\\..\\escaped.txt"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    errors_.clear();
+    fs::remove_all(out_);
+    fs::create_directories(out_ / "a");
+    fs::path archive = HandMade({{"first.txt", Entry::Kind::kFile, "one"},
+                                 {name, Entry::Kind::kFile, "evil"},
+                                 {"last.txt", Entry::Kind::kFile, "two"}});
+    EXPECT_EQ(kArchiveInvalid, ExtractArchive(base::FilePath(archive.string()),
+                                              base::FilePath(out_.string())));
+    // The entries before it are written, it and the rest are not.
+    EXPECT_EQ((std::map<std::string, std::string>{{"a", "<dir>"},
+                                                  {"first.txt", "one"}}),
+              Tree(out_));
+    EXPECT_FALSE(fs::exists(root_.path() / "escaped.txt"));
+    EXPECT_TRUE(ErrorStartsWith("Unable to uncompress archive: "));
+  }
+  EXPECT_FALSE(fs::exists("/tmp/escaped.txt"));
+}
+
+TEST_F(LzmaUtilTest, EmptyArchiveDirectoriesAndEmptyFiles) {
+  fs::path archive = HandMade({});
+  EXPECT_EQ(0u, ExtractArchive(base::FilePath(archive.string()),
+                               base::FilePath(out_.string())));
+  EXPECT_TRUE(Tree(out_).empty());
+
+  archive = HandMade({{"plugins/", Entry::Kind::kDirectory, ""},
+                      {"plugins/ffmpeg/", Entry::Kind::kDirectory, ""},
+                      {"deep/er/empty.dat", Entry::Kind::kFile, ""}});
+  EXPECT_EQ(0u, ExtractArchive(base::FilePath(archive.string()),
+                               base::FilePath(out_.string())));
+  EXPECT_EQ((std::map<std::string, std::string>{{"deep", "<dir>"},
+                                                {"deep/er", "<dir>"},
+                                                {"deep/er/empty.dat", ""},
+                                                {"plugins", "<dir>"},
+                                                {"plugins/ffmpeg", "<dir>"}}),
+            Tree(out_));
+  EXPECT_EQ(1400000000, Mtime(out_ / "deep/er/empty.dat").tv_sec);
+}
+
+TEST_F(LzmaUtilTest, NoLinkIsFollowedOrCreated) {
+  // A link entry becomes a file holding the link's text.
+  fs::path archive = HandMade({{"link", Entry::Kind::kSymlink, "/etc/passwd"}});
+  EXPECT_EQ(0u, ExtractArchive(base::FilePath(archive.string()),
+                               base::FilePath(out_.string())));
+  EXPECT_FALSE(fs::is_symlink(out_ / "link"));
+  EXPECT_EQ("/etc/passwd", suite_test::ReadFileOrEmpty(out_ / "link"));
+
+  // Links already in the output directory are not followed, neither as a
+  // folder on the way nor as the file itself.
+  fs::path elsewhere = root_.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  suite_test::WriteFileOrDie(elsewhere / "target.dll", "keep");
+  fs::remove_all(out_);
+  fs::create_directories(out_);
+  fs::create_directory_symlink(elsewhere, out_ / "plugins");
+  archive = HandMade({{"plugins/target.dll", Entry::Kind::kFile, "evil"}});
+  EXPECT_NE(0u, ExtractArchive(base::FilePath(archive.string()),
+                               base::FilePath(out_.string())));
+  EXPECT_EQ("keep", suite_test::ReadFileOrEmpty(elsewhere / "target.dll"));
+  EXPECT_TRUE(ErrorStartsWith("Error returned by CreateFile: "));
+
+  fs::remove_all(out_);
+  fs::create_directories(out_);
+  fs::create_symlink(elsewhere / "target.dll", out_ / "launcher.exe");
+  archive = HandMade({{"launcher.exe", Entry::Kind::kFile, "evil"}});
+  EXPECT_EQ(static_cast<uint32_t>(ELOOP),
+            ExtractArchive(base::FilePath(archive.string()),
+                           base::FilePath(out_.string())));
+  EXPECT_EQ("keep", suite_test::ReadFileOrEmpty(elsewhere / "target.dll"));
+}
+
+TEST_F(LzmaUtilTest, OutputFailuresGiveTheSystemError) {
+  fs::path archive = HandMade({{"sub/file.bin", Entry::Kind::kFile, "data"}});
+
+  // A file where a folder must go.
+  suite_test::WriteFileOrDie(out_ / "sub", "in the way");
+  EXPECT_EQ(static_cast<uint32_t>(ENOTDIR),
+            ExtractArchive(base::FilePath(archive.string()),
+                           base::FilePath(out_.string())));
+  EXPECT_TRUE(ErrorStartsWith("Error returned by CreateFile: 20"));
+
+  // A missing output directory.
+  EXPECT_EQ(static_cast<uint32_t>(ENOENT),
+            ExtractArchive(base::FilePath(archive.string()),
+                           base::FilePath((root_.path() / "none").string())));
+
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "root writes read-only files; the access cases need a "
+                    "normal user";
+  }
+  // An existing read-only file of the same name.
+  fs::remove(out_ / "sub");
+  suite_test::WriteFileOrDie(out_ / "sub" / "file.bin", "old");
+  chmod((out_ / "sub" / "file.bin").c_str(), 0444);
+  EXPECT_EQ(static_cast<uint32_t>(EACCES),
+            ExtractArchive(base::FilePath(archive.string()),
+                           base::FilePath(out_.string())));
+  EXPECT_EQ("old", suite_test::ReadFileOrEmpty(out_ / "sub" / "file.bin"));
+}
+
+TEST_F(LzmaUtilTest, ShortWriteEndsTheExtraction) {
+  // A file-size limit cuts the write short; the next write is refused.
+  std::string big(256 * 1024, 'b');
+  fs::path archive = HandMade({{"big.bin", Entry::Kind::kFile, big},
+                               {"after.bin", Entry::Kind::kFile, "after"}});
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {100 * 1024, 100 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    uint32_t result = ExtractArchive(base::FilePath(archive.string()),
+                                     base::FilePath(out_.string()));
+    _exit(result > 255 ? 255 : static_cast<int>(result));
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(EFBIG, WEXITSTATUS(status));
+  EXPECT_FALSE(fs::exists(out_ / "after.bin"));
+}
+
+TEST(SplitEntryNameTest, Components) {
+  struct {
+    const char* name;
+    bool ok;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {"a/b\\c.txt", true, {"a", "b", "c.txt"}},
+      {"plugins/", true, {"plugins"}},
+      {"./a//b", true, {"a", "b"}},
+      {"a..b/..c", true, {"a..b", "..c"}},
+      {"../a", false, {}},
+      {"a/..", false, {}},
+      {"/a", false, {}},
+      {"\\\\server\\share", false, {}},
+      {"z:a", false, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> parts;
+    EXPECT_EQ(c.ok, SplitEntryName(c.name, &parts)) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(c.parts, parts) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace installer

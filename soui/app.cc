@@ -1,0 +1,283 @@
+#include "soui/app.h"
+
+#include <gtk/gtk.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <pugixml.hpp>
+
+#include "base/logging.h"
+#include "platform/message_box.h"
+#include "soui/controls.h"
+#include "soui/message_box.h"
+#include "soui/window.h"
+
+namespace SOUI {
+
+namespace {
+
+SApplication* g_app = nullptr;
+
+int ToolkitMessageBox(void* owner,
+                      std::u16string_view text,
+                      std::u16string_view caption,
+                      unsigned type) {
+  return SMessageBox(static_cast<HWND>(owner), std::u16string(text),
+                     std::u16string(caption), type);
+}
+
+}  // namespace
+
+void SObjectDefaultRegister::RegisterWindows(SApplication* app) {
+  app->RegisterWindowClass("window", "",
+                           [] { return std::make_unique<SWindow>(); });
+  app->RegisterWindowClass("text", "window",
+                           [] { return std::make_unique<SStatic>(); });
+  app->RegisterWindowClass("img", "window",
+                           [] { return std::make_unique<SImageWnd>(); });
+  app->RegisterWindowClass("imgbtn", "img",
+                           [] { return std::make_unique<SImageButton>(); });
+  app->RegisterWindowClass("button", "window",
+                           [] { return std::make_unique<SButton>(); });
+  app->RegisterWindowClass("progress", "window",
+                           [] { return std::make_unique<SProgress>(); });
+  app->RegisterWindowClass("panel", "window",
+                           [] { return std::make_unique<SPanel>(); });
+  app->RegisterWindowClass("caption", "window",
+                           [] { return std::make_unique<SCaption>(); });
+  app->RegisterWindowClass("hbox", "window", [] {
+    auto box = std::make_unique<SWindow>();
+    box->SetAttribute("layout", "hbox", true);
+    return box;
+  });
+  app->RegisterWindowClass("vbox", "window", [] {
+    auto box = std::make_unique<SWindow>();
+    box->SetAttribute("layout", "vbox", true);
+    return box;
+  });
+}
+
+SApplication::SApplication(std::shared_ptr<IRenderFactory> render_factory,
+                           std::string app_dir,
+                           std::string host_class_name,
+                           ISystemObjectRegister& system_register)
+    : render_factory_(std::move(render_factory)),
+      app_dir_(std::move(app_dir)),
+      host_class_name_(std::move(host_class_name)) {
+  CHECK(!g_app) << "one application per process";
+  g_app = this;
+  gtk_init(nullptr, nullptr);
+  system_register.RegisterWindows(this);
+  // Message boxes of the process become the toolkit's modal dialog.
+  platform::SetMessageBoxHandler(&ToolkitMessageBox);
+}
+
+SApplication::~SApplication() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  platform::SetMessageBoxHandler(nullptr);
+  g_app = nullptr;
+}
+
+// static
+SApplication* SApplication::getSingletonPtr() {
+  return g_app;
+}
+
+bool SApplication::AddResProvider(std::unique_ptr<IResProvider> provider,
+                                  const std::string& uidef) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  if (!provider)
+    return false;
+  providers_.push_back(std::move(provider));
+  if (uidef.empty())
+    return true;
+  return LoadUiDef(uidef);
+}
+
+bool SApplication::LoadSystemNamedResource(IResProvider* provider) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  std::string bytes;
+  if (!provider || !provider->GetRawBuffer("UIDEF", "SYS_XML_SKIN", &bytes))
+    return false;
+  pugi::xml_document doc;
+  if (!doc.load_buffer(bytes.data(), bytes.size()))
+    return false;
+  // The images of the system skins live in the same provider, which goes
+  // away after this call: decode them now.
+  for (pugi::xml_node node : doc.document_element().children()) {
+    std::string type, name;
+    const std::string src = node.attribute("src").as_string();
+    std::string image;
+    if (SplitResId(src, &type, &name) &&
+        provider->GetRawBuffer(type, name, &image)) {
+      auto bitmap = render_factory_ ? render_factory_->CreateBitmap() : nullptr;
+      if (bitmap && bitmap->LoadFromMemory(image.data(), image.size()) >= 0)
+        images_[ResKey(type, name)] = bitmap;
+    }
+  }
+  skins_.LoadSkins(this, doc.document_element());
+  return true;
+}
+
+void SApplication::SetNamedID(const SNamedID* ids, int count) {
+  named_ids_.assign(ids, ids + count);
+}
+
+int SApplication::GetNamedID(const std::string& name) const {
+  auto it = std::lower_bound(
+      named_ids_.begin(), named_ids_.end(), name,
+      [](const SNamedID& id, const std::string& n) { return id.name < n; });
+  if (it != named_ids_.end() && it->name == name)
+    return it->value;
+  return 0;
+}
+
+bool SApplication::GetRawBuffer(const std::string& res_id,
+                                std::string* bytes) const {
+  std::string type, name;
+  if (!SplitResId(res_id, &type, &name))
+    return false;
+  for (auto it = providers_.rbegin(); it != providers_.rend(); ++it) {
+    if ((*it)->GetRawBuffer(type, name, bytes))
+      return true;
+  }
+  return false;
+}
+
+bool SApplication::LoadXmlDocument(pugi::xml_document* doc,
+                                   const std::string& res_id) const {
+  std::string bytes;
+  if (!GetRawBuffer(res_id, &bytes)) {
+    LOG(ERROR) << "resource " << res_id << " not found";
+    return false;
+  }
+  pugi::xml_parse_result result = doc->load_buffer(bytes.data(), bytes.size());
+  if (!result) {
+    LOG(ERROR) << "resource " << res_id << ": " << result.description()
+               << " at " << result.offset;
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<IBitmap> SApplication::LoadImage(const std::string& res_id) {
+  std::string type, name;
+  if (!SplitResId(res_id, &type, &name))
+    return nullptr;
+  const std::string key = ResKey(type, name);
+  auto it = images_.find(key);
+  if (it != images_.end())
+    return it->second;
+  std::string bytes;
+  if (!render_factory_ || !GetRawBuffer(res_id, &bytes))
+    return nullptr;
+  std::shared_ptr<IBitmap> bitmap = render_factory_->CreateBitmap();
+  if (!bitmap || bitmap->LoadFromMemory(bytes.data(), bytes.size()) < 0)
+    return nullptr;
+  images_[key] = bitmap;
+  return bitmap;
+}
+
+std::string SApplication::GetString(const std::string& name) const {
+  auto it = strings_.find(name);
+  return it == strings_.end() ? std::string() : it->second;
+}
+
+std::string SApplication::ResolveString(const std::string& value) const {
+  if (value.rfind("@string/", 0) == 0)
+    return GetString(value.substr(8));
+  return value;
+}
+
+bool SApplication::ParseColor(const std::string& value, uint32_t* argb) const {
+  if (value.rfind("@color/", 0) == 0) {
+    auto it = colors_.find(value.substr(7));
+    return it != colors_.end() && ParseColor(it->second, argb);
+  }
+  unsigned r = 0, g = 0, b = 0, a = 255;
+  if (value.size() == 7 && value[0] == '#' &&
+      sscanf(value.c_str() + 1, "%2x%2x%2x", &r, &g, &b) == 3) {
+  } else if (value.size() == 9 && value[0] == '#' &&
+             sscanf(value.c_str() + 1, "%2x%2x%2x%2x", &r, &g, &b, &a) == 4) {
+  } else if (sscanf(value.c_str(), "rgba(%u,%u,%u,%u)", &r, &g, &b, &a) == 4) {
+  } else if (sscanf(value.c_str(), "rgb(%u,%u,%u)", &r, &g, &b) == 3) {
+  } else {
+    return false;
+  }
+  *argb = (std::min(a, 255u) << 24) | (std::min(r, 255u) << 16) |
+          (std::min(g, 255u) << 8) | std::min(b, 255u);
+  return true;
+}
+
+const std::map<std::string, std::string>* SApplication::GetStyle(
+    const std::string& name) const {
+  auto it = styles_.find(name);
+  return it == styles_.end() ? nullptr : &it->second;
+}
+
+std::string SApplication::GetDefaultClass(const std::string& kind) const {
+  auto it = default_classes_.find(kind);
+  return it == default_classes_.end() ? std::string() : it->second;
+}
+
+void SApplication::RegisterWindowClass(const std::string& name,
+                                       const std::string& base_name,
+                                       WindowFactory factory) {
+  factories_[name] = std::move(factory);
+}
+
+std::unique_ptr<SWindow> SApplication::CreateWindowByName(
+    const std::string& name) const {
+  auto it = factories_.find(name);
+  if (it == factories_.end())
+    return nullptr;
+  return it->second();
+}
+
+void SApplication::LoadValues(const pugi::xml_node& table,
+                              std::map<std::string, std::string>* out) {
+  for (pugi::xml_node node : table.children())
+    (*out)[node.name()] = node.attribute("value").as_string();
+}
+
+bool SApplication::LoadUiDef(const std::string& uidef) {
+  pugi::xml_document doc;
+  if (!LoadXmlDocument(&doc, uidef))
+    return false;
+  pugi::xml_node root = doc.document_element();
+  if (pugi::xml_node font = root.child("font")) {
+    font_face_ = font.attribute("face").as_string(font_face_.c_str());
+    font_size_ = font.attribute("size").as_int(font_size_);
+  }
+  // The tables, each in a resource of its own.
+  struct Table {
+    const char* tag;
+    std::map<std::string, std::string>* values;
+  } tables[] = {{"string", &strings_}, {"color", &colors_}};
+  for (const Table& t : tables) {
+    pugi::xml_node node = root.child(t.tag);
+    if (!node)
+      continue;
+    pugi::xml_document values;
+    if (LoadXmlDocument(&values, node.attribute("src").as_string()))
+      LoadValues(values.document_element(), t.values);
+  }
+  if (pugi::xml_node node = root.child("skin")) {
+    pugi::xml_document skins;
+    if (LoadXmlDocument(&skins, node.attribute("src").as_string()))
+      skins_.LoadSkins(this, skins.document_element());
+  }
+  for (pugi::xml_node cls : root.child("style").children("class")) {
+    auto& style = styles_[cls.attribute("name").as_string()];
+    for (pugi::xml_attribute attr : cls.attributes()) {
+      if (std::strcmp(attr.name(), "name") != 0)
+        style[attr.name()] = attr.as_string();
+    }
+  }
+  for (pugi::xml_node kind : root.child("objattr").children())
+    default_classes_[kind.name()] = kind.attribute("class").as_string();
+  return true;
+}
+
+}  // namespace SOUI

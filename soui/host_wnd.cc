@@ -1,0 +1,966 @@
+#include "soui/host_wnd.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
+#include <cmath>
+#include <pugixml.hpp>
+
+#include "base/logging.h"
+#include "base/strings/utf_string_conversions.h"
+#include "soui/app.h"
+#include "soui/modal_loop.h"
+#include "soui/window.h"
+
+namespace SOUI {
+
+namespace {
+
+// The host windows alive, for the active window.
+std::vector<SNativeWnd*>& Windows() {
+  static std::vector<SNativeWnd*> windows;
+  return windows;
+}
+
+SNativeWnd* g_active = nullptr;
+
+WPARAM KeysFromState(guint state) {
+  WPARAM keys = 0;
+  if (state & GDK_BUTTON1_MASK)
+    keys |= MK_LBUTTON;
+  if (state & GDK_BUTTON2_MASK)
+    keys |= MK_MBUTTON;
+  if (state & GDK_BUTTON3_MASK)
+    keys |= MK_RBUTTON;
+  if (state & GDK_SHIFT_MASK)
+    keys |= MK_SHIFT;
+  if (state & GDK_CONTROL_MASK)
+    keys |= MK_CONTROL;
+  return keys;
+}
+
+}  // namespace
+
+unsigned WindowsKeyFromGdk(guint keyval) {
+  if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z)
+    return keyval - GDK_KEY_a + 'A';
+  if ((keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z) ||
+      (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9)) {
+    return keyval;
+  }
+  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12)
+    return 0x70 + (keyval - GDK_KEY_F1);
+  switch (keyval) {
+    case GDK_KEY_BackSpace:
+      return 0x08;
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+      return 0x09;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+      return 0x0D;
+    case GDK_KEY_Shift_L:
+    case GDK_KEY_Shift_R:
+      return 0x10;
+    case GDK_KEY_Control_L:
+    case GDK_KEY_Control_R:
+      return 0x11;
+    case GDK_KEY_Alt_L:
+    case GDK_KEY_Alt_R:
+      return 0x12;
+    case GDK_KEY_Escape:
+      return 0x1B;
+    case GDK_KEY_space:
+      return 0x20;
+    case GDK_KEY_Page_Up:
+      return 0x21;
+    case GDK_KEY_Page_Down:
+      return 0x22;
+    case GDK_KEY_End:
+      return 0x23;
+    case GDK_KEY_Home:
+      return 0x24;
+    case GDK_KEY_Left:
+      return 0x25;
+    case GDK_KEY_Up:
+      return 0x26;
+    case GDK_KEY_Right:
+      return 0x27;
+    case GDK_KEY_Down:
+      return 0x28;
+    case GDK_KEY_Insert:
+      return 0x2D;
+    case GDK_KEY_Delete:
+      return 0x2E;
+    default:
+      return 0;
+  }
+}
+
+HWND GetActiveWindow() {
+  if (g_active && g_active->IsWindow() && g_active->IsWindowVisible())
+    return g_active;
+  return nullptr;
+}
+
+// SNativeWnd ------------------------------------------------------------
+
+SNativeWnd::SNativeWnd() {
+  Windows().push_back(this);
+}
+
+SNativeWnd::~SNativeWnd() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  auto& windows = Windows();
+  windows.erase(std::remove(windows.begin(), windows.end(), this),
+                windows.end());
+  if (g_active == this)
+    g_active = nullptr;
+  if (window_) {
+    GtkWidget* widget = window_;
+    window_ = nullptr;
+    gtk_widget_destroy(widget);
+  }
+}
+
+LRESULT SNativeWnd::SendMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  LRESULT result = 0;
+  if (ProcessWindowMessage(this, msg, wp, lp, result))
+    return result;
+  return DefWindowProc(msg, wp, lp);
+}
+
+bool SNativeWnd::PostMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  if (!window_)
+    return false;
+  struct Posted {
+    base::WeakPtr<SNativeWnd> wnd;
+    UINT msg;
+    WPARAM wp;
+    LPARAM lp;
+  };
+  auto* posted = new Posted{GetWeakPtr(), msg, wp, lp};
+  // Window messages share the UI loop with the posted tasks.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* p = static_cast<Posted*>(data);
+        if (SNativeWnd* wnd = p->wnd.get(); wnd && wnd->IsWindow())
+          wnd->SendMessage(p->msg, p->wp, p->lp);
+        return G_SOURCE_REMOVE;
+      },
+      posted, [](gpointer data) { delete static_cast<Posted*>(data); });
+  return true;
+}
+
+bool SNativeWnd::ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&) {
+  return false;
+}
+
+LRESULT SNativeWnd::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CLOSE:
+      DestroyWindow();
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wp & 0xFFF0) == SC_MINIMIZE && window_) {
+        gtk_window_iconify(GTK_WINDOW(window_));
+      } else if ((wp & 0xFFF0) == SC_MOVE && window_) {
+        GdkDisplay* display = gtk_widget_get_display(window_);
+        GdkSeat* seat = gdk_display_get_default_seat(display);
+        int x = 0, y = 0;
+        gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+        gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y,
+                                   GDK_CURRENT_TIME);
+      } else if ((wp & 0xFFF0) == SC_CLOSE) {
+        SendMessage(WM_CLOSE);
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void SNativeWnd::DestroyWindow() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  if (!window_ || destroying_)
+    return;
+  destroying_ = true;
+  // Owned windows go first, as on the original platform.
+  std::vector<SNativeWnd*> owned;
+  for (SNativeWnd* wnd : Windows()) {
+    if (wnd->owner_ == this && wnd->IsWindow())
+      owned.push_back(wnd);
+  }
+  for (SNativeWnd* wnd : owned) {
+    // The list may change while windows go.
+    auto& windows = Windows();
+    if (std::find(windows.begin(), windows.end(), wnd) != windows.end())
+      wnd->DestroyWindow();
+  }
+  SendMessage(WM_DESTROY);
+  GtkWidget* widget = window_;
+  window_ = nullptr;
+  if (g_active == this)
+    g_active = nullptr;
+  gtk_widget_destroy(widget);
+  // The final message comes from the loop, after the caller's stack (which
+  // may be inside this window's own event handling) has unwound.
+  base::WeakPtr<SNativeWnd> weak = GetWeakPtr();
+  auto* holder = new base::WeakPtr<SNativeWnd>(weak);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* w = static_cast<base::WeakPtr<SNativeWnd>*>(data);
+        if (SNativeWnd* wnd = w->get())
+          wnd->OnFinalMessage(wnd);
+        return G_SOURCE_REMOVE;
+      },
+      holder,
+      [](gpointer data) {
+        delete static_cast<base::WeakPtr<SNativeWnd>*>(data);
+      });
+}
+
+void SNativeWnd::CreateNative(HWND owner, bool translucent, bool app_window) {
+  owner_ = owner;
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
+  gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+  gtk_widget_set_app_paintable(window_, TRUE);
+  if (translucent) {
+    GdkScreen* screen = gtk_widget_get_screen(window_);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen))
+      gtk_widget_set_visual(window_, visual);
+  }
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), !app_window);
+  if (owner && owner->window_)
+    gtk_window_set_transient_for(GTK_WINDOW(window_),
+                                 GTK_WINDOW(owner->window_));
+  g_signal_connect(window_, "notify::scale-factor",
+                   G_CALLBACK(+[](GObject*, GParamSpec*, SNativeWnd* self) {
+                     self->OnScaleFactorChanged();
+                   }),
+                   this);
+}
+
+void SNativeWnd::ShowWindow(int cmd) {
+  if (!window_)
+    return;
+  if (cmd == SW_HIDE) {
+    gtk_widget_hide(window_);
+    if (g_active == this)
+      g_active = nullptr;
+    return;
+  }
+  gtk_widget_show(window_);
+  gtk_window_present(GTK_WINDOW(window_));
+  g_active = this;
+}
+
+bool SNativeWnd::IsWindowVisible() const {
+  return window_ && gtk_widget_get_visible(window_);
+}
+
+int SNativeWnd::GetScaleFactor() const {
+  if (window_)
+    return gtk_widget_get_scale_factor(window_);
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor =
+      display ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (!monitor && display)
+    monitor = gdk_display_get_monitor(display, 0);
+  return monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+}
+
+int SNativeWnd::GetDpi() const {
+  return 96 * GetScaleFactor();
+}
+
+CRect SNativeWnd::GetWindowRect() const {
+  if (!window_)
+    return CRect();
+  int x = 0, y = 0, w = 0, h = 0;
+  gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+  gtk_window_get_size(GTK_WINDOW(window_), &w, &h);
+  const int f = GetScaleFactor();
+  return CRect(x * f, y * f, (x + w) * f, (y + h) * f);
+}
+
+void SNativeWnd::SetWindowPos(int x, int y, int cx, int cy, UINT flags) {
+  if (!window_)
+    return;
+  const int f = GetScaleFactor();
+  if (!(flags & SWP_NOSIZE) && cx > 0 && cy > 0) {
+    gtk_widget_set_size_request(window_, cx / f, cy / f);
+    gtk_window_resize(GTK_WINDOW(window_), cx / f, cy / f);
+  }
+  if (!(flags & SWP_NOMOVE))
+    gtk_window_move(GTK_WINDOW(window_), x / f, y / f);
+}
+
+void SNativeWnd::CenterWindow(HWND reference) {
+  if (!window_)
+    return;
+  const CRect me = GetWindowRect();
+  CRect area;
+  if (reference && reference != this && reference->IsWindowVisible()) {
+    area = reference->GetWindowRect();
+  } else {
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkWindow* gdk_window = gtk_widget_get_window(window_);
+    GdkMonitor* monitor =
+        gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
+                   : gdk_display_get_primary_monitor(display);
+    if (!monitor)
+      monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor)
+      return;
+    GdkRectangle work;
+    gdk_monitor_get_workarea(monitor, &work);
+    const int f = GetScaleFactor();
+    area = CRect(work.x * f, work.y * f, (work.x + work.width) * f,
+                 (work.y + work.height) * f);
+  }
+  const int x = area.left + (area.Width() - me.Width()) / 2;
+  const int y = area.top + (area.Height() - me.Height()) / 2;
+  SetWindowPos(x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+void SNativeWnd::EnableWindow(bool enable) {
+  enabled_ = enable;
+}
+
+void SNativeWnd::SetWindowText(const std::string& title) {
+  if (window_)
+    gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
+}
+
+// SHostWnd --------------------------------------------------------------
+
+SHostWnd::SHostWnd(std::string layout_res_id)
+    : layout_res_id_(std::move(layout_res_id)) {}
+
+SHostWnd::~SHostWnd() {
+  if (frame_source_)
+    g_source_remove(frame_source_);
+  for (auto& [key, source] : swnd_timers_)
+    g_source_remove(source);
+  swnd_timers_.clear();
+  // Controls go before the native window.
+  root_.reset();
+}
+
+HWND SHostWnd::Create(HWND owner, int x, int y, int cx, int cy) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  SApplication* app = SApplication::getSingletonPtr();
+  pugi::xml_document doc;
+  if (!app || !app->LoadXmlDocument(&doc, layout_res_id_))
+    return nullptr;
+  return CreateFromLayout(doc.document_element(), owner, x, y, cx, cy);
+}
+
+HWND SHostWnd::CreateFromLayout(const pugi::xml_node& soui,
+                                HWND owner,
+                                int x,
+                                int y,
+                                int cx,
+                                int cy) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  SApplication* app = SApplication::getSingletonPtr();
+  if (!app || window_)
+    return nullptr;
+  design_size_ = {soui.attribute("width").as_int(0),
+                  soui.attribute("height").as_int(0)};
+  translucent_ = soui.attribute("translucent").as_bool(false);
+  const bool app_window = soui.attribute("appWnd").as_bool(false);
+  CreateNative(owner, translucent_, app_window);
+  SetWindowText(app->ResolveString(soui.attribute("title").as_string()));
+
+  root_ = std::make_unique<SWindow>();
+  root_->set_host(this);
+  alive_.insert(root_.get());
+  root_->InitFromXml(soui.child("root"));
+
+  gtk_widget_add_events(
+      window_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                   GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK |
+                   GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_SCROLL_MASK);
+  g_signal_connect(window_, "draw", G_CALLBACK(OnDrawThunk), this);
+  g_signal_connect(window_, "button-press-event", G_CALLBACK(OnButtonThunk),
+                   this);
+  g_signal_connect(window_, "button-release-event", G_CALLBACK(OnButtonThunk),
+                   this);
+  g_signal_connect(window_, "motion-notify-event", G_CALLBACK(OnMotionThunk),
+                   this);
+  g_signal_connect(window_, "leave-notify-event", G_CALLBACK(OnLeaveThunk),
+                   this);
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKeyThunk), this);
+  g_signal_connect(window_, "key-release-event", G_CALLBACK(OnKeyThunk), this);
+  g_signal_connect(window_, "scroll-event", G_CALLBACK(OnScrollThunk), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(OnDeleteThunk), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(OnConfigureThunk),
+                   this);
+
+  // Size: the given one, else the layout's design size at the scale.
+  if (cx <= 0 || cy <= 0) {
+    cx = design_size_.cx * scale_ / 100;
+    cy = design_size_.cy * scale_ / 100;
+  }
+  SetWindowPos(x, y, cx, cy, SWP_NOZORDER);
+  normal_size_ = {cx, cy};
+  Layout();
+  root_->DispatchCreate();
+  return this;
+}
+
+SWindow* SHostWnd::FindChildByName(const std::string& name) const {
+  if (!root_)
+    return nullptr;
+  if (root_->GetName() == name)
+    return root_.get();
+  return root_->FindChildByName(name);
+}
+
+void SHostWnd::RegisterTimelineHandler(ITimelineHandler* handler) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  if (std::find(timeline_.begin(), timeline_.end(), handler) != timeline_.end())
+    return;
+  timeline_.push_back(handler);
+  if (!frame_source_)
+    frame_source_ = g_timeout_add(kFrameIntervalMs, OnFrameThunk, this);
+}
+
+void SHostWnd::UnregisterTimelineHandler(ITimelineHandler* handler) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  timeline_.erase(std::remove(timeline_.begin(), timeline_.end(), handler),
+                  timeline_.end());
+  if (timeline_.empty() && frame_source_) {
+    g_source_remove(frame_source_);
+    frame_source_ = 0;
+  }
+}
+
+gboolean SHostWnd::OnFrameThunk(gpointer self) {
+  auto* host = static_cast<SHostWnd*>(self);
+  base::WeakPtr<SNativeWnd> alive = host->GetWeakPtr();
+  host->OnFrame();
+  if (!alive.get())
+    return G_SOURCE_REMOVE;
+  if (host->timeline_.empty()) {
+    host->frame_source_ = 0;
+    return G_SOURCE_REMOVE;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+void SHostWnd::OnFrame() {
+  base::WeakPtr<SNativeWnd> alive = GetWeakPtr();
+  std::vector<ITimelineHandler*> handlers = timeline_;
+  for (ITimelineHandler* handler : handlers) {
+    // Handlers may unregister others (or end the window) while we run.
+    if (!alive.get())
+      return;
+    if (std::find(timeline_.begin(), timeline_.end(), handler) !=
+        timeline_.end()) {
+      handler->OnNextFrame();
+    }
+  }
+}
+
+void SHostWnd::SetScale(int scale) {
+  if (scale == scale_)
+    return;
+  scale_ = scale;
+  if (root_)
+    root_->OnScaleChanged(scale);
+  Layout();
+  InvalidateRect(CRect(0, 0, 1 << 16, 1 << 16));
+}
+
+void SHostWnd::OnScaleFactorChanged() {
+  // A scale change of the monitor reaches the window as WM_DPICHANGED with
+  // the window's place as the suggested rectangle.
+  const int dpi = GetDpi();
+  CRect suggested = GetWindowRect();
+  SendMessage(WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+              reinterpret_cast<LPARAM>(&suggested));
+}
+
+void SHostWnd::Layout() {
+  relayout_pending_ = false;
+  if (!root_ || !window_)
+    return;
+  const CRect rect = SNativeWnd::GetWindowRect();
+  root_->Move(CRect(0, 0, rect.Width(), rect.Height()));
+}
+
+void SHostWnd::RequestRelayout() {
+  if (relayout_pending_ || !window_)
+    return;
+  relayout_pending_ = true;
+  // Several attribute changes lay out once.
+  base::WeakPtr<SNativeWnd> weak = GetWeakPtr();
+  auto* holder = new base::WeakPtr<SNativeWnd>(weak);
+  g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer data) -> gboolean {
+        auto* w = static_cast<base::WeakPtr<SNativeWnd>*>(data);
+        if (auto* host = static_cast<SHostWnd*>(w->get())) {
+          if (host->relayout_pending_) {
+            host->Layout();
+            host->InvalidateRect(CRect(0, 0, 1 << 16, 1 << 16));
+          }
+        }
+        return G_SOURCE_REMOVE;
+      },
+      holder,
+      [](gpointer data) {
+        delete static_cast<base::WeakPtr<SNativeWnd>*>(data);
+      });
+}
+
+void SHostWnd::InvalidateRect(const CRect& rect) {
+  if (!window_)
+    return;
+  const int f = GetScaleFactor();
+  const int left = rect.left / f;
+  const int top = rect.top / f;
+  const int right = (rect.right + f - 1) / f;
+  const int bottom = (rect.bottom + f - 1) / f;
+  gtk_widget_queue_draw_area(window_, left, top, right - left, bottom - top);
+}
+
+gboolean SHostWnd::OnDrawThunk(GtkWidget*, cairo_t* cr, SHostWnd* self) {
+  self->Draw(cr);
+  return TRUE;
+}
+
+void SHostWnd::Draw(cairo_t* cr) {
+  if (relayout_pending_)
+    Layout();
+  cairo_save(cr);
+  // One unit = one device pixel.
+  const double f = GetScaleFactor();
+  cairo_scale(cr, 1 / f, 1 / f);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  if (root_) {
+    IRenderTarget rt(cr);
+    root_->Draw(&rt);
+  }
+  cairo_restore(cr);
+  has_drawn_ = true;
+}
+
+gboolean SHostWnd::OnConfigureThunk(GtkWidget*,
+                                    GdkEventConfigure* e,
+                                    SHostWnd* self) {
+  const int f = self->GetScaleFactor();
+  if (!self->resizing_by_program_)
+    self->normal_size_ = {e->width * f, e->height * f};
+  if (self->root_ && (self->root_->GetWindowRect().Width() != e->width * f ||
+                      self->root_->GetWindowRect().Height() != e->height * f)) {
+    self->Layout();
+  }
+  return FALSE;
+}
+
+SWindow* SHostWnd::HitTest(SWindow* wnd, CPoint pt) const {
+  const auto& children = wnd->children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    SWindow* child = it->get();
+    if (!child->IsVisible())
+      continue;
+    const bool inside = child->GetHitRect().PtInRect(pt);
+    // Containers may hold controls outside their own place.
+    if (SWindow* found = HitTest(child, pt))
+      return found;
+    if (inside && !child->IsMsgTransparent())
+      return child;
+  }
+  return nullptr;
+}
+
+void SHostWnd::SetHover(SWindow* swnd) {
+  if (swnd == hover_)
+    return;
+  base::WeakPtr<SNativeWnd> alive = GetWeakPtr();
+  SWindow* old = hover_;
+  hover_ = swnd;
+  if (old && IsSwndAlive(old))
+    old->SSendMessage(WM_MOUSELEAVE);
+  if (!alive.get())
+    return;
+  if (swnd && IsSwndAlive(swnd) && hover_ == swnd)
+    swnd->SSendMessage(WM_MOUSEHOVER);
+  if (alive.get())
+    UpdateCursorAndTip(hover_);
+}
+
+void SHostWnd::UpdateCursor(SWindow* swnd, CPoint pt) {
+  if (!window_)
+    return;
+  const std::string name = swnd ? swnd->GetCursorName(pt) : std::string();
+  if (name == cursor_name_)
+    return;
+  cursor_name_ = name;
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  if (!gdk_window)
+    return;
+  GdkCursor* cursor =
+      name.empty() ? nullptr
+                   : gdk_cursor_new_from_name(
+                         gdk_window_get_display(gdk_window), name.c_str());
+  gdk_window_set_cursor(gdk_window, cursor);
+  if (cursor)
+    g_object_unref(cursor);
+}
+
+void SHostWnd::UpdateCursorAndTip(SWindow* swnd) {
+  if (!window_)
+    return;
+  if (swnd && !swnd->tooltip().empty()) {
+    gtk_widget_set_tooltip_text(window_,
+                                base::UTF16ToUTF8(swnd->tooltip()).c_str());
+  } else {
+    gtk_widget_set_has_tooltip(window_, FALSE);
+  }
+}
+
+void SHostWnd::RouteMouse(UINT msg, CPoint pt, WPARAM keys) {
+  if (!root_)
+    return;
+  SWindow* target = capture_;
+  if (!target) {
+    target = HitTest(root_.get(), pt);
+    if (!target)
+      target = root_.get();
+  }
+  if (msg == WM_MOUSEMOVE && !capture_)
+    SetHover(target == root_.get() ? nullptr : target);
+  if (!IsSwndAlive(target))
+    return;
+  if (msg == WM_MOUSEMOVE)
+    UpdateCursor(target, pt);
+  if (target->IsDisabled(true) && msg != WM_MOUSEMOVE)
+    return;
+  // Presses keep the control that took them until the release.
+  if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN)
+    capture_ = target;
+  const bool release =
+      msg == WM_LBUTTONUP || msg == WM_RBUTTONUP || msg == WM_MBUTTONUP;
+  base::WeakPtr<SNativeWnd> alive = GetWeakPtr();
+  target->SSendMessage(msg, keys, MAKELPARAM(pt.x, pt.y));
+  if (!alive.get())
+    return;
+  if (release) {
+    capture_ = nullptr;
+    if (root_) {
+      SWindow* under = HitTest(root_.get(), pt);
+      SetHover(under);
+    }
+  }
+}
+
+gboolean SHostWnd::OnButtonThunk(GtkWidget*,
+                                 GdkEventButton* e,
+                                 SHostWnd* self) {
+  g_active = self;
+  if (!self->enabled_)
+    return TRUE;
+  const int f = self->GetScaleFactor();
+  CPoint pt{static_cast<int>(e->x * f), static_cast<int>(e->y * f)};
+  UINT msg = 0;
+  const bool down = e->type == GDK_BUTTON_PRESS;
+  const bool dbl = e->type == GDK_2BUTTON_PRESS;
+  if (e->type == GDK_3BUTTON_PRESS)
+    return TRUE;
+  switch (e->button) {
+    case 1:
+      msg = dbl ? WM_LBUTTONDBLCLK : down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+      break;
+    case 2:
+      msg = dbl ? WM_MBUTTONDBLCLK : down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+      break;
+    case 3:
+      msg = dbl ? WM_RBUTTONDBLCLK : down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+      break;
+    default:
+      return TRUE;
+  }
+  self->RouteMouse(msg, pt, KeysFromState(e->state));
+  return TRUE;
+}
+
+gboolean SHostWnd::OnMotionThunk(GtkWidget*,
+                                 GdkEventMotion* e,
+                                 SHostWnd* self) {
+  if (!self->enabled_)
+    return TRUE;
+  const int f = self->GetScaleFactor();
+  self->RouteMouse(WM_MOUSEMOVE,
+                   {static_cast<int>(e->x * f), static_cast<int>(e->y * f)},
+                   KeysFromState(e->state));
+  return TRUE;
+}
+
+gboolean SHostWnd::OnLeaveThunk(GtkWidget*,
+                                GdkEventCrossing* e,
+                                SHostWnd* self) {
+  if (e->mode == GDK_CROSSING_NORMAL && !self->capture_)
+    self->SetHover(nullptr);
+  return FALSE;
+}
+
+gboolean SHostWnd::OnScrollThunk(GtkWidget*,
+                                 GdkEventScroll* e,
+                                 SHostWnd* self) {
+  if (!self->enabled_ || !self->root_)
+    return TRUE;
+  int delta = 0;
+  if (e->direction == GDK_SCROLL_UP)
+    delta = 120;
+  else if (e->direction == GDK_SCROLL_DOWN)
+    delta = -120;
+  else if (e->direction == GDK_SCROLL_SMOOTH)
+    delta = static_cast<int>(-e->delta_y * 120);
+  const int f = self->GetScaleFactor();
+  CPoint pt{static_cast<int>(e->x * f), static_cast<int>(e->y * f)};
+  SWindow* target = self->HitTest(self->root_.get(), pt);
+  if (target) {
+    WPARAM wp = KeysFromState(e->state) |
+                (static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16);
+    target->SSendMessage(WM_MOUSEWHEEL, wp, MAKELPARAM(pt.x, pt.y));
+  }
+  return TRUE;
+}
+
+gboolean SHostWnd::OnKeyThunk(GtkWidget*, GdkEventKey* e, SHostWnd* self) {
+  if (!self->enabled_)
+    return TRUE;
+  const unsigned key = WindowsKeyFromGdk(e->keyval);
+  const bool down = e->type == GDK_KEY_PRESS;
+  base::WeakPtr<SNativeWnd> alive = self->GetWeakPtr();
+  if (SWindow* focus = self->focus_) {
+    bool handled = false;
+    LPARAM flags = down ? 0 : (1 << 30);
+    if (key) {
+      focus->SSendMessage(down ? WM_KEYDOWN : WM_KEYUP, key, flags, &handled);
+      if (!alive.get())
+        return TRUE;
+    }
+    const gunichar ch = gdk_keyval_to_unicode(e->keyval);
+    if (down && ch && self->focus_ == focus) {
+      bool char_handled = false;
+      focus->SSendMessage(WM_CHAR, ch, 0, &char_handled);
+      handled |= char_handled;
+      if (!alive.get())
+        return TRUE;
+    }
+    if (handled)
+      return TRUE;
+  }
+  if (down && key)
+    self->OnHostKeyDown(key);
+  return TRUE;
+}
+
+gboolean SHostWnd::OnDeleteThunk(GtkWidget*, GdkEvent*, SHostWnd* self) {
+  // A close request of the window system is WM_CLOSE; the window decides.
+  self->SendMessage(WM_CLOSE);
+  return TRUE;
+}
+
+void SHostWnd::BeginMoveDrag() {
+  SendMessage(WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+}
+
+bool SHostWnd::OnWindowGone(SWindow* swnd) {
+  alive_.erase(swnd);
+  if (hover_ == swnd)
+    hover_ = nullptr;
+  if (capture_ == swnd)
+    capture_ = nullptr;
+  if (focus_ == swnd)
+    focus_ = nullptr;
+  for (auto it = swnd_timers_.begin(); it != swnd_timers_.end();) {
+    if (it->first.first == swnd) {
+      g_source_remove(it->second);
+      it = swnd_timers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return true;
+}
+
+bool SHostWnd::IsSwndAlive(SWindow* swnd) const {
+  if (!swnd)
+    return false;
+  if (swnd == root_.get())
+    return true;
+  // Controls are alive while their host holds them in its tree.
+  std::vector<SWindow*> stack{root_.get()};
+  while (!stack.empty()) {
+    SWindow* w = stack.back();
+    stack.pop_back();
+    if (!w)
+      continue;
+    if (w == swnd)
+      return true;
+    for (auto& child : w->children())
+      stack.push_back(child.get());
+  }
+  return false;
+}
+
+bool SHostWnd::SetSwndTimer(SWindow* swnd, char id, UINT elapse_ms) {
+  KillSwndTimer(swnd, id);
+  struct Timer {
+    SHostWnd* host;
+    SWindow* swnd;
+    char id;
+  };
+  auto* timer = new Timer{this, swnd, id};
+  guint source = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, elapse_ms,
+      [](gpointer data) -> gboolean {
+        auto* t = static_cast<Timer*>(data);
+        t->swnd->SSendMessage(UM_SWND_TIMER, static_cast<WPARAM>(t->id), 0);
+        return G_SOURCE_CONTINUE;
+      },
+      timer, [](gpointer data) { delete static_cast<Timer*>(data); });
+  swnd_timers_[{swnd, id}] = source;
+  return true;
+}
+
+void SHostWnd::KillSwndTimer(SWindow* swnd, char id) {
+  auto it = swnd_timers_.find({swnd, id});
+  if (it == swnd_timers_.end())
+    return;
+  g_source_remove(it->second);
+  swnd_timers_.erase(it);
+}
+
+void SHostWnd::SetFocusSwnd(SWindow* swnd) {
+  if (focus_ == swnd)
+    return;
+  SWindow* old = focus_;
+  focus_ = swnd;
+  if (old)
+    old->SSendMessage(WM_KILLFOCUS);
+  if (swnd)
+    swnd->SSendMessage(WM_SETFOCUS);
+  if (old)
+    old->Invalidate();
+  if (swnd)
+    swnd->Invalidate();
+}
+
+void SHostWnd::SetCaptureSwnd(SWindow* swnd) {
+  capture_ = swnd;
+}
+
+LRESULT SHostWnd::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_DESTROY) {
+    OnDestroy();
+    return 0;
+  }
+  return SNativeWnd::DefWindowProc(msg, wp, lp);
+}
+
+void SHostWnd::DefWindowProcDestroy() {
+  OnDestroy();
+}
+
+void SHostWnd::OnDestroy() {
+  if (frame_source_) {
+    g_source_remove(frame_source_);
+    frame_source_ = 0;
+  }
+  timeline_.clear();
+  if (root_)
+    root_->DispatchDestroy();
+  for (auto& [key, source] : swnd_timers_)
+    g_source_remove(source);
+  swnd_timers_.clear();
+  hover_ = capture_ = focus_ = nullptr;
+}
+
+// SHostDialog -----------------------------------------------------------
+
+SHostDialog::SHostDialog(std::string layout_res_id)
+    : SHostWnd(std::move(layout_res_id)) {}
+
+SHostDialog::~SHostDialog() = default;
+
+int SHostDialog::DoModal(HWND owner) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  if (!IsWindow()) {
+    if (!Create(owner))
+      return -1;
+    SendMessage(WM_INITDIALOG, 0, 0);
+  }
+  if (ended_ || !IsWindow()) {
+    if (IsWindow())
+      DestroyWindow();
+    return result_;
+  }
+  HWND parent = owner_ ? owner_ : owner;
+  if (parent)
+    parent->EnableWindow(false);
+  gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
+  ShowWindow(SW_SHOWNORMAL);
+  modal_running_ = true;
+  base::WeakPtr<SNativeWnd> alive = GetWeakPtr();
+  base::WeakPtr<SNativeWnd> parent_alive =
+      parent ? parent->GetWeakPtr() : base::WeakPtr<SNativeWnd>();
+  RunModalLoop([this](std::function<void()> quit) { quit_ = std::move(quit); });
+  if (!alive.get())
+    return IDCANCEL_RESULT;
+  modal_running_ = false;
+  quit_ = nullptr;
+  if (SNativeWnd* p = parent_alive.get()) {
+    p->EnableWindow(true);
+    if (p->IsWindowVisible())
+      gtk_window_present(GTK_WINDOW(p->GetWidget()));
+  }
+  if (IsWindow())
+    DestroyWindow();
+  return result_;
+}
+
+void SHostDialog::EndDialog(int result) {
+  if (ended_)
+    return;
+  ended_ = true;
+  result_ = result;
+  if (modal_running_) {
+    if (quit_)
+      quit_();
+    return;
+  }
+  // Modeless: the window stays, hidden.
+  ShowWindow(SW_HIDE);
+}
+
+LRESULT SHostDialog::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CLOSE) {
+    EndDialog(IDCANCEL_RESULT);
+    return 0;
+  }
+  if (msg == WM_DESTROY && modal_running_ && quit_) {
+    // A modal dialog whose window goes ends its run.
+    auto quit = quit_;
+    SHostWnd::DefWindowProc(msg, wp, lp);
+    quit();
+    return 0;
+  }
+  return SHostWnd::DefWindowProc(msg, wp, lp);
+}
+
+}  // namespace SOUI

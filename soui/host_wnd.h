@@ -1,0 +1,274 @@
+// Host windows: SNativeWnd is a native window (an undecorated GTK
+// toplevel, RGBA visual where the screen has one) with window messages of
+// the Windows numbers and meaning: SendMessage runs the window's message
+// map at once, PostMessage queues the message on the UI thread. SHostWnd
+// hosts a tree of controls read from a layout resource: it paints them,
+// routes mouse, keys and focus to them, runs their timers and the
+// timeline, and lays them out at its layout scale (100 or 200).
+//
+// Geometry of host windows is in device pixels (a GDK scale factor of 2
+// makes a logical pixel two device pixels).
+//
+// Message handling: ProcessWindowMessage (the subclass's map) first, then
+// DefWindowProc: WM_CLOSE destroys the window, WM_SYSCOMMAND SC_MINIMIZE
+// iconifies it and SC_MOVE | HTCAPTION drags it, WM_DESTROY runs the
+// host's destroy handling (OnDestroy).
+//
+// Lifetime: DestroyWindow sends WM_DESTROY, destroys the native window and
+// then, from the message loop, calls OnFinalMessage, after which a
+// self-owning window may delete itself.
+//
+// UI thread only.
+
+#ifndef SOUI_HOST_WND_H_
+#define SOUI_HOST_WND_H_
+
+#include <gtk/gtk.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/memory/weak_ptr.h"
+#include "base/threading/thread_checker.h"
+#include "soui/event.h"
+#include "soui/swnd_types.h"
+#include "soui/timeline.h"
+
+namespace pugi {
+class xml_node;
+}
+
+namespace SOUI {
+
+class SWindow;
+
+class SNativeWnd {
+ public:
+  SNativeWnd();
+  SNativeWnd(const SNativeWnd&) = delete;
+  SNativeWnd& operator=(const SNativeWnd&) = delete;
+  virtual ~SNativeWnd();
+
+  // Runs the message map: ProcessWindowMessage, then DefWindowProc.
+  LRESULT SendMessage(UINT msg, WPARAM wp = 0, LPARAM lp = 0);
+  // Queues the message for the UI loop; dropped when the window is gone
+  // by then. False when the window does not exist.
+  bool PostMessage(UINT msg, WPARAM wp = 0, LPARAM lp = 0);
+
+  // The subclass's message map; true when it handled the message.
+  virtual bool ProcessWindowMessage(HWND hwnd,
+                                    UINT msg,
+                                    WPARAM wp,
+                                    LPARAM lp,
+                                    LRESULT& result);
+  virtual LRESULT DefWindowProc(UINT msg, WPARAM wp, LPARAM lp);
+
+  bool IsWindow() const { return window_ != nullptr; }
+  GtkWidget* GetWidget() const { return window_; }
+  // Destroys the window: WM_DESTROY, the native window, then (from the
+  // loop) OnFinalMessage.
+  void DestroyWindow();
+  // After the window's last message.
+  virtual void OnFinalMessage(HWND hwnd) {}
+
+  void ShowWindow(int cmd);
+  bool IsWindowVisible() const;
+  // The window's rectangle on the screen, in device pixels.
+  CRect GetWindowRect() const;
+  // Moves and sizes the window, in device pixels.
+  void SetWindowPos(int x, int y, int cx, int cy, UINT flags);
+  // Centres the window over `reference` when it is a visible window, else
+  // on the work area of the monitor the window is on.
+  void CenterWindow(HWND reference = nullptr);
+  void EnableWindow(bool enable);
+  bool IsWindowEnabled() const { return enabled_; }
+  void SetWindowText(const std::string& title);
+  HWND GetOwner() const { return owner_; }
+  // The window's DPI: 96 × the GDK scale factor of its monitor.
+  int GetDpi() const;
+  // The GDK scale factor (1 without a window).
+  int GetScaleFactor() const;
+
+  base::WeakPtr<SNativeWnd> GetWeakPtr() { return weak_factory_.GetWeakPtr(); }
+
+ protected:
+  // Creates the native toplevel with the class's properties.
+  void CreateNative(HWND owner, bool translucent, bool app_window);
+  // Called when the GDK scale factor of the window changes.
+  virtual void OnScaleFactorChanged() {}
+
+  THREAD_CHECKER(thread_checker_);
+  GtkWidget* window_ = nullptr;
+  HWND owner_ = nullptr;
+  bool enabled_ = true;
+  bool destroying_ = false;
+
+ private:
+  base::WeakPtrFactory<SNativeWnd> weak_factory_{this};
+};
+
+// The window that is the parent of new dialogs (the active window of the
+// thread): the last host window that received input or was shown, null
+// when none is visible.
+HWND GetActiveWindow();
+
+class SHostWnd : public SNativeWnd {
+ public:
+  // `layout_res_id`: "LAYOUT:NAME" of the window's layout.
+  explicit SHostWnd(std::string layout_res_id);
+  ~SHostWnd() override;
+
+  // Loads the layout and creates the window, owned by `owner`; a size of
+  // 0 lets the layout decide. Returns the window or null.
+  HWND Create(HWND owner, int x = 0, int y = 0, int cx = 0, int cy = 0);
+  // The same from a layout held by the caller (its root element).
+  HWND CreateFromLayout(const pugi::xml_node& layout,
+                        HWND owner,
+                        int x,
+                        int y,
+                        int cx,
+                        int cy);
+
+  SWindow* GetRoot() const { return root_.get(); }
+  SWindow* FindChildByName(const std::string& name) const;
+  template <class T>
+  T* FindChildByName2(const std::string& name) const {
+    return dynamic_cast<T*>(FindChildByName(name));
+  }
+
+  // The event map: events that no subscriber took. True when handled.
+  virtual bool OnEvent(EventArgs* event) { return false; }
+
+  // The timeline.
+  void RegisterTimelineHandler(ITimelineHandler* handler);
+  void UnregisterTimelineHandler(ITimelineHandler* handler);
+  bool IsTimelineRunning() const { return frame_source_ != 0; }
+
+  // The layout scale: 100 or 200. Setting it lays the controls out again.
+  int GetScale() const { return scale_; }
+  void SetScale(int scale);
+  // The design size of the layout, in layout units.
+  CSize GetDesignSize() const { return design_size_; }
+  // While set, size changes are not the user's: they are not recorded as
+  // the window's normal size.
+  void SetResizingByProgram(bool by_program) {
+    resizing_by_program_ = by_program;
+  }
+  CSize GetNormalSize() const { return normal_size_; }
+
+  void DefWindowProcDestroy();
+  LRESULT DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+  // Repaint requests and layout, in device pixels.
+  void InvalidateRect(const CRect& rect);
+  void RequestRelayout();
+
+  // Keys that no control took; true when handled. The default does
+  // nothing.
+  virtual bool OnHostKeyDown(unsigned windows_key) { return false; }
+
+  // Starts dragging the window with the pointer (caption).
+  void BeginMoveDrag();
+
+  // Used by the controls.
+  bool OnWindowGone(SWindow* swnd);
+  bool IsSwndAlive(SWindow* swnd) const;
+  bool SetSwndTimer(SWindow* swnd, char id, UINT elapse_ms);
+  void KillSwndTimer(SWindow* swnd, char id);
+  void SetFocusSwnd(SWindow* swnd);
+  SWindow* GetFocusSwnd() const { return focus_; }
+  void SetCaptureSwnd(SWindow* swnd);
+  // Time of the first frame drawn, for start-up measurements.
+  bool has_drawn() const { return has_drawn_; }
+
+ protected:
+  // The host's own destroy handling (WM_DESTROY): timeline and timers
+  // stop, the controls get WM_DESTROY.
+  void OnDestroy();
+  void OnScaleFactorChanged() override;
+  // Translucent windows: the layout's "translucent" attribute.
+  bool translucent() const { return translucent_; }
+
+ private:
+  static gboolean OnDrawThunk(GtkWidget*, cairo_t* cr, SHostWnd* self);
+  static gboolean OnButtonThunk(GtkWidget*, GdkEventButton* e, SHostWnd* self);
+  static gboolean OnMotionThunk(GtkWidget*, GdkEventMotion* e, SHostWnd* self);
+  static gboolean OnLeaveThunk(GtkWidget*, GdkEventCrossing* e, SHostWnd* self);
+  static gboolean OnKeyThunk(GtkWidget*, GdkEventKey* e, SHostWnd* self);
+  static gboolean OnScrollThunk(GtkWidget*, GdkEventScroll* e, SHostWnd* self);
+  static gboolean OnDeleteThunk(GtkWidget*, GdkEvent*, SHostWnd* self);
+  static gboolean OnFrameThunk(gpointer self);
+  static gboolean OnConfigureThunk(GtkWidget*,
+                                   GdkEventConfigure* e,
+                                   SHostWnd* self);
+
+  void Draw(cairo_t* cr);
+  void Layout();
+  SWindow* HitTest(SWindow* wnd, CPoint pt) const;
+  void SetHover(SWindow* swnd);
+  void UpdateCursorAndTip(SWindow* swnd);
+  void UpdateCursor(SWindow* swnd, CPoint pt);
+  void OnFrame();
+  // Mouse messages to the control under the pointer (or with capture).
+  void RouteMouse(UINT msg, CPoint pt, WPARAM keys);
+
+  std::string layout_res_id_;
+  std::unique_ptr<SWindow> root_;
+  CSize design_size_;
+  int scale_ = 100;
+  bool translucent_ = false;
+  bool resizing_by_program_ = false;
+  CSize normal_size_;
+  bool has_drawn_ = false;
+  bool relayout_pending_ = false;
+  std::string cursor_name_;
+
+  SWindow* hover_ = nullptr;
+  SWindow* capture_ = nullptr;
+  SWindow* focus_ = nullptr;
+  std::set<SWindow*> alive_;
+  std::vector<ITimelineHandler*> timeline_;
+  guint frame_source_ = 0;
+  // Per-control timers: GLib source per (control, id).
+  std::map<std::pair<SWindow*, char>, guint> swnd_timers_;
+};
+
+// A dialog host: DoModal runs the dialog modally in a nested loop on the
+// UI thread that keeps serving window messages and posted tasks;
+// EndDialog ends the modal run, or hides a modeless dialog.
+class SHostDialog : public SHostWnd {
+ public:
+  explicit SHostDialog(std::string layout_res_id);
+  ~SHostDialog() override;
+
+  // Creates the window when needed, sends WM_INITDIALOG when it was
+  // created here, disables the owner, shows the dialog and runs until
+  // EndDialog or the window's destruction. Returns the EndDialog result
+  // (IDCANCEL when the window went without one).
+  int DoModal(HWND owner = nullptr);
+  // Ends the modal run with `result`; a modeless dialog is hidden. A
+  // second end does nothing.
+  void EndDialog(int result);
+  bool IsModal() const { return modal_running_; }
+
+  // The extra handling of the dialog host: WM_CLOSE ends the dialog with
+  // IDCANCEL.
+  LRESULT DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  bool modal_running_ = false;
+  bool ended_ = false;
+  int result_ = IDCANCEL_RESULT;
+  // Quits the nested loop.
+  std::function<void()> quit_;
+};
+
+// Windows virtual-key code of a GDK key value (0 when none).
+unsigned WindowsKeyFromGdk(guint keyval);
+
+}  // namespace SOUI
+
+#endif  // SOUI_HOST_WND_H_

@@ -1,0 +1,20 @@
+// The nested loop of modal dialogs and message boxes. It runs on the UI
+// thread inside whatever called it (often a posted task) and keeps
+// serving window-system events, window messages and every posted task,
+// immediate and delayed, as the UI loop itself does: a worker's reply
+// posted while a message box is open runs while it is open.
+
+#ifndef SOUI_MODAL_LOOP_H_
+#define SOUI_MODAL_LOOP_H_
+
+#include <functional>
+
+namespace SOUI {
+
+// Runs a nested loop until the closure handed to `started` is called.
+void RunModalLoop(
+    const std::function<void(std::function<void()> quit)>& started);
+
+}  // namespace SOUI
+
+#endif  // SOUI_MODAL_LOOP_H_

@@ -1,0 +1,93 @@
+// The renderer: bitmaps decoded by the image decoder (gdk-pixbuf) into
+// cairo image surfaces, and the render target that windows paint into (a
+// cairo context in device pixels).
+
+#ifndef SOUI_RENDER_H_
+#define SOUI_RENDER_H_
+
+#include <cairo.h>
+
+#include <memory>
+#include <string>
+
+#include "soui/swnd_types.h"
+
+namespace SOUI {
+
+// Decodes image bytes (PNG, JPEG, ...) into premultiplied ARGB pixels.
+class IImgDecoderFactory {
+ public:
+  virtual ~IImgDecoderFactory() = default;
+  // A new image surface, or null when the bytes do not decode.
+  virtual cairo_surface_t* Decode(const void* data, size_t size) = 0;
+};
+
+// The decoder named "imgdecoder-gdip" (gdk-pixbuf), or null for any other
+// name.
+std::unique_ptr<IImgDecoderFactory> CreateImgDecoderFactory(
+    const std::string& name);
+
+class IBitmap {
+ public:
+  explicit IBitmap(IImgDecoderFactory* decoder) : decoder_(decoder) {}
+  IBitmap(const IBitmap&) = delete;
+  IBitmap& operator=(const IBitmap&) = delete;
+  ~IBitmap();
+
+  // Decodes `size` bytes; 0 on success, a negative value when they do not
+  // decode.
+  int LoadFromMemory(const void* data, size_t size);
+  int Width() const;
+  int Height() const;
+  cairo_surface_t* surface() const { return surface_; }
+
+ private:
+  IImgDecoderFactory* decoder_;
+  cairo_surface_t* surface_ = nullptr;
+};
+
+// Makes bitmaps; holds the image decoder.
+class IRenderFactory {
+ public:
+  IRenderFactory() = default;
+  IRenderFactory(const IRenderFactory&) = delete;
+  IRenderFactory& operator=(const IRenderFactory&) = delete;
+
+  void SetImgDecoderFactory(std::shared_ptr<IImgDecoderFactory> decoder) {
+    decoder_ = std::move(decoder);
+  }
+  IImgDecoderFactory* GetImgDecoderFactory() const { return decoder_.get(); }
+  // A new, empty bitmap; null without an image decoder.
+  std::shared_ptr<IBitmap> CreateBitmap();
+
+ private:
+  std::shared_ptr<IImgDecoderFactory> decoder_;
+};
+
+// The cairo render factory, or null when cairo cannot draw.
+std::shared_ptr<IRenderFactory> CreateRenderFactory();
+
+// What a window paints into: a cairo context whose unit is one device
+// pixel, clipped to the area being repainted.
+class IRenderTarget {
+ public:
+  explicit IRenderTarget(cairo_t* cr) : cr_(cr) {}
+  cairo_t* GetCairo() const { return cr_; }
+  // The area being repainted, in device pixels.
+  CRect GetClipBox() const;
+  // Draws `src` (a part of `bitmap`) stretched into `dst`, with `alpha`
+  // (0..255).
+  void DrawBitmap(const CRect& dst,
+                  cairo_surface_t* bitmap,
+                  const CRect& src,
+                  int alpha,
+                  bool tile = false);
+  void FillRect(const CRect& rect, uint32_t argb);
+
+ private:
+  cairo_t* cr_;
+};
+
+}  // namespace SOUI
+
+#endif  // SOUI_RENDER_H_

@@ -1,0 +1,100 @@
+// Skins: image lists of 1, 3, 4 or 8 equal-width state frames (normal,
+// hover, pressed, disabled, ...), frames with margins that stretch only
+// their middle, tiled or stretched; one name may carry an entry per layout
+// scale (100, 200).
+
+#ifndef SOUI_SKIN_H_
+#define SOUI_SKIN_H_
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "soui/render.h"
+
+namespace pugi {
+class xml_node;
+}
+
+namespace SOUI {
+
+class SApplication;
+
+// Button states, as frame indexes.
+inline constexpr int kStateNormal = 0;
+inline constexpr int kStateHover = 1;
+inline constexpr int kStatePushDown = 2;
+inline constexpr int kStateDisable = 3;
+
+class ISkinObj {
+ public:
+  virtual ~ISkinObj() = default;
+  // Draws the frame of `state` (a state beyond the skin's frames draws
+  // frame 0) into `rect` with `alpha`.
+  virtual void Draw(IRenderTarget* rt,
+                    const CRect& rect,
+                    int state,
+                    int alpha) const = 0;
+  virtual int GetStates() const = 0;
+  // The size of one frame, in device pixels at the skin's scale.
+  virtual CSize GetSkinSize() const = 0;
+  int scale() const { return scale_; }
+  void set_scale(int scale) { scale_ = scale; }
+
+ private:
+  int scale_ = 100;
+};
+
+class SSkinImgList : public ISkinObj {
+ public:
+  SSkinImgList(std::shared_ptr<IBitmap> image, int states, bool tile);
+  void Draw(IRenderTarget* rt,
+            const CRect& rect,
+            int state,
+            int alpha) const override;
+  int GetStates() const override { return states_; }
+  CSize GetSkinSize() const override;
+
+ protected:
+  CRect FrameRect(int state) const;
+  std::shared_ptr<IBitmap> image_;
+  int states_;
+  bool tile_;
+};
+
+// An image list whose frames keep their margins and stretch (or tile)
+// only their middle.
+class SSkinImgFrame : public SSkinImgList {
+ public:
+  SSkinImgFrame(std::shared_ptr<IBitmap> image,
+                int states,
+                bool tile,
+                const CRect& margins);
+  void Draw(IRenderTarget* rt,
+            const CRect& rect,
+            int state,
+            int alpha) const override;
+
+ private:
+  CRect margins_;
+};
+
+// The named skins of an application.
+class SSkinPool {
+ public:
+  // Loads the skins of a skin table; entries whose image is missing or
+  // does not decode are skipped (and logged).
+  void LoadSkins(SApplication* app, const pugi::xml_node& table);
+  void AddSkin(const std::string& name, std::shared_ptr<ISkinObj> skin);
+  // The entry of `name` for `scale`: the one of that scale, else the one
+  // of scale 100, else the first; null when the name is unknown.
+  const ISkinObj* GetSkin(const std::string& name, int scale) const;
+
+ private:
+  std::map<std::string, std::vector<std::shared_ptr<ISkinObj>>> skins_;
+};
+
+}  // namespace SOUI
+
+#endif  // SOUI_SKIN_H_

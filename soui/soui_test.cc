@@ -1,0 +1,434 @@
+// The toolkit under a private X server: layout, skins per scale, controls
+// and events driven by real pointer and key input, the timeline, posted
+// window messages, and message boxes answered as a user does while posted
+// tasks keep running.
+
+#include <cairo.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "base/at_exit.h"
+#include "base/bind.h"
+#include "base/location.h"
+#include "base/message_loop/message_loop.h"
+#include "base/run_loop.h"
+#include "base/threading/thread.h"
+#include "base/time/time.h"
+#include "platform/message_box.h"
+#include "soui/app.h"
+#include "soui/controls.h"
+#include "soui/dpi.h"
+#include "soui/host_wnd.h"
+#include "soui/window.h"
+#include "tests/support/x_display.h"
+
+namespace SOUI {
+namespace {
+
+// A PNG of `frames` frames of w × h, each filled with its own grey.
+std::string MakePng(int w, int h, int frames) {
+  cairo_surface_t* s =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * frames, h);
+  cairo_t* cr = cairo_create(s);
+  for (int i = 0; i < frames; ++i) {
+    cairo_set_source_rgb(cr, 0.2 + 0.2 * i, 0.2, 0.2);
+    cairo_rectangle(cr, i * w, 0, w, h);
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  std::string png;
+  cairo_surface_write_to_png_stream(
+      s,
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(
+            reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &png);
+  cairo_surface_destroy(s);
+  return png;
+}
+
+constexpr char kUiDef[] = R"(<uidef>
+  <font face="微软雅黑" size="12"/>
+  <string src="values:string"/>
+  <color src="values:color"/>
+  <skin src="values:skin"/>
+  <style><class name="normalbtn" colorText="#385e8b" cursor="hand"/></style>
+  <objattr><imgbtn class="normalbtn"/></objattr>
+</uidef>)";
+
+constexpr char kLayout[] = R"(<SOUI name="testWindow" title="@string/title"
+    width="400" height="300" translucent="1" appWnd="1">
+  <root>
+    <caption size="-2,-2" colorBkgnd="#204060">
+      <window name="bg" pos="0,0" size="400,300" skin="skin_bg" msgTransparent="1"/>
+      <hbox name="row" pos="10,10" size="-1,32" interval="6" gravity="center">
+        <imgbtn name="btn_a" size="40,20" skin="skin_btn" tip="A"/>
+        <imgbtn name="btn_b" size="40,32" skin="skin_btn" animate="1"/>
+      </hbox>
+      <vbox name="col" pos="10,100" size="200,100" gravity="center">
+        <text name="label" size="100,20" colorText="@color/white">hello</text>
+        <progress name="bar" size="-2,6" min="0" max="100" bkgndSkin="skin_btn" posSkin="skin_btn"/>
+      </vbox>
+      <window name="hidden" pos="300,200" size="20,20" show="0"/>
+    </caption>
+  </root>
+</SOUI>)";
+
+class TestHost : public SHostWnd {
+ public:
+  TestHost() : SHostWnd("LAYOUT:XML_TEST") {}
+  bool OnEvent(EventArgs* event) override {
+    if (event->GetID() == EVT_CMD)
+      commands.push_back(event->nameFrom);
+    return false;
+  }
+  bool ProcessWindowMessage(HWND,
+                            UINT msg,
+                            WPARAM wp,
+                            LPARAM lp,
+                            LRESULT& result) override {
+    if (msg == WM_USER + 1) {
+      user_messages.push_back(static_cast<int>(wp));
+      result = 7;
+      return true;
+    }
+    return false;
+  }
+  std::vector<std::string> commands;
+  std::vector<int> user_messages;
+};
+
+class SouiTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    display_ = new suite_test::XDisplay();
+    ASSERT_TRUE(display_->Start(1920, 1080));
+  }
+  static void TearDownTestSuite() {
+    delete display_;
+    display_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(display_);
+    render_ = CreateRenderFactory();
+    render_->SetImgDecoderFactory(CreateImgDecoderFactory("imgdecoder-gdip"));
+    app_ = std::make_unique<SApplication>(render_, "/tmp", "TEST_HOST", reg_);
+    auto res = std::make_unique<SResProviderMem>();
+    res->Add("uidef", "xml_init", kUiDef);
+    res->Add("values", "string",
+             "<string><title value=\"Test Window\"/></string>");
+    res->Add("values", "color",
+             "<color><white value=\"rgb(255,255,255)\"/></color>");
+    res->Add("values", "skin", R"(<skin>
+      <imglist name="skin_btn" src="PNG:IMG_BTN" states="3"/>
+      <imglist name="skin_bg" src="png:img_bg" scale="100"/>
+      <imglist name="skin_bg" src="PNG:IMG_BG2" scale="200"/>
+      <imglist name="skin_broken" src="PNG:NOT_THERE"/>
+    </skin>)");
+    res->Add("PNG", "IMG_BTN", MakePng(40, 32, 3));
+    res->Add("PNG", "IMG_BG", MakePng(400, 300, 1));
+    res->Add("PNG", "IMG_BG2", MakePng(800, 600, 1));
+    res->Add("LAYOUT", "XML_TEST", kLayout);
+    ASSERT_TRUE(app_->AddResProvider(std::move(res), "uidef:xml_init"));
+  }
+  void TearDown() override { app_.reset(); }
+
+  // Runs the loop for `ms` milliseconds.
+  void RunFor(int ms) {
+    base::RunLoop run_loop;
+    loop_.task_runner()->PostDelayedTask(FROM_HERE, run_loop.QuitClosure(),
+                                         base::TimeDelta::FromMilliseconds(ms));
+    run_loop.Run();
+  }
+  // Runs the loop until `done` or 10 s.
+  bool RunUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 400 && !done(); ++i)
+      RunFor(25);
+    return done();
+  }
+
+  static suite_test::XDisplay* display_;
+  base::ShadowingAtExitManager at_exit_;
+  base::MessageLoopForUI loop_;
+  SObjectDefaultRegister reg_;
+  std::shared_ptr<IRenderFactory> render_;
+  std::unique_ptr<SApplication> app_;
+};
+
+suite_test::XDisplay* SouiTest::display_ = nullptr;
+
+TEST_F(SouiTest, ResourcesTablesAndSkins) {
+  std::string bytes;
+  EXPECT_TRUE(app_->GetRawBuffer("layout:xml_test", &bytes));
+  EXPECT_FALSE(app_->GetRawBuffer("LAYOUT:NONE", &bytes));
+  EXPECT_EQ("Test Window", app_->GetString("title"));
+  uint32_t argb = 0;
+  ASSERT_TRUE(app_->ParseColor("@color/white", &argb));
+  EXPECT_EQ(0xFFFFFFFFu, argb);
+  ASSERT_TRUE(app_->ParseColor("#385e8b", &argb));
+  EXPECT_EQ(0xFF385E8Bu, argb);
+  EXPECT_FALSE(app_->ParseColor("nonsense", &argb));
+
+  const ISkinObj* btn = app_->skins().GetSkin("skin_btn", 100);
+  ASSERT_TRUE(btn);
+  EXPECT_EQ(3, btn->GetStates());
+  EXPECT_EQ(40, btn->GetSkinSize().cx);
+  EXPECT_EQ(btn, app_->skins().GetSkin("skin_btn", 200));  // falls back
+  EXPECT_EQ(400, app_->skins().GetSkin("skin_bg", 100)->GetSkinSize().cx);
+  EXPECT_EQ(800, app_->skins().GetSkin("skin_bg", 200)->GetSkinSize().cx);
+  EXPECT_EQ(nullptr, app_->skins().GetSkin("skin_broken", 100));
+
+  const SNamedID ids[] = {{"_name_start", 65535}};
+  app_->SetNamedID(ids, 1);
+  EXPECT_EQ(65535, app_->GetNamedID("_name_start"));
+}
+
+TEST_F(SouiTest, LayoutAtBothScales) {
+  TestHost host;
+  ASSERT_TRUE(host.Create(nullptr));
+  EXPECT_EQ(CRect(0, 0, 400, 300), CRect(0, 0, host.GetWindowRect().Width(),
+                                         host.GetWindowRect().Height()));
+  // The row: 40 × 20 centred in 32, 6 apart; the column centres its text
+  // and fills its width with the bar.
+  EXPECT_EQ(CRect(10, 16, 50, 36),
+            host.FindChildByName("btn_a")->GetWindowRect());
+  EXPECT_EQ(CRect(56, 10, 96, 42),
+            host.FindChildByName("btn_b")->GetWindowRect());
+  EXPECT_EQ(CRect(60, 100, 160, 120),
+            host.FindChildByName("label")->GetWindowRect());
+  EXPECT_EQ(CRect(10, 120, 210, 126),
+            host.FindChildByName("bar")->GetWindowRect());
+  EXPECT_FALSE(host.FindChildByName("hidden")->IsVisible());
+  EXPECT_EQ(u"hello", host.FindChildByName("label")->GetWindowText());
+  EXPECT_EQ(nullptr, host.FindChildByName("nothing"));
+  EXPECT_TRUE(host.FindChildByName2<SProgress>("bar"));
+  EXPECT_EQ(nullptr, host.FindChildByName2<SProgress>("label"));
+
+  // Scale 200: everything doubles; the window follows ResizeForScale.
+  ResizeForScale(&host, 200, 0, 0, 400, 300);
+  RunFor(50);
+  EXPECT_EQ(200, host.GetScale());
+  EXPECT_EQ(800, host.GetWindowRect().Width());
+  EXPECT_EQ(400, host.GetNormalSize().cx);  // not the user's size
+  EXPECT_EQ(CRect(20, 32, 100, 72),
+            host.FindChildByName("btn_a")->GetWindowRect());
+  // The same scale again changes nothing.
+  ResizeForScale(&host, 200, 50, 50, 10, 10);
+  EXPECT_EQ(800, host.GetWindowRect().Width());
+  host.DestroyWindow();
+}
+
+TEST_F(SouiTest, ClicksHoverAndAttributes) {
+  TestHost host;
+  ASSERT_TRUE(host.Create(nullptr, 100, 100));
+  std::vector<std::string> ups, hovers;
+  host.FindChildByName("btn_b")->SubscribeEvent(
+      EVT_LBUTTONUP, [&](EventArgs* e) {
+        ups.push_back(e->nameFrom);
+        return false;  // the event map still sees the command
+      });
+  host.FindChildByName("btn_a")->SubscribeEvent(EVT_MOUSE_HOVER,
+                                                [&](EventArgs* e) {
+                                                  hovers.push_back(e->nameFrom);
+                                                  return true;
+                                                });
+  host.ShowWindow(SW_SHOWNORMAL);
+  const std::string id = suite_test::WaitForWindow("Test Window");
+  ASSERT_FALSE(id.empty());
+  RunFor(200);
+
+  std::thread hands([&] {
+    suite_test::MoveInWindow(id, 20, 25);   // btn_a
+    suite_test::ClickInWindow(id, 70, 20);  // btn_b
+  });
+  EXPECT_TRUE(RunUntil([&] { return !host.commands.empty(); }));
+  hands.join();
+  EXPECT_EQ(std::vector<std::string>{"btn_b"}, host.commands);
+  EXPECT_EQ(std::vector<std::string>{"btn_b"}, ups);
+  EXPECT_EQ(std::vector<std::string>{"btn_a"}, hovers);
+  // The hover animation ran on the timeline and stopped by itself.
+  EXPECT_TRUE(RunUntil([&] { return !host.IsTimelineRunning(); }));
+
+  // A disabled button takes no click; the caption takes the rest.
+  host.FindChildByName("btn_b")->EnableWindow(false);
+  std::thread again([&] { suite_test::ClickInWindow(id, 70, 20); });
+  RunFor(500);
+  again.join();
+  EXPECT_EQ(1u, host.commands.size());
+
+  // "show" after loading hides and shows.
+  SWindow* label = host.FindChildByName("label");
+  label->SetAttribute("show", "0", false);
+  EXPECT_FALSE(label->IsVisible());
+  label->SetAttribute("show", "1", false);
+  EXPECT_TRUE(label->IsVisible());
+  SProgress* bar = host.FindChildByName2<SProgress>("bar");
+  bar->SetValue(150);
+  EXPECT_EQ(100, bar->GetValue());
+  bar->SetValue(-5);
+  EXPECT_EQ(0, bar->GetValue());
+  suite_test::Screenshot(std::filesystem::path(SUITE_TEST_DIR) /
+                         "artifacts/soui_test_window.png");
+  host.DestroyWindow();
+}
+
+struct Ticker : ITimelineHandler {
+  void OnNextFrame() override { ++frames; }
+  int frames = 0;
+};
+
+TEST_F(SouiTest, TimelineRunsOnlyWithHandlers) {
+  TestHost host;
+  ASSERT_TRUE(host.Create(nullptr));
+  Ticker a, b;
+  EXPECT_FALSE(host.IsTimelineRunning());
+  host.RegisterTimelineHandler(&a);
+  host.RegisterTimelineHandler(&a);  // once only
+  host.RegisterTimelineHandler(&b);
+  EXPECT_TRUE(host.IsTimelineRunning());
+  RunFor(200);
+  EXPECT_GE(a.frames, 5);
+  EXPECT_EQ(a.frames, b.frames);
+  host.UnregisterTimelineHandler(&a);
+  EXPECT_TRUE(host.IsTimelineRunning());
+  host.UnregisterTimelineHandler(&b);
+  EXPECT_FALSE(host.IsTimelineRunning());
+  const int frames = a.frames;
+  RunFor(100);
+  EXPECT_EQ(frames, a.frames);
+  host.DestroyWindow();
+}
+
+TEST_F(SouiTest, SendAndPostMessages) {
+  auto host = std::make_unique<TestHost>();
+  ASSERT_TRUE(host->Create(nullptr));
+  EXPECT_EQ(7, host->SendMessage(WM_USER + 1, 1, 0));
+  EXPECT_TRUE(host->PostMessage(WM_USER + 1, 2, 0));
+  EXPECT_EQ(std::vector<int>{1}, host->user_messages);
+  RunFor(50);
+  EXPECT_EQ((std::vector<int>{1, 2}), host->user_messages);
+  // A message posted to a window that goes before it is delivered is
+  // dropped.
+  host->PostMessage(WM_USER + 1, 3, 0);
+  host.reset();
+  RunFor(50);
+}
+
+// Presses `key` in the message box titled `caption` once it shows.
+std::thread AnswerBox(const std::string& caption,
+                      const std::string& key,
+                      std::atomic<bool>* seen) {
+  return std::thread([caption, key, seen] {
+    const std::string id = suite_test::WaitForWindow(caption);
+    if (id.empty())
+      return;
+    *seen = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    suite_test::PressKey(id, key);
+  });
+}
+
+TEST_F(SouiTest, MessageBoxAnswersAndKeepsTasksRunning) {
+  struct Case {
+    unsigned type;
+    const char* key;
+    int result;
+  } cases[] = {
+      {MB_OKCANCEL, "Return", IDOK},
+      {MB_OKCANCEL, "Escape", IDCANCEL},
+      {MB_OK, "Escape", IDOK},
+      {MB_YESNO | MB_DEFBUTTON2, "Return", IDNO},
+  };
+  base::Thread worker("worker");
+  ASSERT_TRUE(worker.Start());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::atomic<bool> seen{false};
+    std::thread hands = AnswerBox("提示", c.key, &seen);
+    int result = -1;
+    bool reply_ran_while_open = false;
+    bool box_open = false;
+    // The box opens inside a posted task; a worker's reply posted to the UI
+    // thread meanwhile runs while the box is open.
+    auto ui = loop_.task_runner();
+    base::RunLoop done;
+    ui->PostTask(FROM_HERE, [&] {
+      worker.task_runner()->PostDelayedTask(
+          FROM_HERE,
+          [&, ui] {
+            ui->PostTask(FROM_HERE, [&] { reply_ran_while_open = box_open; });
+          },
+          base::TimeDelta::FromMilliseconds(100));
+      box_open = true;
+      result = MessageBoxW(nullptr, u"继续吗？", u"提示", c.type);
+      box_open = false;
+      done.Quit();
+    });
+    done.Run();
+    hands.join();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(c.result, result);
+    EXPECT_TRUE(reply_ran_while_open);
+    EXPECT_TRUE(RunUntil([] { return !suite_test::WindowExists("提示"); }));
+  }
+  worker.Stop();
+}
+
+TEST_F(SouiTest, ModalDialogDisablesItsOwnerAndEnds) {
+  TestHost owner;
+  ASSERT_TRUE(owner.Create(nullptr));
+  owner.ShowWindow(SW_SHOWNORMAL);
+  struct Dialog : SHostDialog {
+    Dialog() : SHostDialog("LAYOUT:XML_TEST") {}
+    bool ProcessWindowMessage(HWND,
+                              UINT msg,
+                              WPARAM,
+                              LPARAM,
+                              LRESULT&) override {
+      if (msg == WM_INITDIALOG)
+        inits++;
+      return false;
+    }
+    int inits = 0;
+  } dialog;
+  bool owner_disabled = false;
+  loop_.task_runner()->PostDelayedTask(
+      FROM_HERE,
+      [&] {
+        owner_disabled = !owner.IsWindowEnabled();
+        dialog.EndDialog(5);
+        dialog.EndDialog(6);  // a second end does nothing
+      },
+      base::TimeDelta::FromMilliseconds(200));
+  EXPECT_EQ(5, dialog.DoModal(&owner));
+  EXPECT_EQ(1, dialog.inits);
+  EXPECT_TRUE(owner_disabled);
+  EXPECT_TRUE(owner.IsWindowEnabled());
+  EXPECT_FALSE(dialog.IsWindow());
+  owner.DestroyWindow();
+}
+
+TEST_F(SouiTest, ScreenScaleClassOfTheMonitor) {
+  // 1920 × 1080 at scale factor 1.
+  EXPECT_EQ(100, GetScreenScaleClass());
+  TestHost host;
+  ASSERT_TRUE(host.Create(nullptr));
+  EXPECT_EQ(96, host.GetDpi());
+  EXPECT_EQ(100, GetWindowDpiScale(&host));
+  UpdateDpiFollowFlag(&host);
+  EXPECT_TRUE(GetDpiFollowFlag());
+  EXPECT_EQ(100, DpiClassOfScale(149));
+  EXPECT_EQ(200, DpiClassOfScale(150));
+  host.DestroyWindow();
+}
+
+}  // namespace
+}  // namespace SOUI

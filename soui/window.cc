@@ -1,0 +1,646 @@
+#include "soui/window.h"
+
+#include <pango/pangocairo.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <pugixml.hpp>
+
+#include "base/logging.h"
+#include "base/strings/utf_string_conversions.h"
+#include "soui/app.h"
+#include "soui/host_wnd.h"
+#include "soui/skin.h"
+
+namespace SOUI {
+
+namespace {
+
+int ParseSize(const std::string& v) {
+  if (v == "full" || v == "-2")
+    return -2;
+  if (v == "wrap" || v == "-1")
+    return -1;
+  return atoi(v.c_str());
+}
+
+bool ParseBool(const std::string& v) {
+  return v == "1" || v == "true";
+}
+
+}  // namespace
+
+EventArgs::EventArgs(int event_id, SWindow* s) : id(event_id), sender(s) {
+  if (s) {
+    nameFrom = s->GetName();
+    idFrom = s->GetID();
+  }
+}
+
+SWindow::SWindow() = default;
+
+SWindow::~SWindow() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  if (host_)
+    host_->OnWindowGone(this);
+}
+
+bool SWindow::SetAttribute(const std::string& name,
+                           const std::string& raw,
+                           bool loading) {
+  SApplication* app = SApplication::getSingletonPtr();
+  const std::string value = app ? app->ResolveString(raw) : raw;
+  attributes_[name] = value;
+  bool relayout = false;
+  if (name == "name") {
+    name_ = value;
+  } else if (name == "id") {
+    id_ = atoi(value.c_str());
+  } else if (name == "pos") {
+    has_pos_ = sscanf(value.c_str(), "%d,%d", &pos_x_, &pos_y_) == 2;
+    relayout = true;
+  } else if (name == "size") {
+    const size_t comma = value.find(',');
+    if (comma != std::string::npos) {
+      width_ = ParseSize(value.substr(0, comma));
+      height_ = ParseSize(value.substr(comma + 1));
+    }
+    relayout = true;
+  } else if (name == "width") {
+    width_ = ParseSize(value);
+    relayout = true;
+  } else if (name == "height") {
+    height_ = ParseSize(value);
+    relayout = true;
+  } else if (name == "layout") {
+    layout_ = value == "hbox"   ? Layout::kHBox
+              : value == "vbox" ? Layout::kVBox
+                                : Layout::kAbsolute;
+    relayout = true;
+  } else if (name == "interval") {
+    interval_ = atoi(value.c_str());
+    relayout = true;
+  } else if (name == "gravity") {
+    gravity_ = value;
+    relayout = true;
+  } else if (name == "extend") {
+    sscanf(value.c_str(), "%d,%d,%d,%d", &extend_.left, &extend_.top,
+           &extend_.right, &extend_.bottom);
+  } else if (name == "extend_top") {
+    extend_.top = atoi(value.c_str());
+  } else if (name == "padding") {
+    sscanf(value.c_str(), "%d,%d,%d,%d", &padding_.left, &padding_.top,
+           &padding_.right, &padding_.bottom);
+    relayout = true;
+  } else if (name == "show" || name == "visible") {
+    visible_ = ParseBool(value);
+    relayout = !display_;
+  } else if (name == "display") {
+    display_ = ParseBool(value);
+    relayout = true;
+  } else if (name == "enable") {
+    disabled_ = !ParseBool(value);
+  } else if (name == "msgTransparent") {
+    msg_transparent_ = ParseBool(value);
+  } else if (name == "focusable") {
+    focusable_ = ParseBool(value);
+  } else if (name == "skin") {
+    skin_name_ = value;
+  } else if (name == "text") {
+    text_ = base::UTF8ToUTF16(value);
+    relayout = width_ == -1 || height_ == -1;
+  } else if (name == "tip") {
+    tip_ = base::UTF8ToUTF16(value);
+  } else if (name == "cursor") {
+    cursor_ = value;
+  } else if (name == "alpha") {
+    alpha_ = std::clamp(atoi(value.c_str()), 0, 255);
+  } else if (name == "colorText") {
+    has_text_color_ = app && app->ParseColor(value, &text_color_);
+  } else if (name == "colorTextDisable") {
+    has_disabled_color_ = app && app->ParseColor(value, &disabled_color_);
+  } else if (name == "font") {
+    // "adding:n": n steps (2 px each) larger than the default font;
+    // "underline:1".
+    int adding = 0;
+    const size_t at = value.find("adding:");
+    if (at != std::string::npos)
+      sscanf(value.c_str() + at + 7, "%d", &adding);
+    font_adding_ = adding;
+    underline_ = value.find("underline:1") != std::string::npos;
+  } else if (name == "colorBkgnd") {
+    has_bkgnd_color_ = app && app->ParseColor(value, &bkgnd_color_);
+  } else if (name == "colorBorder") {
+    has_border_color_ = app && app->ParseColor(value, &border_color_);
+  } else if (name == "multiLines") {
+    multi_lines_ = ParseBool(value);
+  } else if (name == "align") {
+    align_ = value;
+  } else if (name == "class" || name == "margin-x" || name == "textMode" ||
+             name == "animate" || name == "fontHover") {
+    // Known; read by the classes that use them.
+  } else {
+    return false;
+  }
+  if (!loading) {
+    if (relayout)
+      RequestRelayout();
+    Invalidate();
+  }
+  return true;
+}
+
+std::string SWindow::GetAttribute(const std::string& name) const {
+  auto it = attributes_.find(name);
+  return it == attributes_.end() ? std::string() : it->second;
+}
+
+void SWindow::InitFromXml(const pugi::xml_node& node) {
+  SApplication* app = SApplication::getSingletonPtr();
+  // Style: the kind's default class, the class named by the node, then the
+  // node's own attributes.
+  auto apply_style = [&](const std::string& cls) {
+    if (const auto* style = app ? app->GetStyle(cls) : nullptr) {
+      for (const auto& [key, value] : *style)
+        SetAttribute(key, value, true);
+    }
+  };
+  if (app)
+    apply_style(app->GetDefaultClass(node.name()));
+  apply_style(node.attribute("class").as_string());
+  for (pugi::xml_attribute attr : node.attributes())
+    SetAttribute(attr.name(), attr.as_string(), true);
+  if (node.text() && !node.first_child().first_child() &&
+      node.first_child().type() == pugi::node_pcdata) {
+    SetAttribute("text", node.text().as_string(), true);
+  }
+  for (pugi::xml_node child : node.children()) {
+    if (child.type() != pugi::node_element)
+      continue;
+    std::unique_ptr<SWindow> wnd =
+        app ? app->CreateWindowByName(child.name()) : nullptr;
+    if (!wnd) {
+      LOG(WARNING) << "unknown control class " << child.name();
+      continue;
+    }
+    SWindow* raw = InsertChild(std::move(wnd));
+    raw->InitFromXml(child);
+  }
+}
+
+SWindow* SWindow::InsertChild(std::unique_ptr<SWindow> child) {
+  child->parent_ = this;
+  child->host_ = host_;
+  children_.push_back(std::move(child));
+  return children_.back().get();
+}
+
+SWindow* SWindow::FindChildByName(const std::string& name) {
+  for (auto& child : children_) {
+    if (child->name_ == name)
+      return child.get();
+    if (SWindow* found = child->FindChildByName(name))
+      return found;
+  }
+  return nullptr;
+}
+
+SHostWnd* SWindow::GetContainer() const {
+  return host_;
+}
+
+HWND SWindow::GetHostHwnd() const {
+  return host_;
+}
+
+bool SWindow::IsVisible(bool check_parent) const {
+  if (!visible_)
+    return false;
+  return !check_parent || !parent_ || parent_->IsVisible(true);
+}
+
+void SWindow::SetVisible(bool visible, bool update) {
+  SetAttribute("show", visible ? "1" : "0", !update);
+}
+
+bool SWindow::IsDisabled(bool check_parent) const {
+  if (disabled_)
+    return true;
+  return check_parent && parent_ && parent_->IsDisabled(true);
+}
+
+void SWindow::EnableWindow(bool enable, bool update) {
+  disabled_ = !enable;
+  if (!enable) {
+    pushed_ = false;
+  }
+  if (update)
+    Invalidate();
+}
+
+void SWindow::SetWindowText(const std::u16string& text) {
+  text_ = text;
+  if (width_ == -1 || height_ == -1)
+    RequestRelayout();
+  Invalidate();
+}
+
+CRect SWindow::GetHitRect() const {
+  return CRect(rect_.left - Scaled(extend_.left),
+               rect_.top - Scaled(extend_.top),
+               rect_.right + Scaled(extend_.right),
+               rect_.bottom + Scaled(extend_.bottom));
+}
+
+int SWindow::GetScale() const {
+  return host_ ? host_->GetScale() : 100;
+}
+
+int SWindow::Scaled(int units) const {
+  return units * GetScale() / 100;
+}
+
+void SWindow::Invalidate() {
+  InvalidateRect(rect_);
+}
+
+void SWindow::InvalidateRect(const CRect& rect) {
+  if (host_ && IsVisible(true))
+    host_->InvalidateRect(rect);
+}
+
+void SWindow::SubscribeEvent(int event_id, EventHandler handler) {
+  subscribers_[event_id].push_back(std::move(handler));
+}
+
+bool SWindow::FireEvent(EventArgs* event) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  auto it = subscribers_.find(event->id);
+  if (it != subscribers_.end()) {
+    // A handler may subscribe more; run the ones present now.
+    std::vector<EventHandler> handlers = it->second;
+    for (auto& handler : handlers) {
+      if (handler(event)) {
+        event->handled = true;
+        return true;
+      }
+    }
+  }
+  if (host_ && host_->OnEvent(event)) {
+    event->handled = true;
+    return true;
+  }
+  return false;
+}
+
+LRESULT SWindow::SSendMessage(UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
+  LRESULT result = 0;
+  const bool took = ProcessSwndMessage(msg, wp, lp, &result);
+  if (handled)
+    *handled = took;
+  return result;
+}
+
+bool SWindow::ProcessSwndMessage(UINT msg,
+                                 WPARAM wp,
+                                 LPARAM lp,
+                                 LRESULT* result) {
+  CPoint pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  switch (msg) {
+    case WM_MOUSEHOVER: {
+      hover_ = true;
+      Invalidate();
+      EventSwndMouseHover event(this);
+      FireEvent(&event);
+      return true;
+    }
+    case WM_MOUSELEAVE: {
+      hover_ = false;
+      Invalidate();
+      EventSwndMouseLeave event(this);
+      FireEvent(&event);
+      return true;
+    }
+    case WM_LBUTTONDOWN:
+      if (focusable_)
+        SetFocus();
+      pushed_ = true;
+      Invalidate();
+      return true;
+    case WM_LBUTTONUP: {
+      const bool was_pushed = pushed_;
+      pushed_ = false;
+      Invalidate();
+      EventLButtonUp up(this);
+      FireEvent(&up);
+      // The event may have ended the window; the host checks liveness.
+      if (was_pushed && host_ && host_->IsSwndAlive(this) &&
+          GetHitRect().PtInRect(pt) && !IsDisabled(true)) {
+        EventCmd cmd(this);
+        FireEvent(&cmd);
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool SWindow::SetTimer(char id, UINT elapse_ms) {
+  return host_ && host_->SetSwndTimer(this, id, elapse_ms);
+}
+
+void SWindow::KillTimer(char id) {
+  if (host_)
+    host_->KillSwndTimer(this, id);
+}
+
+void SWindow::SetFocus() {
+  if (host_)
+    host_->SetFocusSwnd(this);
+}
+
+bool SWindow::IsFocused() const {
+  return host_ && host_->GetFocusSwnd() == this;
+}
+
+void SWindow::SetCapture() {
+  if (host_)
+    host_->SetCaptureSwnd(this);
+}
+
+void SWindow::ReleaseCapture() {
+  if (host_)
+    host_->SetCaptureSwnd(nullptr);
+}
+
+void SWindow::Draw(IRenderTarget* rt) {
+  if (!visible_ || rect_.IsRectEmpty())
+    return;
+  if (rt->GetClipBox().Intersect(GetHitRect()).IsRectEmpty() &&
+      children_.empty()) {
+    return;
+  }
+  OnPaint(rt);
+  for (auto& child : children_)
+    child->Draw(rt);
+}
+
+int SWindow::GetDrawState() const {
+  if (IsDisabled(true))
+    return kStateDisable;
+  if (pushed_)
+    return kStatePushDown;
+  if (hover_)
+    return kStateHover;
+  return kStateNormal;
+}
+
+const ISkinObj* SWindow::GetSkinByName(const std::string& name) const {
+  SApplication* app = SApplication::getSingletonPtr();
+  if (!app || name.empty())
+    return nullptr;
+  return app->skins().GetSkin(name, GetScale());
+}
+
+const ISkinObj* SWindow::GetSkin() const {
+  return GetSkinByName(skin_name_);
+}
+
+void SWindow::OnPaint(IRenderTarget* rt) {
+  if (has_border_color_) {
+    rt->FillRect(rect_, border_color_);
+    if (has_bkgnd_color_) {
+      rt->FillRect(CRect(rect_.left + 1, rect_.top + 1, rect_.right - 1,
+                         rect_.bottom - 1),
+                   bkgnd_color_);
+    }
+  } else if (has_bkgnd_color_) {
+    rt->FillRect(rect_, bkgnd_color_);
+  }
+  if (const ISkinObj* skin = GetSkin())
+    skin->Draw(rt, rect_, GetDrawState(), alpha_);
+  if (!text_.empty())
+    DrawText(rt, text_, rect_);
+}
+
+uint32_t SWindow::text_color() const {
+  if (IsDisabled(true) && has_disabled_color_)
+    return disabled_color_;
+  return text_color_;
+}
+
+static PangoLayout* MakeLayout(cairo_t* cr,
+                               const std::u16string& text,
+                               int size_px,
+                               bool underline) {
+  SApplication* app = SApplication::getSingletonPtr();
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoFontDescription* font = pango_font_description_new();
+  std::string family = (app ? app->default_font_face() : std::string("sans")) +
+                       ",Noto Sans CJK SC,sans-serif";
+  pango_font_description_set_family(font, family.c_str());
+  pango_font_description_set_absolute_size(font, size_px * PANGO_SCALE);
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  const std::string utf8 = base::UTF16ToUTF8(text);
+  pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
+  if (underline) {
+    PangoAttrList* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs,
+                           pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+  }
+  return layout;
+}
+
+static int FontPixels(const SWindow* w, int adding) {
+  SApplication* app = SApplication::getSingletonPtr();
+  const int base = app ? app->default_font_size() : 12;
+  return w->Scaled(base + adding * 2);
+}
+
+void SWindow::DrawText(IRenderTarget* rt,
+                       const std::u16string& text,
+                       const CRect& rect) const {
+  cairo_t* cr = rt->GetCairo();
+  cairo_save(cr);
+  cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height());
+  cairo_clip(cr);
+  PangoLayout* layout =
+      MakeLayout(cr, text, FontPixels(this, font_adding_), underline_);
+  if (multi_lines_) {
+    pango_layout_set_width(layout, rect.Width() * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  }
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  int x = rect.left;
+  if (align_ == "center")
+    x = rect.left + (rect.Width() - w) / 2;
+  else if (align_ == "right")
+    x = rect.right - w;
+  const int y = multi_lines_ ? rect.top : rect.top + (rect.Height() - h) / 2;
+  const uint32_t c = text_color();
+  cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0,
+                        ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
+                        ((c >> 24) & 0xFF) / 255.0 * alpha_ / 255.0);
+  cairo_move_to(cr, x, y);
+  pango_cairo_show_layout(cr, layout);
+  g_object_unref(layout);
+  cairo_restore(cr);
+}
+
+CSize SWindow::MeasureText(const std::u16string& text) const {
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  PangoLayout* layout =
+      MakeLayout(cr, text, FontPixels(this, font_adding_), underline_);
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  g_object_unref(layout);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return {w, h};
+}
+
+CSize SWindow::GetDesiredSize() {
+  // Boxes fit their children; other controls their skin or their text.
+  if (layout_ != Layout::kAbsolute) {
+    const bool horizontal = layout_ == Layout::kHBox;
+    int along = 0, across = 0, count = 0;
+    for (auto& child : children_) {
+      if (!child->visible_ && !child->display_)
+        continue;
+      CSize s{child->DesiredAxis(child->width_, true),
+              child->DesiredAxis(child->height_, false)};
+      along += horizontal ? s.cx : s.cy;
+      across = std::max(across, horizontal ? s.cy : s.cx);
+      ++count;
+    }
+    if (count > 1)
+      along += Scaled(interval_) * (count - 1);
+    return horizontal ? CSize{along, across} : CSize{across, along};
+  }
+  if (const ISkinObj* skin = GetSkin()) {
+    CSize s = skin->GetSkinSize();
+    // A skin of another scale is drawn at the window's scale.
+    return {s.cx * GetScale() / skin->scale(),
+            s.cy * GetScale() / skin->scale()};
+  }
+  if (!text_.empty())
+    return MeasureText(text_);
+  // Absolute children: their bounding box.
+  int w = 0, h = 0;
+  for (auto& child : children_) {
+    w = std::max(w, Scaled(child->pos_x_) +
+                        std::max(0, child->DesiredAxis(child->width_, true)));
+    h = std::max(h, Scaled(child->pos_y_) +
+                        std::max(0, child->DesiredAxis(child->height_, false)));
+  }
+  return {w, h};
+}
+
+int SWindow::DesiredAxis(int units, bool width) {
+  if (units >= 0)
+    return Scaled(units);
+  if (units == -1) {
+    CSize s = GetDesiredSize();
+    return width ? s.cx : s.cy;
+  }
+  return -2;  // fills: decided by the parent
+}
+
+void SWindow::Move(const CRect& rect) {
+  const bool resized =
+      rect.Width() != rect_.Width() || rect.Height() != rect_.Height();
+  rect_ = rect;
+  UpdateChildrenPosition();
+  if (resized)
+    SSendMessage(WM_SIZE, 0, MAKELPARAM(rect.Width(), rect.Height()));
+}
+
+void SWindow::UpdateChildrenPosition() {
+  const CRect inner(rect_.left + Scaled(padding_.left),
+                    rect_.top + Scaled(padding_.top),
+                    rect_.right - Scaled(padding_.right),
+                    rect_.bottom - Scaled(padding_.bottom));
+  auto resolve = [](int desired, int fill) {
+    return desired == -2 ? fill : desired;
+  };
+  if (layout_ == Layout::kAbsolute) {
+    for (auto& child : children_) {
+      const int x = inner.left + Scaled(child->pos_x_);
+      const int y = inner.top + Scaled(child->pos_y_);
+      const int w =
+          resolve(child->DesiredAxis(child->width_, true), inner.right - x);
+      const int h =
+          resolve(child->DesiredAxis(child->height_, false), inner.bottom - y);
+      child->Move(CRect(x, y, x + w, y + h));
+    }
+    return;
+  }
+  const bool horizontal = layout_ == Layout::kHBox;
+  int cursor = horizontal ? inner.left : inner.top;
+  for (auto& child : children_) {
+    if (!child->visible_ && !child->display_) {
+      child->Move(CRect());
+      continue;
+    }
+    int w = child->DesiredAxis(child->width_, true);
+    int h = child->DesiredAxis(child->height_, false);
+    if (horizontal) {
+      w = resolve(w, inner.right - cursor);
+      h = resolve(h, inner.Height());
+      int y = inner.top;
+      if (gravity_ == "center")
+        y = inner.top + (inner.Height() - h) / 2;
+      else if (gravity_ == "bottom")
+        y = inner.bottom - h;
+      child->Move(CRect(cursor, y, cursor + w, y + h));
+      cursor += w + Scaled(interval_);
+    } else {
+      w = resolve(w, inner.Width());
+      h = resolve(h, inner.bottom - cursor);
+      int x = inner.left;
+      if (gravity_ == "center")
+        x = inner.left + (inner.Width() - w) / 2;
+      else if (gravity_ == "right")
+        x = inner.right - w;
+      child->Move(CRect(x, cursor, x + w, cursor + h));
+      cursor += h + Scaled(interval_);
+    }
+  }
+}
+
+std::string SWindow::GetCursorName(CPoint pt) const {
+  if (cursor_ == "hand" && !IsDisabled(true))
+    return "pointer";
+  return cursor_ == "hand" ? std::string() : cursor_;
+}
+
+void SWindow::RequestRelayout() {
+  if (host_)
+    host_->RequestRelayout();
+}
+
+void SWindow::OnScaleChanged(int scale) {
+  for (auto& child : children_)
+    child->OnScaleChanged(scale);
+}
+
+void SWindow::DispatchDestroy() {
+  for (auto& child : children_)
+    child->DispatchDestroy();
+  SSendMessage(WM_DESTROY);
+}
+
+void SWindow::DispatchCreate() {
+  SSendMessage(WM_CREATE);
+  for (auto& child : children_)
+    child->DispatchCreate();
+}
+
+}  // namespace SOUI

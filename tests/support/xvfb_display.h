@@ -1,0 +1,43 @@
+#ifndef TESTS_SUPPORT_XVFB_DISPLAY_H_
+#define TESTS_SUPPORT_XVFB_DISPLAY_H_
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+namespace suite_test {
+
+// A private X server (Xvfb) for window tests. It picks a free display
+// number itself (-displayfd), so tests never collide on a fixed number.
+class XvfbDisplay {
+ public:
+  XvfbDisplay() = default;
+  ~XvfbDisplay();
+  XvfbDisplay(const XvfbDisplay&) = delete;
+  XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+  // Starts the server with one screen of `width` × `height` × 24; false
+  // when it did not come up within 20 s.
+  bool Start(int width = 1600, int height = 1000);
+  void Stop();
+
+  // ":N", the value for DISPLAY.
+  const std::string& display() const { return display_; }
+
+  // Saves a PNG of the whole screen (ImageMagick's import); false on
+  // failure.
+  bool Screenshot(const std::filesystem::path& png) const;
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The folder for a test's screenshots and other artifacts:
+// <build>/tests/artifacts/<area>, created on demand.
+std::filesystem::path ArtifactDir(const std::string& area);
+
+}  // namespace suite_test
+
+#endif  // TESTS_SUPPORT_XVFB_DISPLAY_H_
