@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,15 +113,26 @@ TEST_F(ReleaseRoadTest, BootstrapSetupLauncherGame) {
                   " --out " + Quote(dir.path() / "release") + " > /dev/null"),
             0);
 
-  // A home of the player's own: the install folder lands under it.
+  // A home of the player's own. setup installs only on a drive with 70 GiB
+  // free: the local application data lies on a tmpfs of exactly that size
+  // (it takes no memory for room left unused; mounting needs root).
   const fs::path home = dir.path() / "home";
+  const fs::path data = home / ".local/share";
   fs::create_directories(home / "Desktop");
+  fs::create_directories(data);
   fs::create_directories(dir.path() / "tmp");
+  if (mount("tmpfs", data.c_str(), "tmpfs", 0, "size=75161927680") != 0)
+    GTEST_SKIP() << "installing needs a drive with 70 GiB free (a tmpfs "
+                    "mount, which needs root; CI runs as root)";
+  struct Unmount {
+    fs::path path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{data};
   setenv("HOME", home.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
   setenv("TMPDIR", (dir.path() / "tmp").c_str(), 1);
-  const fs::path install = home / ".local/share/Corvell/qv";
+  const fs::path install = data / "Corvell/qv";
 
   std::string bootstrap = (dir.path() / "release" / "qvdl_mini.exe").string();
   char* argv[] = {bootstrap.data(), nullptr};
@@ -140,19 +152,12 @@ TEST_F(ReleaseRoadTest, BootstrapSetupLauncherGame) {
   ASSERT_FALSE(window.empty());
   std::this_thread::sleep_for(std::chrono::seconds(1));
   Shot(window, "setup");
-  std::string geometry =
-      Output("xdotool getwindowgeometry --shell " + window + " | tr '\\n' ' '");
-  int width = 0, height = 0;
-  sscanf(geometry.c_str() + geometry.find("WIDTH="), "WIDTH=%d", &width);
-  sscanf(geometry.c_str() + geometry.find("HEIGHT="), "HEIGHT=%d", &height);
-  ASSERT_GT(width, 0);
-  Shell("xdotool mousemove --window " + window + " 40 " +
-        std::to_string(height - 4 - 21) + " click 1");
+  // The dialog's face starts at (4, 4): the agreement check box on the
+  // footer (from 443), the install button centred 300 below the top.
+  Shell("xdotool mousemove --window " + window + " 42 468 click 1");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Shot(window, "setup-agreement-ticked");
-  Shell("xdotool mousemove --window " + window + " " +
-        std::to_string(width / 2) + " " + std::to_string(4 + 300 + 20) +
-        " click 1");
+  Shell("xdotool mousemove --window " + window + " 369 336 click 1");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Shot(window, "setup-installing");
 
