@@ -60,6 +60,21 @@ std::string Quote(const fs::path& path) {
   return "'" + path.string() + "'";
 }
 
+// The pid of a running program of the folder `dir` (the launcher or a
+// worker), or empty.
+std::string ProgramOf(const fs::path& dir) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    fs::path exe = fs::read_symlink(entry.path() / "exe", ec);
+    if (!ec && exe.string().rfind(dir.string() + "/", 0) == 0)
+      return pid;
+  }
+  return std::string();
+}
+
 // Polls `done` every 200 ms for up to `seconds`.
 template <typename Predicate>
 bool WaitFor(int seconds, Predicate done) {
@@ -174,8 +189,7 @@ TEST_F(ReleaseRoadTest, BootstrapSetupLauncherGame) {
   // The launcher's window, then the game.
   std::string launcher_window;
   WaitFor(30, [&] {
-    std::string launcher_pid =
-        Output("pgrep -f -- " + Quote(install / "launcher.exe") + " | head -1");
+    std::string launcher_pid = ProgramOf(install);
     if (!launcher_pid.empty()) {
       launcher_window = Output("xdotool search --onlyvisible --pid " +
                                launcher_pid + " | head -1");
@@ -185,10 +199,8 @@ TEST_F(ReleaseRoadTest, BootstrapSetupLauncherGame) {
   if (!launcher_window.empty())
     Shot(launcher_window, "launcher");
   const fs::path marker = install / "qv3" / suite_test::kDemoMarkerFile;
-  ASSERT_TRUE(WaitFor(180, [&] {
-    return fs::exists(marker) &&
-           Output("pgrep -f -- " + Quote(install / "launcher.exe")).empty();
-  }));
+  ASSERT_TRUE(WaitFor(
+      180, [&] { return fs::exists(marker) && ProgramOf(install).empty(); }));
   EXPECT_EQ(ReadFileOrEmpty(marker), "launched\n");
   EXPECT_EQ(ReadFileOrEmpty(install / "state.data"), "Finish");
   EXPECT_FALSE(fs::exists(install / "temp_download"));
