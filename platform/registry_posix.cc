@@ -227,7 +227,9 @@ int32_t RegQueryValue(RegistryHive hive,
     *data_size = needed;
     return kErrorMoreData;
   }
+  // The value's bytes, a text's terminator included.
   if (data)
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     memcpy(data, value->bytes.data(), needed);
   *data_size = needed;
   return kErrorSuccess;

@@ -24,6 +24,13 @@ std::string ReadTestFile(const std::string& name) {
   return bytes;
 }
 
+// The enumeration callbacks' parameter as the pointer it carries.
+template <typename T>
+T* FromParam(intptr_t param) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  return reinterpret_cast<T*>(param);
+}
+
 std::string BytesOf(ResourceModule module, ResourceHandle res) {
   const char* data = static_cast<const char*>(LoadResource(module, res));
   return data ? std::string(data, SizeofResource(module, res)) : std::string();
@@ -39,14 +46,12 @@ bool CollectName(ResourceModule,
                  const ResourceId&,
                  const ResourceId& name,
                  intptr_t param) {
-  reinterpret_cast<std::vector<std::string>*>(param)->push_back(
-      name.ToString());
+  FromParam<std::vector<std::string>>(param)->push_back(name.ToString());
   return true;
 }
 
 bool CollectType(ResourceModule, const ResourceId& type, intptr_t param) {
-  reinterpret_cast<std::vector<std::string>*>(param)->push_back(
-      type.ToString());
+  FromParam<std::vector<std::string>>(param)->push_back(type.ToString());
   return true;
 }
 
@@ -54,7 +59,7 @@ bool StopAtFirst(ResourceModule,
                  const ResourceId&,
                  const ResourceId&,
                  intptr_t param) {
-  ++*reinterpret_cast<int*>(param);
+  ++*FromParam<int>(param);
   return false;
 }
 

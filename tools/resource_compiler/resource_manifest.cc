@@ -156,7 +156,7 @@ bool ReadManifest(const std::string& path,
     }
     std::string file = fields[2];
     if (file[0] != '/')
-      file = folder + file;
+      file.insert(0, folder);
     if (!ReadFile(file, &resource.bytes)) {
       *error = where + file + ": cannot be read";
       return false;
@@ -169,7 +169,8 @@ bool ReadManifest(const std::string& path,
     std::vector<IconImage> images;
     std::string icon_error;
     if (!ParseIconFile(resource.bytes, &images, &icon_error)) {
-      *error = where + file + ": " + icon_error;
+      *error = where;
+      error->append(file).append(": ").append(icon_error);
       return false;
     }
     if (next_icon_id + images.size() > 0x10000) {
