@@ -22,7 +22,7 @@
 
 #include "tests/support/demo_content.h"
 #include "tests/support/test_server.h"
-#include "tests/support/xvfb_display.h"
+#include "tests/support/x_display.h"
 
 extern char** environ;
 
@@ -103,7 +103,7 @@ class ReleaseRoadTest : public testing::Test {
 TEST_F(ReleaseRoadTest, BootstrapSetupLauncherGame) {
   if (!fs::exists(fs::path(SUITE_BIN_DIR) / "setup.exe"))
     GTEST_SKIP() << "setup.exe is not part of this build";
-  suite_test::XvfbDisplay display;
+  suite_test::XDisplay display;
   ASSERT_TRUE(display.Start(1280, 800));
   setenv("DISPLAY", display.display().c_str(), 1);
 
@@ -206,7 +206,7 @@ TEST_F(ReleaseRoadTest, BootstrapSetupLauncherGame) {
   EXPECT_FALSE(fs::exists(install / "temp_download"));
   EXPECT_EQ(suite_test::DemoUpdateIni("1.0.0", content.update_list_url),
             ReadFileOrEmpty(install / "qv3/update.ini"));
-  EXPECT_TRUE(display.Screenshot(artifacts_ / "end.png"));
+  EXPECT_TRUE(suite_test::Screenshot(artifacts_ / "end.png"));
 }
 
 }  // namespace
