@@ -1,6 +1,5 @@
 #include "installer/setup/ui/eula_html_dialog.h"
 
-#include <dlfcn.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -49,24 +48,13 @@ struct MbLibrary {
   mbSetResHandler_t SetResHandler = nullptr;
 };
 
-template <typename T>
-bool BindEntry(void* library, const char* name, T* slot) {
-  *slot = reinterpret_cast<T>(dlsym(library, name));
-  return *slot != nullptr;
-}
-
-// Loads "miniblink.dll" (beside the program first) and starts it; null
-// when it is not there or does not start.
+// The web-view layer is part of setup itself, as the system's HTML
+// component is part of the original platform: setup needs no library beside
+// it, so the agreement opens from the bootstrap's work folder too.
 MbLibrary* GetLibrary() {
   static MbLibrary* library = [] {
     auto* lib = new MbLibrary;
-    void* handle = dlopen("miniblink.dll", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      LOG(ERROR) << "miniblink.dll: " << dlerror();
-      return lib;
-    }
-    bool ok = true;
-#define BIND(field) ok = BindEntry(handle, "mb" #field, &lib->field) && ok
+#define BIND(field) lib->field = &mb##field
     BIND(Init);
     BIND(CreateWebView);
     BIND(DestroyWebView);
@@ -91,9 +79,7 @@ MbLibrary* GetLibrary() {
     BIND(ResponseQuery);
     BIND(SetResHandler);
 #undef BIND
-    lib->loaded = ok;
-    if (!ok)
-      return lib;
+    lib->loaded = true;
     std::vector<unsigned char> settings(MB_SETTINGS_SIZE, 0);
     const uint32_t version = MB_INTERFACE_VERSION;
     static const char kConfig[] = "{}";
