@@ -266,6 +266,11 @@ struct TransferOps {
                  " bytes for " + t->url;
       return 0;
     }
+    // A range takes a handled chunk's buffer rather than growing one of its
+    // own: the ranges of a large file come one after another.
+    if (t->segment && t->buffer.empty() &&
+        t->buffer.capacity() < kWriteBufferSize)
+      t->buffer = t->job->writer->TakeBuffer(2 * kWriteBufferSize);
     t->buffer.append(data, length);
     t->offset += static_cast<int64_t>(length);
     t->job->bytes += static_cast<int64_t>(length);
