@@ -3,11 +3,13 @@
 # pick, over loopback HTTPS from nginx, every peer in the same rounds:
 #
 #   big      a SIZE_MIB file: curl (one connection) and the engine with one
-#            whole-file entry (the request the worker composes); aria2c -x8
-#            -s8 and the engine with the file as 8 parts
+#            whole-file entry (the request the worker composes; fetched in
+#            ranges over up to 4 connections) and with the same entry and
+#            threadnum 1 (one connection); aria2c -x8 -s8 and the engine with
+#            the file as 8 parts
 #   limited  a LIMITED_MIB file from a location that limits each connection
 #            to 20 MB/s (nginx limit_rate): aria2c -x8 -s8 and the engine
-#            with one whole-file entry
+#            with one whole-file entry (threadnum 8)
 #   small    SMALL_COUNT files of 1 KiB: curl --parallel --parallel-max 4
 #            and the engine with threadnum 4 (MD5 of every file checked)
 #   md5      the engine's check of a complete file on disk and md5sum
@@ -120,6 +122,7 @@ big = os.path.join(work, "www", "big.bin")
 size = os.path.getsize(big)
 one = [{"targeturl": "big.bin", "filepath": "big.bin", "size": size, "hash": md5(big)}]
 json.dump(request(one, 4), open(os.path.join(work, "big1.json"), "w"))
+json.dump(request(one, 1), open(os.path.join(work, "big1t1.json"), "w"))
 step = (size + 7) // 8
 parts = []
 for i in range(8):
@@ -197,6 +200,7 @@ for ((r = 1; r <= rounds; r++)); do
   echo "round $r of $rounds (load $(cut -d' ' -f1-3 /proc/loadavg))"
   timed "curl, one connection" curl -sf "${ca[@]}" -o "$work/out/big.bin" "$base/big.bin"
   timed "engine, one entry" "$engine" "$work/big1.json"
+  timed "engine, one entry, threadnum 1" "$engine" "$work/big1t1.json"
   timed "aria2c -x8 -s8" aria2c -q -x8 -s8 -k1M --ca-certificate="$work/ca/ca.pem" \
     --file-allocation=none --allow-overwrite=true -d "$work/out" -o big.bin "$base/big.bin"
   timed "engine, 8 parts" "$engine" "$work/big8.json"
@@ -228,6 +232,7 @@ ratio() {
 }
 echo
 ratio "one ${size_mib} MiB entry" "curl, one connection" "engine, one entry"
+ratio "one ${size_mib} MiB entry, in ranges or not" "engine, one entry, threadnum 1" "engine, one entry"
 ratio "${size_mib} MiB as 8 parts" "aria2c -x8 -s8" "engine, 8 parts"
 ratio "${limited_mib} MiB at 20 MB/s per connection" "limited: aria2c -x8 -s8" "limited: engine, one entry"
 ratio "${small_count} files of 1 KiB" "small: curl --parallel-max 4" "small: engine, threadnum 4"

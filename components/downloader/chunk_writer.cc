@@ -106,7 +106,8 @@ int ChunkWriter::WriteNow(Stream* stream, const std::string& data) {
   int error = Drain(stream);
   if (error || data.empty())
     return error;
-  stream->md5->Update(data.data(), data.size());
+  if (stream->md5)
+    stream->md5->Update(data.data(), data.size());
   error = WriteAll(stream->fd, data.data(), data.size());
   if (error) {
     Worker* worker = workers_[stream->worker].get();
@@ -128,7 +129,7 @@ void ChunkWriter::HashLoop(Worker* worker) {
     worker->to_hash.pop_front();
     bool failed = task.stream->write_errno != 0;
     lock.unlock();
-    if (!failed)
+    if (!failed && task.stream->md5)
       task.stream->md5->Update(task.data.data(), task.data.size());
     lock.lock();
     worker->to_write.push_back(std::move(task));

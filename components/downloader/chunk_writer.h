@@ -19,7 +19,8 @@ class Md5Hasher;
 // handled in order: hashed by one thread, then written by another.
 class ChunkWriter {
  public:
-  // One destination: a file descriptor and the hasher of its data. Both are
+  // One destination: a file descriptor and the hasher of its data (none
+  // for data that is hashed elsewhere). Both are
   // used by a writer thread while chunks are queued; Drain before touching
   // them.
   class Stream {

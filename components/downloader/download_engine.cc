@@ -21,6 +21,7 @@
 #include "components/downloader/chunk_writer.h"
 #include "components/downloader/download_request_parser.h"
 #include "components/downloader/md5_hasher.h"
+#include "components/downloader/prefix_hasher.h"
 
 namespace cv_paxkit {
 
@@ -36,6 +37,14 @@ constexpr auto kSpeedWindow = std::chrono::seconds(2);
 // Data is handed to the writer in chunks of at least this size; a chunk
 // never grows past twice as much (curl delivers at most 512 KiB at once).
 constexpr size_t kWriteBufferSize = 1 << 20;
+// A whole file larger than this is fetched as several byte ranges at once
+// when the server answers ranges, so that a limit on each connection does
+// not limit the file.
+constexpr int64_t kSplitThreshold = 16 << 20;
+constexpr int64_t kSegmentSize = 4 << 20;
+// A range starts only while it ends at most this far past the complete
+// prefix on disk: it bounds what a resume fetches again.
+constexpr int64_t kMaxAhead = 64 << 20;
 
 const char kLocalCheck[] = "__DOWNLOAD_LOCAL_CHECK__";
 const char kRequestStart[] = "__DOWNLOAD_REQUEST_START__";
@@ -71,6 +80,23 @@ bool IsTransient(CURLcode code) {
 
 }  // namespace
 
+// A whole file fetched as several byte ranges at once. The ranges are written
+// at their offsets into the ".part" file; the complete prefix is hashed in
+// order by `hasher`. What a later run resumes is that prefix: the file is cut
+// back to it when the entry stops early.
+struct Split {
+  struct Segment {
+    int64_t first = 0;
+    int64_t last = 0;  // Past the end.
+    bool done = false;
+  };
+  std::vector<Segment> segments;  // In file order.
+  size_t next = 0;                // First segment not started.
+  size_t first_open = 0;          // First segment not done.
+  int64_t prefix = 0;             // Complete bytes from the file's start.
+  std::unique_ptr<PrefixHasher> hasher;
+};
+
 // One entry of the running request.
 struct EntryWork {
   DownloadEntry entry;
@@ -78,6 +104,7 @@ struct EntryWork {
   std::string part_path;  // Partial data, renamed to `path` when verified.
   int64_t resume = 0;     // Bytes of `part_path` already fed to `md5`.
   std::unique_ptr<Md5Hasher> md5;
+  std::unique_ptr<Split> split;  // Set while fetched in ranges.
 };
 
 // One entry being fetched, across its attempts.
@@ -87,10 +114,19 @@ struct Transfer {
   CURL* easy = nullptr;  // Owned; the current attempt.
   // The ".part" file and the entry's hasher, fed by the job's writer.
   ChunkWriter::Stream stream;
-  int64_t offset = 0;      // Bytes of the entry received (on disk + buffered).
+  int64_t offset = 0;      // Bytes of the entry received (on disk + buffered);
+                           // for a segment, the file offset reached.
   int64_t high_water = 0;  // Largest `offset` any attempt reached.
   int64_t want_start = 0;  // Remote offset asked for by the attempt.
   bool ranged = false;
+  // The first request of a large whole file asks for its first range only:
+  // a 206 answer splits the file, a 200 answer is the whole file.
+  bool probe = false;
+  // One range [segment_first, segment_last) of a split entry.
+  bool segment = false;
+  size_t segment_index = 0;
+  int64_t segment_first = 0;
+  int64_t segment_last = 0;
   bool checked = false;  // Status of the attempt looked at.
   int64_t content_range_start = -1;
   std::string buffer;
@@ -107,6 +143,7 @@ struct Job {
   DownloadRequest request;
   std::vector<EntryWork> work;
   std::deque<size_t> pending;
+  std::vector<size_t> splits;  // Entries fetched in ranges.
   std::vector<std::unique_ptr<Transfer>> transfers;
   std::unique_ptr<ChunkWriter> writer;
   int64_t size = 0;      // Bytes of all entries being fetched.
@@ -158,6 +195,28 @@ struct TransferOps {
       t->fatal = WriteError(t, errno);
   }
 
+  // The server answers ranges: the probe becomes the first range of the
+  // entry, and the rest of the file is cut into ranges of its own.
+  static void SplitEntry(Transfer* t) {
+    EntryWork& w = t->job->work[t->index];
+    const int64_t size = w.entry.expected_size;
+    auto split = std::make_unique<Split>();
+    t->probe = false;
+    t->segment = true;
+    t->segment_index = 0;
+    t->segment_first = t->offset;
+    t->segment_last = std::min(size, t->offset + kSegmentSize);
+    split->segments.push_back({t->segment_first, t->segment_last, false});
+    for (int64_t at = t->segment_last; at < size; at += kSegmentSize)
+      split->segments.push_back({at, std::min(size, at + kSegmentSize), false});
+    split->next = 1;
+    split->prefix = t->offset;
+    split->hasher =
+        std::make_unique<PrefixHasher>(w.part_path, t->offset, w.md5.get());
+    w.split = std::move(split);
+    t->job->splits.push_back(t->index);
+  }
+
   static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     Transfer* t = static_cast<Transfer*>(user);
     std::string line(data, size * count);
@@ -187,21 +246,31 @@ struct TransferOps {
         return 0;
       }
       if (t->ranged && status == 200) {
-        if (w.entry.is_part) {
+        if (w.entry.is_part || t->segment) {
           t->fatal = "server ignored the byte range for " + t->url;
           return 0;
         }
+        // The server sends the whole file: one connection fetches it.
+        t->probe = false;
+        t->stream.md5 = w.md5.get();
         RestartFromZero(t);
         if (!t->fatal.empty())
           return 0;
       }
+      if (t->probe && status == 206)
+        SplitEntry(t);
     }
-    int64_t expected = w.entry.expected_size;
+    int64_t expected = t->segment ? t->segment_last : w.entry.expected_size;
     if (expected >= 0 && t->offset + static_cast<int64_t>(length) > expected) {
       t->fatal = "server sent more than " + std::to_string(expected) +
                  " bytes for " + t->url;
       return 0;
     }
+    // A range takes a handled chunk's buffer rather than growing one of its
+    // own: the ranges of a large file come one after another.
+    if (t->segment && t->buffer.empty() &&
+        t->buffer.capacity() < kWriteBufferSize)
+      t->buffer = t->job->writer->TakeBuffer(2 * kWriteBufferSize);
     t->buffer.append(data, length);
     t->offset += static_cast<int64_t>(length);
     t->job->bytes += static_cast<int64_t>(length);
@@ -497,7 +566,8 @@ class JobRunner {
   // waits for network activity again.
   void Transfers() {
     last_report_ = Clock::now();
-    while (!job_->pending.empty() || !job_->transfers.empty()) {
+    while (!job_->pending.empty() || !job_->transfers.empty() ||
+           !job_->splits.empty()) {
       if (Stopped()) {
         Abort();
         return;
@@ -543,8 +613,8 @@ class JobRunner {
     }
   }
 
-  // Starts pending entries while fewer than `threadnum` entries are running
-  // or waiting for a retry.
+  // Starts ranges of split entries, then pending entries, while fewer than
+  // `threadnum` transfers are running or waiting for a retry.
   void Refill() {
     const size_t max_active = static_cast<size_t>(job_->request.threadnum);
     size_t active = 0;
@@ -552,6 +622,8 @@ class JobRunner {
       if (t->job)
         ++active;
     }
+    while (active < max_active && StartSegment())
+      ++active;
     while (active < max_active && !job_->pending.empty()) {
       auto t = std::make_unique<Transfer>();
       t->job = job_;
@@ -562,6 +634,36 @@ class JobRunner {
       if (Begin(raw))
         ++active;
     }
+  }
+
+  // Starts the next range of a split entry that has one within reach. False
+  // when none does.
+  bool StartSegment() {
+    for (size_t index : job_->splits) {
+      EntryWork& w = job_->work[index];
+      Split& split = *w.split;
+      if (split.next >= split.segments.size() ||
+          split.segments[split.next].last - split.prefix > kMaxAhead)
+        continue;
+      const size_t i = split.next++;
+      auto t = std::make_unique<Transfer>();
+      t->job = job_;
+      t->index = index;
+      t->segment = true;
+      t->segment_index = i;
+      t->segment_first = split.segments[i].first;
+      t->segment_last = split.segments[i].last;
+      t->offset = t->segment_first;
+      t->high_water = t->offset;
+      t->url = job_->request.rooturl + EscapeUrlPath(w.entry.targeturl);
+      Transfer* raw = t.get();
+      job_->transfers.push_back(std::move(t));
+      if (OpenPart(raw))
+        StartAttempt(raw);
+      // A failure ends the entry; its slot is free again.
+      return true;
+    }
+    return false;
   }
 
   void ReportProgress() {
@@ -598,6 +700,8 @@ class JobRunner {
     t->offset = w.resume;
     t->high_water = w.resume;
     t->url = job_->request.rooturl + EscapeUrlPath(w.entry.targeturl);
+    t->probe = !w.entry.is_part && job_->request.threadnum > 1 &&
+               w.entry.expected_size - t->offset > kSplitThreshold;
     if (!OpenPart(t))
       return false;
     if (w.entry.expected_size == 0 ||
@@ -622,8 +726,17 @@ class JobRunner {
       Finish(t, "cannot create " + w.part_path + ": " + std::strerror(errno));
       return false;
     }
-    t->stream.md5 = w.md5.get();
+    // The ranges of a split entry are hashed in order from the file.
+    t->stream.md5 = t->probe || t->segment ? nullptr : w.md5.get();
     job_->writer->Attach(&t->stream);
+    if (t->segment) {
+      // Other ranges are written into the same file: it is not cut.
+      if (lseek(t->stream.fd, t->offset, SEEK_SET) != t->offset) {
+        Finish(t, "cannot write " + w.part_path + ": " + std::strerror(errno));
+        return false;
+      }
+      return true;
+    }
     if (ftruncate(t->stream.fd, t->offset) != 0 ||
         lseek(t->stream.fd, t->offset, SEEK_SET) != t->offset) {
       Finish(t, "cannot write " + w.part_path + ": " + std::strerror(errno));
@@ -641,7 +754,7 @@ class JobRunner {
     job_->writer->Drain(&t->stream);
     close(t->stream.fd);
     t->stream.fd = -1;
-    if (t->offset == 0)
+    if (t->offset == 0 && !t->segment)
       unlink(job_->work[t->index].part_path.c_str());
   }
 
@@ -683,10 +796,15 @@ class JobRunner {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, t);
     const DownloadEntry& e = w.entry;
     t->want_start = e.first + t->offset;
-    t->ranged = e.is_part || t->offset > 0;
+    t->ranged = e.is_part || t->offset > 0 || t->probe || t->segment;
     if (t->ranged) {
       std::string range = std::to_string(t->want_start) + "-";
-      if (e.is_part)
+      if (t->segment)
+        range += std::to_string(t->segment_last - 1);
+      else if (t->probe)
+        range += std::to_string(
+            std::min(e.expected_size, t->offset + kSegmentSize) - 1);
+      else if (e.is_part)
         range += std::to_string(e.last - 1);
       else if (e.expected_size > 0)
         range += std::to_string(e.expected_size - 1);
@@ -715,19 +833,23 @@ class JobRunner {
       Finish(t, t->fatal);
       return;
     }
-    const int64_t expected = w.entry.expected_size;
+    const int64_t expected =
+        t->segment ? t->segment_last : w.entry.expected_size;
     if (result == CURLE_OK) {
       if (expected >= 0 && t->offset < expected) {
         Retry(t, "connection closed after " + std::to_string(t->offset) +
                      " of " + std::to_string(expected) + " bytes of " + t->url);
         return;
       }
-      Verify(t);
+      if (t->segment)
+        SegmentDone(t);
+      else
+        Verify(t);
       return;
     }
     if (result == CURLE_HTTP_RETURNED_ERROR) {
       std::string what = "HTTP " + std::to_string(status) + " for " + t->url;
-      if (status == 416 && t->offset > 0 && !w.entry.is_part) {
+      if (status == 416 && t->offset > 0 && !w.entry.is_part && !t->segment) {
         TransferOps::RestartFromZero(t);
         Retry(t, what);
       } else if (status >= 500 || status == 408 || status == 429) {
@@ -764,6 +886,46 @@ class JobRunner {
     t->retry_at = Clock::now() + kFirstBackoff * (1 << (t->tries - 1));
   }
 
+  // A range of a split entry is on disk. The entry is verified once all are.
+  void SegmentDone(Transfer* t) {
+    EntryWork& w = job_->work[t->index];
+    Split& split = *w.split;
+    ClosePart(t);
+    split.segments[t->segment_index].done = true;
+    while (split.first_open < split.segments.size() &&
+           split.segments[split.first_open].done) {
+      split.prefix = split.segments[split.first_open].last;
+      ++split.first_open;
+    }
+    split.hasher->Extend(split.prefix);
+    if (split.first_open < split.segments.size()) {
+      t->job = nullptr;  // The entry goes on in its other ranges.
+      return;
+    }
+    if (!split.hasher->Wait()) {
+      Finish(t, "cannot read " + w.part_path);
+      return;
+    }
+    EndSplit(t->index, false);
+    Verify(t);
+  }
+
+  // The entry is no longer fetched in ranges. When it stopped early, its
+  // partial file is cut back to the complete prefix, which a later run
+  // resumes.
+  void EndSplit(size_t index, bool early) {
+    EntryWork& w = job_->work[index];
+    if (!w.split)
+      return;
+    w.split->hasher.reset();
+    if (early && truncate(w.part_path.c_str(), w.split->prefix) != 0 &&
+        errno != ENOENT)
+      unlink(w.part_path.c_str());
+    w.split.reset();
+    auto& list = job_->splits;
+    list.erase(std::remove(list.begin(), list.end(), index), list.end());
+  }
+
   void Verify(Transfer* t) {
     EntryWork& w = job_->work[t->index];
     if (t->stream.fd >= 0) {
@@ -790,6 +952,17 @@ class JobRunner {
     EntryWork& w = job_->work[t->index];
     EndAttempt(t);
     ClosePart(t);  // Partial data stays for a later resume.
+    if (w.split) {
+      // A range that failed ends the entry, with all its other ranges.
+      for (auto& other : job_->transfers) {
+        if (other.get() == t || !other->job || other->index != t->index)
+          continue;
+        EndAttempt(other.get());
+        ClosePart(other.get());
+        other->job = nullptr;
+      }
+      EndSplit(t->index, true);
+    }
     if (error.empty())
       Report(false, FileReport(w.entry.filepath));
     else
@@ -816,6 +989,8 @@ class JobRunner {
       }
     }
     job_->transfers.clear();
+    while (!job_->splits.empty())
+      EndSplit(job_->splits.back(), true);
   }
 
   DownloadEngine* engine_;

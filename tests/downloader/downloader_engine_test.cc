@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -336,6 +337,92 @@ TEST_F(DownloaderEngineTest, CancelStopsReportsAndALaterRunResumes) {
   EXPECT_EQ("GET /cdn/slow.bin bytes=" + std::to_string(kept) + "-" +
                 std::to_string(data.size() - 1),
             requests[1]);
+}
+
+// Large whole files are fetched as ranges of 4 MiB over several connections.
+constexpr size_t kRange = 4 * 1024 * 1024;
+
+TEST_F(DownloaderEngineTest, LargeFileIsFetchedInRangesThatSurviveDrops) {
+  const std::string data = Bytes(5 * kRange + 12345, 11);
+  Serve("large.bin", data);
+  // The first three requests break off after 1000000 bytes each.
+  server_.SetRules(
+      R"({"/cdn/large.bin": {"drop_after": 1000000, "drop_times": 3}})");
+  RunResult run = Download(Request({WholeEntry("large.bin", data)}, 4));
+  ASSERT_EQ(0, run.exit_code);
+  EXPECT_EQ(true, run.finish.back()["finished"]) << run.finish.back();
+  EXPECT_EQ(data, ReadFileOrEmpty(root_ / "large.bin"));
+  EXPECT_FALSE(fs::exists(root_ / "large.bin.part"));
+
+  std::vector<std::string> requests = RequestsFor("large.bin");
+  // The first asks for the first range; every range is asked for, and the
+  // broken ones again from where their data stopped.
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ("GET /cdn/large.bin bytes=0-4194303", requests[0]);
+  for (size_t i = 0; i * kRange < data.size(); ++i) {
+    std::string range =
+        "GET /cdn/large.bin bytes=" + std::to_string(i * kRange) + "-" +
+        std::to_string(std::min(data.size(), (i + 1) * kRange) - 1);
+    EXPECT_NE(requests.end(),
+              std::find(requests.begin(), requests.end(), range))
+        << range;
+  }
+  EXPECT_EQ(6u + 3u, requests.size());
+  int64_t last = 0;
+  for (const Json& p : run.progress) {
+    EXPECT_GE(p["bytes"].get<int64_t>(), last);
+    last = p["bytes"];
+  }
+}
+
+TEST_F(DownloaderEngineTest, LargeFileFromAServerWithoutRangesUsesOneRequest) {
+  const std::string data = Bytes(5 * kRange + 1, 12);
+  Serve("plain.bin", data);
+  server_.SetRules(R"({"/cdn/plain.bin": {"no_ranges": true}})");
+  RunResult run = Download(Request({WholeEntry("plain.bin", data)}, 4));
+  ASSERT_EQ(0, run.exit_code);
+  EXPECT_EQ(true, run.finish.back()["finished"]) << run.finish.back();
+  EXPECT_EQ(data, ReadFileOrEmpty(root_ / "plain.bin"));
+  EXPECT_EQ((std::vector<std::string>{"GET /cdn/plain.bin bytes=0-4194303"}),
+            RequestsFor("plain.bin"));
+}
+
+TEST_F(DownloaderEngineTest, CancelledRangesResumeFromTheCompletePrefix) {
+  const std::string data = Bytes(6 * kRange + 7, 13);
+  Serve("ranged.bin", data);
+  // 4 MB/s for each request: a range takes about a second.
+  server_.SetRules(R"({"/cdn/ranged.bin": {"rate": 4000000}})");
+  const std::string request = Request({WholeEntry("ranged.bin", data)}, 4);
+  RunResult run = Download(request, {"--cancel-after-bytes=18000000"});
+  ASSERT_EQ(0, run.exit_code);
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ("CANCELLED", run.lines.back());
+  EXPECT_FALSE(fs::exists(root_ / "ranged.bin"));
+  // What stays is the data from the first byte on without a gap: whole
+  // ranges, the ones fetched ahead of a gap dropped.
+  std::string kept = ReadFileOrEmpty(root_ / "ranged.bin.part");
+  EXPECT_GT(kept.size(), 0u);
+  EXPECT_LT(kept.size(), data.size());
+  EXPECT_EQ(0u, kept.size() % kRange);
+  EXPECT_TRUE(data.compare(0, kept.size(), kept) == 0);
+
+  server_.SetRules("{}");
+  const size_t before = RequestsFor("ranged.bin").size();
+  run = Download(request);
+  ASSERT_EQ(0, run.exit_code);
+  EXPECT_EQ(true, run.finish.back()["finished"]) << run.finish.back();
+  EXPECT_EQ(data, ReadFileOrEmpty(root_ / "ranged.bin"));
+  std::vector<std::string> requests = RequestsFor("ranged.bin");
+  ASSERT_GT(requests.size(), before);
+  // The second run starts where the kept data ends, and asks for no byte
+  // before it.
+  const std::string resumed =
+      "GET /cdn/ranged.bin bytes=" + std::to_string(kept.size()) + "-";
+  EXPECT_EQ(0u, requests[before].rfind(resumed, 0)) << requests[before];
+  for (size_t i = before; i < requests.size(); ++i) {
+    std::string range = requests[i].substr(requests[i].find("bytes=") + 6);
+    EXPECT_GE(std::stoull(range), kept.size()) << requests[i];
+  }
 }
 
 TEST_F(DownloaderEngineTest, LocalCheckSkipsGoodFilesAndRefetchesBadOnes) {

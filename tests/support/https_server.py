@@ -24,6 +24,8 @@ can change them while the server runs. Keys are URL paths (without query);
   endless       true: send the body over and over, without a length, until
                 the client goes away (with `rate`, an endless trickle)
   redirect      answer 302 with this Location
+  no_ranges     true: ignore Range headers and answer every GET with the
+                whole file (200, without Accept-Ranges)
 A folder serves its index.html, and a path without extension the file of
 that name with ".html" when there is no file of the bare name.
 Every request is appended to DIR/_requests.log as "METHOD PATH RANGE".
@@ -204,6 +206,8 @@ class Handler(BaseHTTPRequestHandler):
             data = gzip.compress(data)
             headers["Content-Encoding"] = "gzip"
         code = 200
+        if rule.get("no_ranges"):
+            rng = ""
         if rng.startswith("bytes="):
             first, _, last = rng[6:].partition("-")
             try:
@@ -229,7 +233,8 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(data)))
         self.send_header("Content-Type", rule.get("content_type",
                                                   content_type(served)))
-        self.send_header("Accept-Ranges", "bytes")
+        if not rule.get("no_ranges"):
+            self.send_header("Accept-Ranges", "bytes")
         for k, v in headers.items():
             self.send_header(k, v)
         self.end_headers()
