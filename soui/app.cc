@@ -179,6 +179,19 @@ std::shared_ptr<IBitmap> SApplication::LoadImage(const std::string& res_id) {
   return bitmap;
 }
 
+bool SApplication::HasImage(const std::string& res_id) const {
+  std::string type, name;
+  if (!SplitResId(res_id, &type, &name))
+    return false;
+  if (images_.count(ResKey(type, name)))
+    return true;
+  for (auto it = providers_.rbegin(); it != providers_.rend(); ++it) {
+    if ((*it)->HasResource(type, name))
+      return true;
+  }
+  return false;
+}
+
 std::string SApplication::GetString(const std::string& name) const {
   auto it = strings_.find(name);
   return it == strings_.end() ? std::string() : it->second;

@@ -87,6 +87,8 @@ class SApplication {
                        const std::string& res_id) const;
   // A decoded image, cached by id; null when missing or undecodable.
   std::shared_ptr<IBitmap> LoadImage(const std::string& res_id);
+  // Whether an image resource exists (decoded or not).
+  bool HasImage(const std::string& res_id) const;
 
   // Value tables. References "@string/x" and "@color/x" resolve through
   // them; other values pass unchanged.

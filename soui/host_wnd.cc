@@ -508,10 +508,9 @@ void SHostWnd::RequestRelayout() {
       [](gpointer data) -> gboolean {
         auto* w = static_cast<base::WeakPtr<SNativeWnd>*>(data);
         if (auto* host = static_cast<SHostWnd*>(w->get())) {
-          if (host->relayout_pending_) {
+          // Controls that move repaint themselves.
+          if (host->relayout_pending_)
             host->Layout();
-            host->InvalidateRect(CRect(0, 0, 1 << 16, 1 << 16));
-          }
         }
         return G_SOURCE_REMOVE;
       },

@@ -29,15 +29,10 @@ class PixbufDecoder : public IImgDecoderFactory {
     }
     GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
     cairo_surface_t* surface = nullptr;
-    if (pixbuf) {
-      const int w = gdk_pixbuf_get_width(pixbuf);
-      const int h = gdk_pixbuf_get_height(pixbuf);
-      surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-      cairo_t* cr = cairo_create(surface);
-      gdk_cairo_set_source_pixbuf(cr, pixbuf, 0, 0);
-      cairo_paint(cr);
-      cairo_destroy(cr);
-    }
+    // The pixels convert straight into an image surface (ARGB32, or RGB24
+    // for an image without alpha), with no copy painted in between.
+    if (pixbuf)
+      surface = gdk_cairo_surface_create_from_pixbuf(pixbuf, 1, nullptr);
     g_object_unref(loader);
     return surface;
   }

@@ -40,4 +40,9 @@ bool SResProviderMem::GetRawBuffer(std::string_view type,
   return true;
 }
 
+bool SResProviderMem::HasResource(std::string_view type,
+                                  std::string_view name) {
+  return resources_.count(ResKey(type, name)) != 0;
+}
+
 }  // namespace SOUI

@@ -18,10 +18,8 @@ class IResProvider {
   virtual bool GetRawBuffer(std::string_view type,
                             std::string_view name,
                             std::string* bytes) = 0;
-  bool HasResource(std::string_view type, std::string_view name) {
-    std::string ignored;
-    return GetRawBuffer(type, name, &ignored);
-  }
+  // Whether the provider holds `type`:`name`, without copying its bytes.
+  virtual bool HasResource(std::string_view type, std::string_view name) = 0;
 };
 
 // Resources held in memory, added by the program (tests, built-in
@@ -32,6 +30,7 @@ class SResProviderMem : public IResProvider {
   bool GetRawBuffer(std::string_view type,
                     std::string_view name,
                     std::string* bytes) override;
+  bool HasResource(std::string_view type, std::string_view name) override;
 
  private:
   std::map<std::string, std::string> resources_;  // "TYPE:NAME" upper-case

@@ -17,4 +17,9 @@ bool SResProviderPE::GetRawBuffer(std::string_view type,
   return true;
 }
 
+bool SResProviderPE::HasResource(std::string_view type, std::string_view name) {
+  return module_ && platform::FindResource(module_, platform::ResourceId(name),
+                                           platform::ResourceId(type));
+}
+
 }  // namespace SOUI

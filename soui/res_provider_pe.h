@@ -16,6 +16,7 @@ class SResProviderPE : public IResProvider {
   bool GetRawBuffer(std::string_view type,
                     std::string_view name,
                     std::string* bytes) override;
+  bool HasResource(std::string_view type, std::string_view name) override;
 
  private:
   platform::ResourceModule module_;

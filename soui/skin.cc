@@ -10,11 +10,29 @@ namespace SOUI {
 SSkinImgList::SSkinImgList(std::shared_ptr<IBitmap> image,
                            int states,
                            bool tile)
-    : image_(std::move(image)), states_(states < 1 ? 1 : states), tile_(tile) {}
+    : states_(states < 1 ? 1 : states),
+      tile_(tile),
+      image_(std::move(image)),
+      resolved_(true) {}
+
+SSkinImgList::SSkinImgList(std::string src, int states, bool tile)
+    : states_(states < 1 ? 1 : states), tile_(tile), src_(std::move(src)) {}
+
+IBitmap* SSkinImgList::image() const {
+  if (!resolved_) {
+    resolved_ = true;
+    if (SApplication* app = SApplication::getSingletonPtr())
+      image_ = app->LoadImage(src_);
+    if (!image_)
+      LOG(ERROR) << "skin image " << src_ << " does not decode";
+  }
+  return image_.get();
+}
 
 CRect SSkinImgList::FrameRect(int state) const {
-  const int w = image_ ? image_->Width() / states_ : 0;
-  const int h = image_ ? image_->Height() : 0;
+  IBitmap* bitmap = image();
+  const int w = bitmap ? bitmap->Width() / states_ : 0;
+  const int h = bitmap ? bitmap->Height() : 0;
   if (state < 0 || state >= states_)
     state = 0;
   return CRect(w * state, 0, w * state + w, h);
@@ -29,22 +47,24 @@ void SSkinImgList::Draw(IRenderTarget* rt,
                         const CRect& rect,
                         int state,
                         int alpha) const {
-  if (!image_)
+  IBitmap* bitmap = image();
+  if (!bitmap)
     return;
-  rt->DrawBitmap(rect, image_->surface(), FrameRect(state), alpha, tile_);
+  rt->DrawBitmap(rect, bitmap->surface(), FrameRect(state), alpha, tile_);
 }
 
-SSkinImgFrame::SSkinImgFrame(std::shared_ptr<IBitmap> image,
+SSkinImgFrame::SSkinImgFrame(std::string src,
                              int states,
                              bool tile,
                              const CRect& margins)
-    : SSkinImgList(std::move(image), states, tile), margins_(margins) {}
+    : SSkinImgList(std::move(src), states, tile), margins_(margins) {}
 
 void SSkinImgFrame::Draw(IRenderTarget* rt,
                          const CRect& rect,
                          int state,
                          int alpha) const {
-  if (!image_)
+  IBitmap* bitmap = image();
+  if (!bitmap)
     return;
   const CRect src = FrameRect(state);
   const CRect& m = margins_;
@@ -62,7 +82,7 @@ void SSkinImgFrame::Draw(IRenderTarget* rt,
       CRect s(sx[col], sy[row], sx[col + 1], sy[row + 1]);
       CRect d(dx[col], dy[row], dx[col + 1], dy[row + 1]);
       const bool middle = row == 1 || col == 1;
-      rt->DrawBitmap(d, image_->surface(), s, alpha, middle && tile_);
+      rt->DrawBitmap(d, bitmap->surface(), s, alpha, middle && tile_);
     }
   }
 }
@@ -93,9 +113,9 @@ void SSkinPool::LoadSkins(SApplication* app, const pugi::xml_node& table) {
       continue;
     const std::string name = node.attribute("name").as_string();
     const std::string src = node.attribute("src").as_string();
-    std::shared_ptr<IBitmap> image = app->LoadImage(src);
-    if (!image) {
-      LOG(ERROR) << "skin " << name << ": image " << src << " not loaded";
+    // The image is decoded at its first use; a missing one skips the skin.
+    if (!app->HasImage(src)) {
+      LOG(ERROR) << "skin " << name << ": image " << src << " not found";
       continue;
     }
     const int states = node.attribute("states").as_int(1);
@@ -105,9 +125,9 @@ void SSkinPool::LoadSkins(SApplication* app, const pugi::xml_node& table) {
       CRect m;
       sscanf(node.attribute("margin").as_string("0,0,0,0"), "%d,%d,%d,%d",
              &m.left, &m.top, &m.right, &m.bottom);
-      skin = std::make_shared<SSkinImgFrame>(image, states, tile, m);
+      skin = std::make_shared<SSkinImgFrame>(src, states, tile, m);
     } else {
-      skin = std::make_shared<SSkinImgList>(image, states, tile);
+      skin = std::make_shared<SSkinImgList>(src, states, tile);
     }
     skin->set_scale(node.attribute("scale").as_int(100));
     AddSkin(name, std::move(skin));

@@ -49,6 +49,10 @@ class ISkinObj {
 class SSkinImgList : public ISkinObj {
  public:
   SSkinImgList(std::shared_ptr<IBitmap> image, int states, bool tile);
+  // An image list whose image `src` ("PNG:NAME") is decoded at its first
+  // use, so that skins of another scale or of windows not yet open cost
+  // nothing at start-up.
+  SSkinImgList(std::string src, int states, bool tile);
   void Draw(IRenderTarget* rt,
             const CRect& rect,
             int state,
@@ -58,19 +62,23 @@ class SSkinImgList : public ISkinObj {
 
  protected:
   CRect FrameRect(int state) const;
-  std::shared_ptr<IBitmap> image_;
+  // The decoded image (decoding it on the first call); null when it does
+  // not decode.
+  IBitmap* image() const;
   int states_;
   bool tile_;
+
+ private:
+  std::string src_;
+  mutable std::shared_ptr<IBitmap> image_;
+  mutable bool resolved_ = false;
 };
 
 // An image list whose frames keep their margins and stretch (or tile)
 // only their middle.
 class SSkinImgFrame : public SSkinImgList {
  public:
-  SSkinImgFrame(std::shared_ptr<IBitmap> image,
-                int states,
-                bool tile,
-                const CRect& margins);
+  SSkinImgFrame(std::string src, int states, bool tile, const CRect& margins);
   void Draw(IRenderTarget* rt,
             const CRect& rect,
             int state,

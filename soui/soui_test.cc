@@ -4,6 +4,7 @@
 // tasks keep running.
 
 #include <cairo.h>
+#include <gtk/gtk.h>
 
 #include <atomic>
 #include <memory>
@@ -105,6 +106,23 @@ class TestHost : public SHostWnd {
   std::vector<int> user_messages;
 };
 
+// The image decoder, noting the width of every image it decodes.
+class CountingDecoder : public IImgDecoderFactory {
+ public:
+  explicit CountingDecoder(std::vector<int>* widths)
+      : inner_(CreateImgDecoderFactory("imgdecoder-gdip")), widths_(widths) {}
+  cairo_surface_t* Decode(const void* data, size_t size) override {
+    cairo_surface_t* s = inner_->Decode(data, size);
+    if (s)
+      widths_->push_back(cairo_image_surface_get_width(s));
+    return s;
+  }
+
+ private:
+  std::unique_ptr<IImgDecoderFactory> inner_;
+  std::vector<int>* widths_;
+};
+
 class SouiTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -119,7 +137,8 @@ class SouiTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(display_);
     render_ = CreateRenderFactory();
-    render_->SetImgDecoderFactory(CreateImgDecoderFactory("imgdecoder-gdip"));
+    render_->SetImgDecoderFactory(
+        std::make_shared<CountingDecoder>(&decoded_widths_));
     app_ = std::make_unique<SApplication>(render_, "/tmp", "TEST_HOST", reg_);
     auto res = std::make_unique<SResProviderMem>();
     res->Add("uidef", "xml_init", kUiDef);
@@ -156,6 +175,7 @@ class SouiTest : public testing::Test {
   }
 
   static suite_test::XDisplay* display_;
+  std::vector<int> decoded_widths_;
   base::ShadowingAtExitManager at_exit_;
   base::MessageLoopForUI loop_;
   SObjectDefaultRegister reg_;
@@ -189,6 +209,36 @@ TEST_F(SouiTest, ResourcesTablesAndSkins) {
   const SNamedID ids[] = {{"_name_start", 65535}};
   app_->SetNamedID(ids, 1);
   EXPECT_EQ(65535, app_->GetNamedID("_name_start"));
+}
+
+TEST_F(SouiTest, SkinsDecodeAtFirstUseAndDraw) {
+  // Loading the skin table decodes nothing.
+  EXPECT_TRUE(decoded_widths_.empty());
+  cairo_surface_t* target =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 20);
+  cairo_t* cr = cairo_create(target);
+  IRenderTarget rt(cr);
+  // The scale-100 background and the pressed frame of the button draw
+  // their own pixels on their first use.
+  app_->skins().GetSkin("skin_bg", 100)->Draw(&rt, CRect(0, 0, 20, 20), 0, 255);
+  app_->skins()
+      .GetSkin("skin_btn", 100)
+      ->Draw(&rt, CRect(20, 0, 60, 20), kStatePushDown, 255);
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+  auto pixel = [&](int x, int y) {
+    const unsigned char* row = cairo_image_surface_get_data(target) +
+                               y * cairo_image_surface_get_stride(target);
+    return reinterpret_cast<const uint32_t*>(row)[x];
+  };
+  // 0.2 grey is 51 per channel; the third frame has a red of 0.6 (153).
+  EXPECT_EQ(0xFF333333u, pixel(10, 10));
+  EXPECT_EQ(0xFF993333u, pixel(40, 10));
+  cairo_surface_destroy(target);
+  // The scale-200 background was never decoded; each image decodes once.
+  EXPECT_EQ((std::vector<int>{400, 120}), decoded_widths_);
+  app_->skins().GetSkin("skin_bg", 100)->GetSkinSize();
+  EXPECT_EQ(2u, decoded_widths_.size());
 }
 
 TEST_F(SouiTest, LayoutAtBothScales) {
@@ -277,6 +327,43 @@ TEST_F(SouiTest, ClicksHoverAndAttributes) {
   EXPECT_EQ(0, bar->GetValue());
   suite_test::Screenshot(std::filesystem::path(SUITE_TEST_DIR) /
                          "artifacts/soui_test_window.png");
+  host.DestroyWindow();
+}
+
+TEST_F(SouiTest, ChangesRepaintOnlyTheirControls) {
+  TestHost host;
+  ASSERT_TRUE(host.Create(nullptr, 100, 100));
+  host.ShowWindow(SW_SHOWNORMAL);
+  ASSERT_FALSE(suite_test::WaitForWindow("Test Window").empty());
+  RunFor(300);
+  GdkWindow* gdk_window = gtk_widget_get_window(host.GetWidget());
+  ASSERT_TRUE(gdk_window);
+  // What is waiting to be painted (and no longer waits); empty for none.
+  auto take_update = [&] {
+    cairo_rectangle_int_t r = {0, 0, 0, 0};
+    if (cairo_region_t* region = gdk_window_get_update_area(gdk_window)) {
+      cairo_region_get_extents(region, &r);
+      cairo_region_destroy(region);
+    }
+    return CRect(r.x, r.y, r.x + r.width, r.y + r.height);
+  };
+  take_update();
+
+  // Setting what a control already shows paints nothing.
+  SProgress* bar = host.FindChildByName2<SProgress>("bar");
+  SWindow* label = host.FindChildByName("label");
+  bar->SetValue(bar->GetValue());
+  label->SetWindowText(label->GetWindowText());
+  label->SetAttribute("show", "1", false);
+  label->EnableWindow(true, true);
+  host.FindChildByName("btn_a")->SetAttribute("skin", "skin_btn", false);
+  EXPECT_TRUE(take_update().IsRectEmpty());
+
+  // A change repaints its own control only.
+  bar->SetValue(40);
+  EXPECT_EQ(bar->GetWindowRect(), take_update());
+  label->SetWindowText(u"world");
+  EXPECT_EQ(label->GetWindowRect(), take_update());
   host.DestroyWindow();
 }
 

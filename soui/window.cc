@@ -93,6 +93,9 @@ bool SWindow::SetAttribute(const std::string& name,
            &padding_.right, &padding_.bottom);
     relayout = true;
   } else if (name == "show" || name == "visible") {
+    // Showing a shown control (or hiding a hidden one) repaints nothing.
+    if (!loading && ParseBool(value) == visible_)
+      return true;
     // What the control covered is repainted when it hides.
     if (!loading && host_ && visible_ && IsVisible(true))
       host_->InvalidateRect(GetHitRect());
@@ -108,6 +111,8 @@ bool SWindow::SetAttribute(const std::string& name,
   } else if (name == "focusable") {
     focusable_ = ParseBool(value);
   } else if (name == "skin") {
+    if (!loading && value == skin_name_)
+      return true;
     skin_name_ = value;
   } else if (name == "text") {
     text_ = base::UTF8ToUTF16(value);
@@ -233,6 +238,8 @@ bool SWindow::IsDisabled(bool check_parent) const {
 }
 
 void SWindow::EnableWindow(bool enable, bool update) {
+  if (disabled_ == !enable)
+    return;
   disabled_ = !enable;
   if (!enable) {
     pushed_ = false;
@@ -242,6 +249,8 @@ void SWindow::EnableWindow(bool enable, bool update) {
 }
 
 void SWindow::SetWindowText(const std::u16string& text) {
+  if (text == text_)
+    return;
   text_ = text;
   if (width_ == -1 || height_ == -1)
     RequestRelayout();
@@ -559,7 +568,13 @@ int SWindow::DesiredAxis(int units, bool width) {
 void SWindow::Move(const CRect& rect) {
   const bool resized =
       rect.Width() != rect_.Width() || rect.Height() != rect_.Height();
-  rect_ = rect;
+  // A control that moves repaints where it was and where it goes; one that
+  // stays repaints nothing.
+  if (rect != rect_) {
+    Invalidate();
+    rect_ = rect;
+    Invalidate();
+  }
   UpdateChildrenPosition();
   if (resized)
     SSendMessage(WM_SIZE, 0, MAKELPARAM(rect.Width(), rect.Height()));
