@@ -140,6 +140,41 @@ TEST_F(ProcessTest, ArgumentsWorkingDirectoryAndWait) {
   EXPECT_EQ(work.value() + "\ntwo words|x\"y\n", out);
 }
 
+// A bare name is looked up in PATH only when asked; the standard streams go
+// where the options send them.
+TEST_F(ProcessTest, SearchPathAndRedirectedStreams) {
+  CommandLine cmdline(FilePath("sh"));
+  cmdline.AppendArg("-c");
+  cmdline.AppendArg("echo out; echo err >&2; exit 4");
+  EXPECT_FALSE(LaunchProcess(cmdline, LaunchOptions()).IsValid());
+
+  const FilePath out_path = dir().Append("out.txt");
+  const FilePath err_path = dir().Append("err.txt");
+  const int out_fd = open(out_path.value().c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err_fd = open(err_path.value().c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(out_fd, 0);
+  ASSERT_GE(err_fd, 0);
+  LaunchOptions options;
+  options.search_path = true;
+  options.stdout_fd = out_fd;
+  options.stderr_fd = err_fd;
+  options.wait = true;
+  Process process = LaunchProcess(cmdline, options);
+  close(out_fd);
+  close(err_fd);
+  ASSERT_TRUE(process.IsValid());
+  int code = -1;
+  EXPECT_TRUE(process.WaitForExitWithTimeout(TimeDelta(), &code));
+  EXPECT_EQ(4, code);
+  std::string out, err;
+  ASSERT_TRUE(ReadFileToString(out_path, &out));
+  ASSERT_TRUE(ReadFileToString(err_path, &err));
+  EXPECT_EQ("out\n", out);
+  EXPECT_EQ("err\n", err);
+}
+
 // Launches `script` with every descriptor in use, so the child can be
 // started but not given a handle, and ends with 0 when the launch reads as
 // failed and no child is left (it was ended and reaped).

@@ -1,11 +1,12 @@
 #ifndef TESTS_SUPPORT_TEST_SERVER_H_
 #define TESTS_SUPPORT_TEST_SERVER_H_
 
-#include <sys/types.h>
-
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/program_runner.h"
 
 namespace suite_test {
 
@@ -72,7 +73,7 @@ class TestServer {
  private:
   Scheme scheme_;
   ScopedTempDir root_;
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProgram> server_;
   int port_ = 0;
 };
 
@@ -81,12 +82,6 @@ std::string ReadFileOrEmpty(const std::filesystem::path& path);
 // Writes a whole file, creating its folders.
 void WriteFileOrDie(const std::filesystem::path& path,
                     const std::string& contents);
-
-// Runs `argv` (argv[0] is a path) and returns its exit code, or -1 when it
-// could not run or did not end within `timeout_seconds`.
-int RunProgram(const std::vector<std::string>& argv,
-               int timeout_seconds = 60,
-               const std::filesystem::path& working_dir = {});
 
 // Makes `dir` look like an installed launcher directory: hard links (or
 // copies) of every program and library of build/bin, and a settings.ini with

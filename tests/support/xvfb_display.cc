@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,8 +10,6 @@
 #include <vector>
 
 #include "tests/support/test_server.h"
-
-extern char** environ;
 
 namespace suite_test {
 
@@ -27,28 +23,17 @@ bool XvfbDisplay::Start(int width, int height) {
     return false;
   std::string screen =
       std::to_string(width) + "x" + std::to_string(height) + "x24";
-  std::string fd_text = std::to_string(fds[1]);
-  std::vector<std::string> args = {"Xvfb",      "-displayfd", fd_text,
-                                   "-screen",   "0",          screen,
-                                   "-nolisten", "tcp",        "-noreset"};
-  std::vector<char*> argv;
-  for (std::string& arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // The write end stays open in the child (no close-on-exec there).
-  posix_spawn_file_actions_adddup2(&actions, fds[1], fds[1]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  // The server writes its display number to standard output, the pipe.
+  server_ = std::make_unique<ChildProgram>(
+      std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0",
+                               screen, "-nolisten", "tcp", "-noreset"},
+      ProgramOptions{.stderr_file = "/dev/null", .stdout_fd = fds[1]});
   close(fds[1]);
-  if (rc != 0) {
+  if (!server_->started()) {
     close(fds[0]);
+    server_.reset();
     return false;
   }
-  pid_ = pid;
   std::string number;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -75,12 +60,12 @@ bool XvfbDisplay::Start(int width, int height) {
 }
 
 void XvfbDisplay::Stop() {
-  if (pid_ <= 0)
+  if (!server_)
     return;
-  kill(pid_, SIGTERM);
-  int status = 0;
-  waitpid(pid_, &status, 0);
-  pid_ = -1;
+  server_->Signal(SIGTERM);
+  server_->WaitForExit(std::chrono::seconds(10));
+  server_.reset();
+  display_.clear();
 }
 
 bool XvfbDisplay::Screenshot(const std::filesystem::path& png) const {

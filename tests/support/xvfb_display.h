@@ -1,10 +1,11 @@
 #ifndef TESTS_SUPPORT_XVFB_DISPLAY_H_
 #define TESTS_SUPPORT_XVFB_DISPLAY_H_
 
-#include <sys/types.h>
-
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "tests/support/program_runner.h"
 
 namespace suite_test {
 
@@ -30,7 +31,7 @@ class XvfbDisplay {
   bool Screenshot(const std::filesystem::path& png) const;
 
  private:
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProgram> server_;
   std::string display_;
 };
 
