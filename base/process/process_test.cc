@@ -15,19 +15,21 @@
 #include "base/command_line.h"
 #include "base/files/file_path.h"
 #include "base/files/file_util.h"
+#include "base/files/scoped_temp_dir.h"
 #include "base/path_service.h"
 #include "base/process/kill.h"
 #include "base/process/launch.h"
 #include "base/process/process_handle.h"
 #include "base/time/time.h"
-#include "tests/support/test_server.h"
 
 namespace base {
 namespace {
 
 class ProcessTest : public testing::Test {
  protected:
-  FilePath dir() const { return FilePath(temp_.path().string()); }
+  void SetUp() override { ASSERT_TRUE(temp_.CreateUniqueTempDir()); }
+
+  FilePath dir() const { return temp_.GetPath(); }
 
   // Writes an executable shell script into the temp dir.
   FilePath WriteScript(const std::string& name, const std::string& body) {
@@ -41,7 +43,7 @@ class ProcessTest : public testing::Test {
     return LaunchProcess(CommandLine(program), LaunchOptions());
   }
 
-  suite_test::ScopedTempDir temp_;
+  ScopedTempDir temp_;
 };
 
 TEST_F(ProcessTest, ExitCodesAndStatus) {

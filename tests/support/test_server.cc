@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <thread>
 
@@ -11,13 +10,6 @@ namespace suite_test {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string RandomSuffix() {
-  std::random_device rd;
-  std::ostringstream s;
-  s << std::hex << rd() << rd();
-  return s.str();
-}
 
 std::string Base64Decode(const std::string& in) {
   static const std::string kChars =
@@ -56,16 +48,6 @@ std::string JsonField(const std::string& line, const std::string& key) {
 }
 
 }  // namespace
-
-ScopedTempDir::ScopedTempDir() {
-  path_ = fs::temp_directory_path() / ("suite_test_" + RandomSuffix());
-  fs::create_directories(path_);
-}
-
-ScopedTempDir::~ScopedTempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
 
 const LocalCa& GetLocalCa() {
   static const LocalCa* ca = [] {

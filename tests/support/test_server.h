@@ -7,22 +7,9 @@
 #include <vector>
 
 #include "tests/support/program_runner.h"
+#include "tests/support/scoped_temp_dir.h"
 
 namespace suite_test {
-
-// A fresh directory under the system temp folder, removed with the object.
-class ScopedTempDir {
- public:
-  ScopedTempDir();
-  ~ScopedTempDir();
-  ScopedTempDir(const ScopedTempDir&) = delete;
-  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // A local certificate authority with a server certificate for 127.0.0.1 and
 // localhost, made once per test process with openssl.
