@@ -3,11 +3,13 @@
 #include <errno.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/files/file_util.h"
@@ -26,11 +28,27 @@ bool IsRunnableFile(const FilePath& path) {
 
 }  // namespace
 
-FilePath FindProgramForLaunch(const FilePath& program) {
+FilePath FindProgramForLaunch(const FilePath& program, bool search_path) {
   if (program.empty())
     return FilePath();
   if (program.value().find('/') != std::string::npos)
     return program;
+  if (search_path) {
+    const char* path = getenv("PATH");
+    std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+      const size_t colon = dirs.find(':');
+      std::string_view dir = dirs.substr(0, colon);
+      // An empty entry stands for the current directory.
+      FilePath candidate = FilePath(dir.empty() ? "." : std::string(dir))
+                               .Append(program.value());
+      if (IsRunnableFile(candidate))
+        return candidate;
+      if (colon == std::string_view::npos)
+        return FilePath();
+      dirs.remove_prefix(colon + 1);
+    }
+  }
   FilePath exe_dir;
   if (PathService::Get(DIR_EXE, &exe_dir)) {
     FilePath candidate = exe_dir.Append(program.value());
@@ -48,7 +66,8 @@ FilePath FindProgramForLaunch(const FilePath& program) {
 
 Process LaunchProcess(const CommandLine& cmdline,
                       const LaunchOptions& options) {
-  const FilePath program = FindProgramForLaunch(cmdline.GetProgram());
+  const FilePath program =
+      FindProgramForLaunch(cmdline.GetProgram(), options.search_path);
   if (program.empty()) {
     LOG(ERROR) << "No program to start for \"" << cmdline.GetProgram().value()
                << "\"";
@@ -64,6 +83,13 @@ Process LaunchProcess(const CommandLine& cmdline,
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  // The redirections come first: the descriptors given are closed below.
+  if (options.stdout_fd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, options.stdout_fd,
+                                     STDOUT_FILENO);
+  if (options.stderr_fd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, options.stderr_fd,
+                                     STDERR_FILENO);
   // Only the standard streams are passed on.
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   if (!options.current_directory.empty()) {

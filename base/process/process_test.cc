@@ -15,19 +15,21 @@
 #include "base/command_line.h"
 #include "base/files/file_path.h"
 #include "base/files/file_util.h"
+#include "base/files/scoped_temp_dir.h"
 #include "base/path_service.h"
 #include "base/process/kill.h"
 #include "base/process/launch.h"
 #include "base/process/process_handle.h"
 #include "base/time/time.h"
-#include "tests/support/test_server.h"
 
 namespace base {
 namespace {
 
 class ProcessTest : public testing::Test {
  protected:
-  FilePath dir() const { return FilePath(temp_.path().string()); }
+  void SetUp() override { ASSERT_TRUE(temp_.CreateUniqueTempDir()); }
+
+  FilePath dir() const { return temp_.GetPath(); }
 
   // Writes an executable shell script into the temp dir.
   FilePath WriteScript(const std::string& name, const std::string& body) {
@@ -41,7 +43,7 @@ class ProcessTest : public testing::Test {
     return LaunchProcess(CommandLine(program), LaunchOptions());
   }
 
-  suite_test::ScopedTempDir temp_;
+  ScopedTempDir temp_;
 };
 
 TEST_F(ProcessTest, ExitCodesAndStatus) {
@@ -138,6 +140,41 @@ TEST_F(ProcessTest, ArgumentsWorkingDirectoryAndWait) {
   std::string out;
   ASSERT_TRUE(ReadFileToString(work.Append("out.txt"), &out));
   EXPECT_EQ(work.value() + "\ntwo words|x\"y\n", out);
+}
+
+// A bare name is looked up in PATH only when asked; the standard streams go
+// where the options send them.
+TEST_F(ProcessTest, SearchPathAndRedirectedStreams) {
+  CommandLine cmdline(FilePath("sh"));
+  cmdline.AppendArg("-c");
+  cmdline.AppendArg("echo out; echo err >&2; exit 4");
+  EXPECT_FALSE(LaunchProcess(cmdline, LaunchOptions()).IsValid());
+
+  const FilePath out_path = dir().Append("out.txt");
+  const FilePath err_path = dir().Append("err.txt");
+  const int out_fd = open(out_path.value().c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err_fd = open(err_path.value().c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(out_fd, 0);
+  ASSERT_GE(err_fd, 0);
+  LaunchOptions options;
+  options.search_path = true;
+  options.stdout_fd = out_fd;
+  options.stderr_fd = err_fd;
+  options.wait = true;
+  Process process = LaunchProcess(cmdline, options);
+  close(out_fd);
+  close(err_fd);
+  ASSERT_TRUE(process.IsValid());
+  int code = -1;
+  EXPECT_TRUE(process.WaitForExitWithTimeout(TimeDelta(), &code));
+  EXPECT_EQ(4, code);
+  std::string out, err;
+  ASSERT_TRUE(ReadFileToString(out_path, &out));
+  ASSERT_TRUE(ReadFileToString(err_path, &err));
+  EXPECT_EQ("out\n", out);
+  EXPECT_EQ("err\n", err);
 }
 
 // Launches `script` with every descriptor in use, so the child can be

@@ -7,6 +7,7 @@
 #include "base/strings/stringprintf.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/version.h"
+#include "fetra/src/content/common/worker_messages.h"
 #include "fetra/src/fetra_download_config.h"
 #include "fetra/src/fetra_download_state.h"
 #include "fetra/src/http_get.h"
@@ -41,7 +42,7 @@ void ReportVersion(const std::string& version) {
   SendMsgToServerDelegate* delegate =
       FetraDownloadState::GetInstance()->delegate;
   if (delegate)
-    delegate->SendOutput(3, base::UTF8ToUTF16(version));
+    delegate->SendOutput(FETRA_OUTPUT_VERSION, base::UTF8ToUTF16(version));
 }
 
 bool PassesNameFilter(const std::string& name) {

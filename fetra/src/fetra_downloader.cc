@@ -9,6 +9,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "base/threading/platform_thread.h"
 #include "base/time/time.h"
+#include "fetra/src/content/common/worker_messages.h"
 #include "fetra/src/fetra_download_state.h"
 #include "fetra/src/json_values.h"
 #include "fetra/src/send_msg_to_server_delegate.h"
@@ -59,8 +60,9 @@ void ReportUnreadable(const char* where, const char* json) {
   std::lock_guard<std::mutex> in_use(state->delegate_use_lock());
   SendMsgToServerDelegate* delegate = state->delegate;
   if (delegate) {
-    delegate->SendOutput(2, base::UTF8ToUTF16(base::StringPrintf(
-                                "%s cJSON_Parse error: %s", where, json)));
+    delegate->SendOutput(FETRA_OUTPUT_ERROR,
+                         base::UTF8ToUTF16(base::StringPrintf(
+                             "%s cJSON_Parse error: %s", where, json)));
   }
 }
 
@@ -190,7 +192,7 @@ void FetraDownloadCallback::onFinish(const char* json, int reserved) const {
     line << "[FetraDownloadCallback] onFinish: " << path;
     WriteLine(std::cout, line);
     if (delegate)
-      delegate->SendOutput(0, base::UTF8ToUTF16(path));
+      delegate->SendOutput(FETRA_OUTPUT_STATUS, base::UTF8ToUTF16(path));
     return;
   }
 
@@ -217,7 +219,7 @@ void FetraDownloadCallback::onFinish(const char* json, int reserved) const {
       WriteLine(std::cout, line);
       state->done = true;
       if (delegate)
-        delegate->SendFinish(0, std::u16string());
+        delegate->SendFinish(FETRA_FINISH_DONE, std::u16string());
     } else if (!error.empty()) {
       std::ostringstream line;
       line << "[FetraDownloadCallback] Failed needTaskNum:"
@@ -225,7 +227,7 @@ void FetraDownloadCallback::onFinish(const char* json, int reserved) const {
       WriteLine(std::cerr, line);
       state->done = true;
       if (delegate)
-        delegate->SendFinish(1, base::UTF8ToUTF16(error));
+        delegate->SendFinish(FETRA_FINISH_FAILED, base::UTF8ToUTF16(error));
     }
     return;
   }
@@ -235,14 +237,14 @@ void FetraDownloadCallback::onFinish(const char* json, int reserved) const {
     line << "[FetraDownloadCallback] onFinish: " << path;
     WriteLine(std::cout, line);
     if (delegate && !path.empty() && path.compare(0, 2, "__") != 0)
-      delegate->SendFinish(2, base::UTF8ToUTF16(path));
+      delegate->SendFinish(FETRA_FINISH_FILE_DONE, base::UTF8ToUTF16(path));
   } else {
     std::ostringstream line;
     line << "[FetraDownloadCallback] onFinish Error: " << error
          << "  file:" << path;
     WriteLine(std::cerr, line);
     if (delegate)
-      delegate->SendFinish(3, base::UTF8ToUTF16(error));
+      delegate->SendFinish(FETRA_FINISH_FILE_FAILED, base::UTF8ToUTF16(error));
   }
 }
 
@@ -263,7 +265,7 @@ void FetraDownloadInst(const std::string& command) {
   SendMsgToServerDelegate* delegate =
       FetraDownloadState::GetInstance()->delegate;
   if (delegate)
-    delegate->SendOutput(2, base::UTF8ToUTF16(kInstMissing));
+    delegate->SendOutput(FETRA_OUTPUT_ERROR, base::UTF8ToUTF16(kInstMissing));
 }
 
 void StartDownloadTask(const std::string& request, int32_t count) {

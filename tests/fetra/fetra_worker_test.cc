@@ -2,15 +2,13 @@
 // the test is the launcher's side (server end of the pipe) and serves the
 // version lists and the files over HTTPS on 127.0.0.1.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -31,11 +29,10 @@
 #include "ipc/ipc_channel_proxy.h"
 #include "ipc/ipc_listener.h"
 #include "ipc/ipc_message.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/run_loop_until.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_server.h"
-
-extern char** environ;
 
 namespace {
 
@@ -111,44 +108,25 @@ class LauncherSide : public IPC::Listener {
 class WorkerProcess {
  public:
   WorkerProcess(const fs::path& dir, const std::string& channel_id)
-      : dir_(dir) {
-    std::string exe = (dir / "QVFetra.exe").string();
-    std::string channel = "--channel=" + channel_id;
-    char* argv[] = {exe.data(), channel.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, environ) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~WorkerProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+      : dir_(dir),
+        program_({(dir / "QVFetra.exe").string(), "--channel=" + channel_id},
+                 {.working_dir = dir,
+                  .stdout_file = dir / "stdout.txt",
+                  .stderr_file = dir / "stderr.txt"}) {}
 
-  bool started() const { return pid_ > 0; }
+  bool started() const { return program_.started(); }
 
   // The exit code, or -1 when it did not end within `seconds`.
   int WaitForExit(int seconds) {
-    for (int i = 0; i < seconds * 100; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        if (WIFSIGNALED(status))
-          ADD_FAILURE() << "worker ended by signal " << WTERMSIG(status) << "\n"
-                        << Stderr();
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
+    std::optional<int> code =
+        program_.WaitForExit(std::chrono::seconds(seconds));
+    if (!code)
+      return -1;
+    // Codes above 128 are ends by a signal.
+    if (*code > 128)
+      ADD_FAILURE() << "worker ended by signal " << *code - 128 << "\n"
+                    << Stderr();
+    return *code;
   }
 
   std::string Stdout() const { return ReadFileOrEmpty(dir_ / "stdout.txt"); }
@@ -156,7 +134,7 @@ class WorkerProcess {
 
  private:
   fs::path dir_;
-  pid_t pid_ = -1;
+  suite_test::ChildProgram program_;
 };
 
 std::string ServerList(const std::string& cdn, const std::string& name) {

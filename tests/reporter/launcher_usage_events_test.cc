@@ -1,9 +1,6 @@
 // launcher.exe reports its start and its end to the statistics host.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,9 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "gtest/gtest.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/test_server.h"
-
-extern char** environ;
 
 namespace {
 
@@ -51,42 +47,21 @@ std::vector<std::string> LauncherMessages(const TestServer& server) {
 // launcher.exe started in `dir` with its output in `log`.
 class LauncherProcess {
  public:
-  LauncherProcess(const fs::path& dir, const fs::path& log) {
-    const std::string exe = (dir / "launcher.exe").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, environ) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~LauncherProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+  LauncherProcess(const fs::path& dir, const fs::path& log)
+      : program_({(dir / "launcher.exe").string()},
+                 {.working_dir = dir, .stdout_file = log, .stderr_file = log}) {
   }
 
-  bool started() const { return pid_ > 0; }
-  void Terminate() { kill(pid_, SIGTERM); }
+  bool started() const { return program_.started(); }
+  void Terminate() { program_.Signal(SIGTERM); }
 
-  // The exit code, or -1 when it did not end normally in time.
+  // The exit code, or -1 when it did not end in time.
   int WaitForExit(std::chrono::seconds limit) {
-    int status = 0;
-    bool ended = WaitUntil(
-        [&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
-    if (!ended)
-      return -1;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return program_.WaitForExit(limit).value_or(-1);
   }
 
  private:
-  pid_t pid_ = -1;
+  suite_test::ChildProgram program_;
 };
 
 TEST(LauncherUsageEventsTest, StartAndQuitGoToTheCollector) {

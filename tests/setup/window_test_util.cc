@@ -1,15 +1,9 @@
 #include "tests/setup/window_test_util.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <sstream>
-
-extern char** environ;
 
 namespace setup_test {
 
@@ -113,43 +107,15 @@ void PressKeys(const std::string& window, const std::string& keys) {
 
 ProgramProcess::ProgramProcess(const std::vector<std::string>& argv,
                                const std::filesystem::path& log,
-                               const std::filesystem::path& working_dir) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                   O_WRONLY | O_CREAT | O_APPEND, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  if (!working_dir.empty())
-    posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
-  std::vector<char*> args;
-  for (const std::string& arg : argv)
-    args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  if (posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, args.data(),
-                  environ) != 0) {
-    pid_ = -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-}
-
-ProgramProcess::~ProgramProcess() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-}
+                               const std::filesystem::path& working_dir)
+    : program_(argv,
+               {.working_dir = working_dir,
+                .stdout_file = log,
+                .stderr_file = log,
+                .append = true}) {}
 
 int ProgramProcess::WaitForExit(std::chrono::seconds limit) {
-  int status = 0;
-  bool ended =
-      WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; },
-                std::chrono::duration_cast<std::chrono::milliseconds>(limit));
-  if (!ended)
-    return -1;
-  pid_ = -1;
-  if (WIFSIGNALED(status))
-    return -2 - WTERMSIG(status);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return program_.WaitForExit(limit).value_or(-1);
 }
 
 }  // namespace setup_test

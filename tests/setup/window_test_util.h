@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/program_runner.h"
+
 namespace setup_test {
 
 // Runs xdotool with `args` on the display in $DISPLAY; its standard output,
@@ -44,18 +46,17 @@ class ProgramProcess {
   ProgramProcess(const std::vector<std::string>& argv,
                  const std::filesystem::path& log,
                  const std::filesystem::path& working_dir = {});
-  ~ProgramProcess();
   ProgramProcess(const ProgramProcess&) = delete;
   ProgramProcess& operator=(const ProgramProcess&) = delete;
 
-  bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
-  // The exit code, -1 when it did not end normally within `limit`
-  // (-2 - signal when a signal ended it).
+  bool started() const { return program_.started(); }
+  pid_t pid() const { return program_.pid(); }
+  // The exit code (a signal gives a code above 128, or 1 for SIGKILL and
+  // SIGTERM), -1 when it did not end within `limit`.
   int WaitForExit(std::chrono::seconds limit);
 
  private:
-  pid_t pid_ = -1;
+  suite_test::ChildProgram program_;
 };
 
 template <typename Predicate>

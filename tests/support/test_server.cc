@@ -1,46 +1,15 @@
 #include "tests/support/test_server.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <thread>
-
-extern char** environ;
 
 namespace suite_test {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string RandomSuffix() {
-  std::random_device rd;
-  std::ostringstream s;
-  s << std::hex << rd() << rd();
-  return s.str();
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, const fs::path& working_dir) {
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const auto& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!working_dir.empty())
-    posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
-}
 
 std::string Base64Decode(const std::string& in) {
   static const std::string kChars =
@@ -80,16 +49,6 @@ std::string JsonField(const std::string& line, const std::string& key) {
 
 }  // namespace
 
-ScopedTempDir::ScopedTempDir() {
-  path_ = fs::temp_directory_path() / ("suite_test_" + RandomSuffix());
-  fs::create_directories(path_);
-}
-
-ScopedTempDir::~ScopedTempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
 const LocalCa& GetLocalCa() {
   static const LocalCa* ca = [] {
     // Lives for the whole test process and goes with it.
@@ -126,8 +85,8 @@ bool TestServer::Start() {
     argv.insert(argv.end(), {"--cert", ca.cert_file.string(), "--key",
                              ca.key_file.string()});
   }
-  pid_ = Spawn(argv, {});
-  if (pid_ < 0)
+  server_ = std::make_unique<ChildProgram>(argv);
+  if (!server_->started())
     return false;
   for (int i = 0; i < 400; ++i) {
     std::string text = ReadFileOrEmpty(port_file);
@@ -142,11 +101,7 @@ bool TestServer::Start() {
 }
 
 void TestServer::Stop() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  server_.reset();
 }
 
 std::string TestServer::host() const {
@@ -203,28 +158,6 @@ void WriteFileOrDie(const fs::path& path, const std::string& contents) {
   out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
   if (!out)
     std::abort();
-}
-
-int RunProgram(const std::vector<std::string>& argv,
-               int timeout_seconds,
-               const fs::path& working_dir) {
-  pid_t pid = Spawn(argv, working_dir);
-  if (pid < 0)
-    return -1;
-  auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-  for (;;) {
-    int status = 0;
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
 }
 
 void LayOutLauncherDir(const fs::path& dir, const std::string& settings_ini) {

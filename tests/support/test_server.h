@@ -1,27 +1,15 @@
 #ifndef TESTS_SUPPORT_TEST_SERVER_H_
 #define TESTS_SUPPORT_TEST_SERVER_H_
 
-#include <sys/types.h>
-
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/program_runner.h"
+#include "tests/support/scoped_temp_dir.h"
+
 namespace suite_test {
-
-// A fresh directory under the system temp folder, removed with the object.
-class ScopedTempDir {
- public:
-  ScopedTempDir();
-  ~ScopedTempDir();
-  ScopedTempDir(const ScopedTempDir&) = delete;
-  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // A local certificate authority with a server certificate for 127.0.0.1 and
 // localhost, made once per test process with openssl.
@@ -72,7 +60,7 @@ class TestServer {
  private:
   Scheme scheme_;
   ScopedTempDir root_;
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProgram> server_;
   int port_ = 0;
 };
 
@@ -81,12 +69,6 @@ std::string ReadFileOrEmpty(const std::filesystem::path& path);
 // Writes a whole file, creating its folders.
 void WriteFileOrDie(const std::filesystem::path& path,
                     const std::string& contents);
-
-// Runs `argv` (argv[0] is a path) and returns its exit code, or -1 when it
-// could not run or did not end within `timeout_seconds`.
-int RunProgram(const std::vector<std::string>& argv,
-               int timeout_seconds = 60,
-               const std::filesystem::path& working_dir = {});
 
 // Makes `dir` look like an installed launcher directory: hard links (or
 // copies) of every program and library of build/bin, and a settings.ini with

@@ -1,55 +1,37 @@
 #include "tests/support/x_display.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <sstream>
 #include <thread>
 
-extern char** environ;
+#include "tests/support/program_runner.h"
 
 namespace suite_test {
 
 namespace {
 
 std::string Run(const std::vector<std::string>& argv, bool* ok) {
+  if (ok)
+    *ok = false;
   int out[2];
-  if (pipe(out) != 0) {
-    if (ok)
-      *ok = false;
+  if (pipe2(out, O_CLOEXEC) != 0)
     return "";
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const auto& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc =
-      posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  ChildProgram program(argv, {.stderr_file = "/dev/null", .stdout_fd = out[1]});
   close(out[1]);
   std::string text;
   char buf[4096];
   ssize_t n;
-  while (rc == 0 && (n = read(out[0], buf, sizeof(buf))) > 0)
+  while (program.started() && (n = read(out[0], buf, sizeof(buf))) > 0)
     text.append(buf, static_cast<size_t>(n));
   close(out[0]);
-  int status = -1;
-  if (rc == 0)
-    waitpid(pid, &status, 0);
+  const std::optional<int> code = program.WaitForExit(std::chrono::minutes(1));
   if (ok)
-    *ok = rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    *ok = code == 0;
   while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
     text.pop_back();
   return text;
@@ -62,55 +44,20 @@ XDisplay::~XDisplay() {
 }
 
 bool XDisplay::Start(int width, int height) {
-  int fds[2];
-  if (pipe(fds) != 0)
+  if (!server_.Start(width, height))
     return false;
-  const std::string screen =
-      std::to_string(width) + "x" + std::to_string(height) + "x24";
-  const std::string fd = std::to_string(fds[1]);
-  std::vector<std::string> argv = {"Xvfb", "-displayfd", fd,    "-screen", "0",
-                                   screen, "-nolisten",  "tcp", "-noreset"};
-  std::vector<char*> args;
-  for (auto& a : argv)
-    args.push_back(a.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const int rc =
-      posix_spawnp(&pid_, "Xvfb", &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    pid_ = -1;
-    return false;
-  }
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n')
-    number.push_back(c);
-  close(fds[0]);
-  if (number.empty()) {
-    Stop();
-    return false;
-  }
-  display_ = ":" + number;
   if (const char* old = getenv("DISPLAY")) {
     had_display_ = true;
     previous_display_ = old;
   }
-  setenv("DISPLAY", display_.c_str(), 1);
+  setenv("DISPLAY", server_.display().c_str(), 1);
   return true;
 }
 
 void XDisplay::Stop() {
-  if (pid_ <= 0)
+  if (server_.display().empty())
     return;
-  kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
+  server_.Stop();
   if (had_display_)
     setenv("DISPLAY", previous_display_.c_str(), 1);
   else

@@ -5,11 +5,11 @@
 #ifndef TESTS_SUPPORT_X_DISPLAY_H_
 #define TESTS_SUPPORT_X_DISPLAY_H_
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "tests/support/xvfb_display.h"
 
 namespace suite_test {
 
@@ -24,11 +24,10 @@ class XDisplay {
   // (of this process and its children) at it. False when it did not start.
   bool Start(int width = 1920, int height = 1080);
   void Stop();
-  const std::string& display() const { return display_; }
+  const std::string& display() const { return server_.display(); }
 
  private:
-  pid_t pid_ = -1;
-  std::string display_;
+  XvfbDisplay server_;
   std::string previous_display_;
   bool had_display_ = false;
 };
