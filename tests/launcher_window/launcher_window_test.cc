@@ -458,6 +458,14 @@ TEST_F(LauncherWindowTest, MainWindowShowsItsPicturesAndOpensItsDialogs) {
   CloseNoticeDialog();
   EXPECT_TRUE(launcher.Running());
 
+  // The background picture from imageHost: its gradient at the left edge,
+  // unlike the built-in background beneath it.
+  const double t = 300.0 / 767.0;
+  EXPECT_TRUE(WaitForPixel(
+      id, 60, 300, static_cast<int>(0x27 + (0x0b - 0x27) * t),
+      static_cast<int>(0x40 + (0x14 - 0x40) * t),
+      static_cast<int>(0x6b + (0x24 - 0x6b) * t), "main_background"))
+      << Log();
   // The notice strip's page from officialHost: its "more" button.
   EXPECT_TRUE(WaitForPixel(id, 95 + 850 - 18 - 60, 560 + 44 + 22, 0xd9, 0xa3,
                            0x3a, "main_notice_strip"))
