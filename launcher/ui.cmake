@@ -8,7 +8,7 @@ add_library(launcher_ui STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/taskbar_progress.cc
 )
 target_link_libraries(launcher_ui PUBLIC soui launcher_main_window_model
-  launcher_tasks platform_resources)
+  launcher_tasks platform_resources launcher_custom_controls)
 
 # The resource folder of the build: the XML files and manifests beside the
 # PNG images and the icon that make_ui_artwork draws.

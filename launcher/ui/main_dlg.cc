@@ -14,6 +14,7 @@
 #include "launcher/launcher_switches.h"
 #include "launcher/task_mgr.h"
 #include "launcher/ui/button_link_table.h"
+#include "launcher/ui/launcher_dialogs.h"
 #include "launcher/ui/taskbar_progress.h"
 #include "launcher/update_config.h"
 #include "platform/message_box.h"
@@ -295,19 +296,29 @@ void CMainDlg::OnFinalMessage(HWND hwnd) {
 }
 
 void CMainDlg::OnOpenNotice() {
-  // The notice dialog comes with the web views; until its class exists the
-  // message only forgets a dialog that is gone.
-  if (notice_.get())
+  // A second request while the notice dialog is open closes it.
+  if (SNativeWnd* open = notice_.get()) {
     notice_ = nullptr;
+    static_cast<CNoticeOverviewDlg*>(open)->EndDialog(1);
+    return;
+  }
+  if (CNoticeOverviewDlg* dialog = ShowNoticeDialog(this))
+    notice_ = dialog->GetWeakPtr();
 }
 
 void CMainDlg::OnNoticeClosed() {
   notice_ = nullptr;
 }
 
-void CMainDlg::OnBtnAgeTip() {}
+void CMainDlg::OnBtnAgeTip() {
+  CAgeTipDlg dialog;
+  RunDialogOver(&dialog, this);
+}
 
-void CMainDlg::OnBtnFamous() {}
+void CMainDlg::OnBtnFamous() {
+  CFamousPersonDlg dialog;
+  RunDialogOver(&dialog, this);
+}
 
 bool CMainDlg::OnLinkButtonUp(EventArgs* event) {
   if (!event->nameFrom.empty()) {

@@ -108,7 +108,8 @@ class CMainDlg : public SOUI::SHostWnd,
   MainWindowModel model_;
   bool ticking_ = false;
   bool counted_ = false;
-  // The open notice dialog; the dialog lives with its own window.
+  // The open notice dialog (a CNoticeOverviewDlg); the dialog lives with
+  // its own window.
   base::WeakPtr<SOUI::SNativeWnd> notice_;
 };
 

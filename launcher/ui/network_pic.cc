@@ -7,7 +7,9 @@ bool NetWorkPic::SetAttribute(const std::string& name,
                               bool loading) {
   if (name != "url")
     return SOUI::SImageWnd::SetAttribute(name, value, loading);
-  pictures_.set_address(value);
+  // The layout names the address through the string table.
+  SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
+  pictures_.set_address(app ? app->ResolveString(value) : value);
   // At once, also while the layout is still being read.
   LoadPicture(GetScale());
   return true;

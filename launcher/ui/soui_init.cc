@@ -11,6 +11,7 @@
 #include "base/message_loop/message_loop.h"
 #include "launcher/install_paths.h"
 #include "launcher/ui/main_dlg.h"
+#include "launcher/ui/s_user_object_register.h"
 #include "platform/resource.h"
 #include "platform/settings.h"
 #include "soui/controls.h"
@@ -24,19 +25,6 @@ namespace {
 
 // The named-id table: one entry, sorted.
 const SNamedID kNamedIds[] = {{"_name_start", 65535}};
-
-// The launcher's own control classes: the background picture fetched by
-// address and the web view. Until their classes are registered they are
-// plain windows.
-class LauncherControlsRegister : public ISystemObjectRegister {
- public:
-  void RegisterWindows(SApplication* app) override {
-    app->RegisterWindowClass("mbWebView", "window",
-                             [] { return std::make_unique<SWindow>(); });
-    app->RegisterWindowClass("networkpic", "img",
-                             [] { return std::make_unique<SImageWnd>(); });
-  }
-};
 
 // The log lines of the loader go to standard error in the debugger-output
 // form: text, function, source position.
@@ -96,7 +84,7 @@ CSouiLoader::CSouiLoader(const std::string& module_dir,
   SObjectDefaultRegister system_register;
   app_ = std::make_unique<SApplication>(render, module_dir, host_class_name,
                                         system_register);
-  LauncherControlsRegister user_register;
+  SUserObjectDefaultRegister user_register;
   user_register.RegisterWindows(app_.get());
 }
 

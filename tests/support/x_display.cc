@@ -156,7 +156,8 @@ long PixelAt(const std::filesystem::path& png, int x, int y) {
                           "1x1+" + std::to_string(x) + "+" + std::to_string(y),
                           "-depth", "8", "txt:-"},
                          &ok);
-  const size_t hash = text.find('#');
+  // After the header line ("# ImageMagick pixel enumeration: ...").
+  const size_t hash = text.find('#', text.find('\n'));
   if (!ok || hash == std::string::npos)
     return -1;
   return strtol(text.substr(hash + 1, 6).c_str(), nullptr, 16);
