@@ -29,7 +29,9 @@ std::vector<Button> ButtonsOf(unsigned type) {
     case 2:  // abort, retry, ignore
       return {{"中止", 3}, {"重试", 4}, {"忽略", 5}};
     case platform::MB_YESNOCANCEL:
-      return {{"是", platform::IDYES}, {"否", platform::IDNO}, {"取消", platform::IDCANCEL}};
+      return {{"是", platform::IDYES},
+              {"否", platform::IDNO},
+              {"取消", platform::IDCANCEL}};
     case platform::MB_YESNO:
       return {{"是", platform::IDYES}, {"否", platform::IDNO}};
     case 5:  // retry, cancel

@@ -104,7 +104,7 @@ inline constexpr int cpuUNKNOWN = -1;
 
 // The FDI entry points of a loaded library.
 struct FdiLibrary {
-  HFDI (*FDICreate)
+  HFDI(*FDICreate)
   (PFNALLOC alloc,
    PFNFREE free,
    PFNOPEN open,

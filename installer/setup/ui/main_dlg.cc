@@ -121,8 +121,8 @@ void CMainDlg::OnInitDialog() {
 }
 
 void CMainDlg::OnClose() {
-  if (platform::MessageBoxW(this, u"确定要关闭并退出吗？", u"提示", platform::MB_OKCANCEL) ==
-      platform::IDOK) {
+  if (platform::MessageBoxW(this, u"确定要关闭并退出吗？", u"提示",
+                            platform::MB_OKCANCEL) == platform::IDOK) {
     DestroyWindow();
   }
 }
