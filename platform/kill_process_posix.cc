@@ -116,9 +116,13 @@ std::vector<OpenedProcess> OpenProcessesByName(const std::string& name) {
     if (number <= 0 || *end != '\0' || number == self)
       continue;
     const pid_t pid = static_cast<pid_t>(number);
-    // The process is opened first: the name read below counts only when the
-    // opened process still exists after the read, so the number was not
-    // given to another process in between.
+    // Only processes of that name are opened; the scan runs at every start
+    // and before every worker start, over every process of the machine.
+    if (ExecutableName(pid) != name)
+      continue;
+    // The process is opened, then its name read again: that read counts
+    // only when the opened process still exists after it, so the number was
+    // not given to another process in between.
     OpenedProcess process(OpenProcessFd(pid), pid);
     if (process.fd() < 0 && errno != ENOSYS)
       continue;  // gone, or not ours to open
