@@ -19,67 +19,12 @@ constexpr char kClosePrefix[] = "close:";
 constexpr int kDialogWidth = 640;
 constexpr int kDialogHeight = 520;
 
-// The library's entry points, bound once per process.
-struct MbLibrary {
-  bool loaded = false;
-  bool initialised = false;
-  mbInit_t Init = nullptr;
-  mbCreateWebView_t CreateWebView = nullptr;
-  mbDestroyWebView_t DestroyWebView = nullptr;
-  mbSetHandle_t SetHandle = nullptr;
-  mbSetTransparent_t SetTransparent = nullptr;
-  mbSetAutoDrawToHwnd_t SetAutoDrawToHwnd = nullptr;
-  mbLoadURL_t LoadURL = nullptr;
-  mbResize_t Resize = nullptr;
-  mbGetLockedViewDC_t GetLockedViewDC = nullptr;
-  mbUnlockViewDC_t UnlockViewDC = nullptr;
-  mbFireMouseEvent_t FireMouseEvent = nullptr;
-  mbFireMouseWheelEvent_t FireMouseWheelEvent = nullptr;
-  mbFireKeyDownEvent_t FireKeyDownEvent = nullptr;
-  mbFireKeyUpEvent_t FireKeyUpEvent = nullptr;
-  mbFireKeyPressEvent_t FireKeyPressEvent = nullptr;
-  mbSetFocus_t SetFocus = nullptr;
-  mbKillFocus_t KillFocus = nullptr;
-  mbGetCursorInfoType_t GetCursorInfoType = nullptr;
-  mbOnPaintUpdated_t OnPaintUpdated = nullptr;
-  mbOnCreateView_t OnCreateView = nullptr;
-  mbOnJsQuery_t OnJsQuery = nullptr;
-  mbResponseQuery_t ResponseQuery = nullptr;
-  mbSetResHandler_t SetResHandler = nullptr;
-};
-
 // The web-view layer is part of setup itself, as the system's HTML
 // component is part of the original platform: setup needs no library beside
-// it, so the agreement opens from the bootstrap's work folder too.
-MbLibrary* GetLibrary() {
-  static MbLibrary* library = [] {
-    auto* lib = new MbLibrary;
-#define BIND(field) lib->field = &mb##field
-    BIND(Init);
-    BIND(CreateWebView);
-    BIND(DestroyWebView);
-    BIND(SetHandle);
-    BIND(SetTransparent);
-    BIND(SetAutoDrawToHwnd);
-    BIND(LoadURL);
-    BIND(Resize);
-    BIND(GetLockedViewDC);
-    BIND(UnlockViewDC);
-    BIND(FireMouseEvent);
-    BIND(FireMouseWheelEvent);
-    BIND(FireKeyDownEvent);
-    BIND(FireKeyUpEvent);
-    BIND(FireKeyPressEvent);
-    BIND(SetFocus);
-    BIND(KillFocus);
-    BIND(GetCursorInfoType);
-    BIND(OnPaintUpdated);
-    BIND(OnCreateView);
-    BIND(OnJsQuery);
-    BIND(ResponseQuery);
-    BIND(SetResHandler);
-#undef BIND
-    lib->loaded = true;
+// it, so the agreement opens from the bootstrap's work folder too. Started
+// once per process; whether it started.
+bool StartWebViews() {
+  static const bool started = [] {
     std::vector<unsigned char> settings(MB_SETTINGS_SIZE, 0);
     const uint32_t version = MB_INTERFACE_VERSION;
     static const char kConfig[] = "{}";
@@ -88,10 +33,9 @@ MbLibrary* GetLibrary() {
            sizeof(version));
     memcpy(settings.data() + MB_SETTINGS_CONFIG_OFFSET, &config,
            sizeof(config));
-    lib->initialised = lib->Init(settings.data());
-    return lib;
+    return mbInit(settings.data()) != 0;
   }();
-  return library->loaded && library->initialised ? library : nullptr;
+  return started;
 }
 
 // `text` as a script string literal that cannot end its script element.
@@ -193,7 +137,6 @@ unsigned MouseFlags(guint state) {
 
 // The window, its view and the nested loop of one ShowModal.
 struct EulaHTMLDialog::View {
-  MbLibrary* mb = nullptr;
   const std::string* param = nullptr;
   GtkWidget* window = nullptr;
   GtkWidget* area = nullptr;
@@ -253,7 +196,7 @@ struct EulaHTMLDialog::View {
       return;
     }
     self->return_value = request + strlen(kClosePrefix);
-    self->mb->ResponseQuery(self->view, id, custom_msg, "ok");
+    mbResponseQuery(self->view, id, custom_msg, "ok");
     self->Close();
   }
 
@@ -275,16 +218,16 @@ struct EulaHTMLDialog::View {
   static gboolean OnDraw(GtkWidget*, cairo_t* cr, View* self) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    if (mbViewDC dc = self->mb->GetLockedViewDC(self->view)) {
+    if (mbViewDC dc = mbGetLockedViewDC(self->view)) {
       cairo_set_source_surface(cr, cairo_get_target(dc), 0, 0);
       cairo_paint(cr);
     }
-    self->mb->UnlockViewDC(self->view);
+    mbUnlockViewDC(self->view);
     return TRUE;
   }
 
   static gboolean OnSize(GtkWidget*, GdkRectangle* rect, View* self) {
-    self->mb->Resize(self->view, rect->width, rect->height);
+    mbResize(self->view, rect->width, rect->height);
     return FALSE;
   }
 
@@ -301,22 +244,21 @@ struct EulaHTMLDialog::View {
       return TRUE;
     if (event->type == GDK_BUTTON_PRESS) {
       gtk_widget_grab_focus(self->area);
-      self->mb->SetFocus(self->view);
+      mbSetFocus(self->view);
     }
     guint state = event->state;
     if (event->type != GDK_BUTTON_RELEASE && event->button == 1)
       state |= GDK_BUTTON1_MASK;
     if (event->type == GDK_BUTTON_RELEASE && event->button == 1)
       state &= ~GDK_BUTTON1_MASK;
-    self->mb->FireMouseEvent(self->view, message, static_cast<int>(event->x),
-                             static_cast<int>(event->y), MouseFlags(state));
+    mbFireMouseEvent(self->view, message, static_cast<int>(event->x),
+                     static_cast<int>(event->y), MouseFlags(state));
     return TRUE;
   }
 
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, View* self) {
-    self->mb->FireMouseEvent(self->view, 0x200, static_cast<int>(event->x),
-                             static_cast<int>(event->y),
-                             MouseFlags(event->state));
+    mbFireMouseEvent(self->view, 0x200, static_cast<int>(event->x),
+                     static_cast<int>(event->y), MouseFlags(event->state));
     self->UpdateCursor();
     return TRUE;
   }
@@ -330,9 +272,9 @@ struct EulaHTMLDialog::View {
     else if (event->direction == GDK_SCROLL_SMOOTH)
       delta = static_cast<int>(-event->delta_y * 120);
     if (delta) {
-      self->mb->FireMouseWheelEvent(self->view, static_cast<int>(event->x),
-                                    static_cast<int>(event->y), delta,
-                                    MouseFlags(event->state));
+      mbFireMouseWheelEvent(self->view, static_cast<int>(event->x),
+                            static_cast<int>(event->y), delta,
+                            MouseFlags(event->state));
     }
     return TRUE;
   }
@@ -342,14 +284,14 @@ struct EulaHTMLDialog::View {
     const bool down = event->type == GDK_KEY_PRESS;
     if (key) {
       if (down)
-        self->mb->FireKeyDownEvent(self->view, key, 0, false);
+        mbFireKeyDownEvent(self->view, key, 0, false);
       else
-        self->mb->FireKeyUpEvent(self->view, key, 0, false);
+        mbFireKeyUpEvent(self->view, key, 0, false);
     }
     const gunichar ch = gdk_keyval_to_unicode(event->keyval);
     if (down && ch >= 0x20 && ch != 0x7F && ch <= 0xFFFF &&
         !(event->state & GDK_CONTROL_MASK)) {
-      self->mb->FireKeyPressEvent(self->view, ch, 0, false);
+      mbFireKeyPressEvent(self->view, ch, 0, false);
     }
     return TRUE;
   }
@@ -364,7 +306,7 @@ struct EulaHTMLDialog::View {
     if (!gdk_window)
       return;
     const char* name = "default";
-    switch (mb->GetCursorInfoType(view)) {
+    switch (mbGetCursorInfoType(view)) {
       case MB_CURSOR_HAND:
         name = "pointer";
         break;
@@ -384,20 +326,18 @@ struct EulaHTMLDialog::View {
 
 EulaHTMLDialog::EulaHTMLDialog(std::string url, std::string param)
     : url_(std::move(url)), param_(std::move(param)) {
-  GetLibrary();
+  StartWebViews();
 }
 
 EulaHTMLDialog::~EulaHTMLDialog() = default;
 
 EulaHTMLDialog::Outcome EulaHTMLDialog::ShowModal(GtkWindow* owner) {
-  MbLibrary* mb = GetLibrary();
-  if (!mb || url_.empty())
+  if (!StartWebViews() || url_.empty())
     return OUTCOME_NONE;
 
   View v;
-  v.mb = mb;
   v.param = &param_;
-  v.view = mb->CreateWebView();
+  v.view = mbCreateWebView();
   if (!v.view)
     return OUTCOME_NONE;
 
@@ -434,19 +374,19 @@ EulaHTMLDialog::Outcome EulaHTMLDialog::ShowModal(GtkWindow* owner) {
   g_signal_connect(v.area, "key-release-event", G_CALLBACK(&View::OnKey), &v);
   g_signal_connect(v.window, "delete-event", G_CALLBACK(&View::OnDelete), &v);
 
-  mb->SetHandle(v.view, v.window);
-  mb->SetTransparent(v.view, false);
-  mb->SetAutoDrawToHwnd(v.view, false);
-  mb->OnPaintUpdated(v.view, &View::OnPaint, &v);
-  mb->OnJsQuery(v.view, &View::OnQuery, &v);
-  mb->OnCreateView(v.view, &View::OnCreateView, &v);
-  mb->SetResHandler(&View::OnRes, &v);
-  mb->Resize(v.view, kDialogWidth, kDialogHeight);
-  mb->LoadURL(v.view, url_.c_str());
+  mbSetHandle(v.view, v.window);
+  mbSetTransparent(v.view, false);
+  mbSetAutoDrawToHwnd(v.view, false);
+  mbOnPaintUpdated(v.view, &View::OnPaint, &v);
+  mbOnJsQuery(v.view, &View::OnQuery, &v);
+  mbOnCreateView(v.view, &View::OnCreateView, &v);
+  mbSetResHandler(&View::OnRes, &v);
+  mbResize(v.view, kDialogWidth, kDialogHeight);
+  mbLoadURL(v.view, url_.c_str());
 
   gtk_widget_show_all(v.window);
   gtk_widget_grab_focus(v.area);
-  mb->SetFocus(v.view);
+  mbSetFocus(v.view);
 
   v.loop = g_main_loop_new(nullptr, FALSE);
   if (!v.closed)
@@ -454,11 +394,11 @@ EulaHTMLDialog::Outcome EulaHTMLDialog::ShowModal(GtkWindow* owner) {
   g_main_loop_unref(v.loop);
   v.loop = nullptr;
 
-  mb->SetResHandler(nullptr, nullptr);
-  mb->OnPaintUpdated(v.view, nullptr, nullptr);
-  mb->OnJsQuery(v.view, nullptr, nullptr);
-  mb->SetHandle(v.view, nullptr);
-  mb->DestroyWebView(v.view);
+  mbSetResHandler(nullptr, nullptr);
+  mbOnPaintUpdated(v.view, nullptr, nullptr);
+  mbOnJsQuery(v.view, nullptr, nullptr);
+  mbSetHandle(v.view, nullptr);
+  mbDestroyWebView(v.view);
   GtkWidget* area = v.area;
   v.area = nullptr;
   (void)area;
