@@ -145,8 +145,7 @@ std::string DialogLayouts(const std::string& name) {
     return R"(<SOUI name="dlg_famous_person" title="famous" width="1125"
         height="670" wndType="normal" resizable="0" translucent="1"><root>
       <caption pos="0,0" size="-2,-2">
-        <mbWebView pos="0,0" size="-2,-2" url=")" +
-           Server() + R"(/h5/qv3/mb/hof/qv3/index"/>
+        <mbWebView pos="0,0" size="-2,-2" url="@string/url_famous"/>
       </caption></root></SOUI>)";
   }
   return R"(<SOUI name="dlg_notice_overview" title="notice" width="940"
@@ -208,6 +207,9 @@ class CustomControlsTest : public testing::Test {
     }
     res_ = res.get();
     ASSERT_TRUE(app_->AddResProvider(std::move(res), "uidef:xml_init"));
+    // As the launcher does, the famous players' layout names its page
+    // through the string table.
+    app_->SetString("url_famous", Server() + "/h5/qv3/mb/hof/qv3/index");
   }
   void TearDown() override {
     main_.reset();
@@ -439,10 +441,16 @@ TEST_F(CustomControlsTest, FamousPersonDialogClosesFromItsPage) {
   ASSERT_TRUE(main);
   CFamousPersonDlg dialog;
   base::WeakPtr<SOUI::SNativeWnd> alive = dialog.GetWeakPtr();
+  int clicks = 0;
   std::function<void()> click_close = [&, alive] {
-    // The page's close button, once the page is there.
+    // The page's close button, once the page is there; a page that never
+    // answers ends the run with 0 after 30 clicks.
     if (!alive.get() || !dialog.IsModal())
       return;
+    if (++clicks > 30) {
+      dialog.EndDialog(0);
+      return;
+    }
     ClickAt(&dialog, 1125 - 31, 28);
     Later(1000, click_close);
   };

@@ -51,6 +51,8 @@ constexpr int kAgeTipX = 1140 + 25, kAgeTipY = 550 + 32;
 // The close button of the notice board's page (and of the code-page
 // advice), in the notice dialog.
 constexpr int kNoticeCloseX = 940 - 31, kNoticeCloseY = 26;
+// The close button of the famous players' page, in its dialog.
+constexpr int kFamousCloseX = 1125 - 31, kFamousCloseY = 28;
 
 // Whether `colour` (0xRRGGBB) is within `tolerance` of `r`, `g`, `b` in
 // every channel.
@@ -496,16 +498,21 @@ TEST_F(LauncherWindowTest, MainWindowShowsItsPicturesAndOpensItsDialogs) {
   ASSERT_TRUE(suite_test::WindowGeometry(famous, &x, &y, &w, &h));
   EXPECT_EQ(1125, w);
   EXPECT_EQ(670, h);
-  Shot("famous_open");
   // The age tip does not open over it.
   const std::vector<std::string> with_famous = VisibleWindows(launcher.pid());
   suite_test::ClickInWindow(id, kAgeTipX, kAgeTipY);
   EXPECT_TRUE(WaitForNewWindow(launcher.pid(), with_famous, 798, 591,
                                milliseconds(2000))
                   .empty());
-  // A close request ends it.
-  ASSERT_TRUE(RequestClose(famous));
-  EXPECT_TRUE(suite_test::WaitForWindowGone("Veldra名人", 10000)) << Log();
+  // Its page draws, and the page's close button ("CloseWnd") ends it.
+  EXPECT_TRUE(WaitForPixel(famous, 12, 400, 0x1d, 0x1a, 0x24, "famous_open"))
+      << Log();
+  bool gone = false;
+  for (int i = 0; i < 30 && !gone; ++i) {
+    suite_test::ClickInWindow(famous, kFamousCloseX, kFamousCloseY);
+    gone = suite_test::WaitForWindowGone("Veldra名人", 1000);
+  }
+  EXPECT_TRUE(gone) << Log();
   Shot("famous_closed");
   EXPECT_TRUE(launcher.Running());
   EXPECT_EQ(0, launcher.Terminate());
