@@ -4,10 +4,22 @@
 
 #include <memory>
 
+#include "base/location.h"
 #include "base/message_loop/message_loop.h"
 #include "base/run_loop.h"
+#include "base/thread_task_runner_handle.h"
 
 namespace SOUI {
+
+namespace {
+
+// A quit request on its way out through the modal loops of the UI thread;
+// it is spent once it reaches the loop around the outermost modal one.
+thread_local bool g_quit_posted = false;
+// The modal loops running on this thread.
+thread_local int g_modal_depth = 0;
+
+}  // namespace
 
 void RunModalLoop(
     const std::function<void(std::function<void()> quit)>& started) {
@@ -18,7 +30,13 @@ void RunModalLoop(
     base::RunLoop run_loop;
     auto quit = run_loop.QuitClosure();
     started([quit] { quit.Run(); });
+    ++g_modal_depth;
     run_loop.Run();
+    --g_modal_depth;
+    if (g_quit_posted) {
+      base::RunLoop::QuitCurrentWhenIdleDeprecated();
+      g_quit_posted = g_modal_depth > 0;
+    }
     return;
   }
   // A program without a message loop of ours: GLib's own.
@@ -31,6 +49,19 @@ void RunModalLoop(
   g_main_loop_run(loop);
   *alive = false;
   g_main_loop_unref(loop);
+}
+
+void PostQuitMessage() {
+  g_quit_posted = g_modal_depth > 0;
+  if (base::RunLoop::IsRunningOnCurrentThread()) {
+    base::RunLoop::QuitCurrentWhenIdleDeprecated();
+    return;
+  }
+  // No loop runs yet: the request waits in the queue for the first one.
+  if (base::ThreadTaskRunnerHandle::IsSet()) {
+    base::ThreadTaskRunnerHandle::Get()->PostTask(
+        FROM_HERE, [] { base::RunLoop::QuitCurrentWhenIdleDeprecated(); });
+  }
 }
 
 }  // namespace SOUI

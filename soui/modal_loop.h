@@ -15,6 +15,12 @@ namespace SOUI {
 void RunModalLoop(
     const std::function<void(std::function<void()> quit)>& started);
 
+// Asks the UI thread's loops to end, as the original platform's quit
+// message does: the innermost loop ends once idle, and a modal loop that
+// ends while the request stands passes it on to the loop around it, so a
+// program asked to end with a dialog open ends too.
+void PostQuitMessage();
+
 }  // namespace SOUI
 
 #endif  // SOUI_MODAL_LOOP_H_

@@ -25,6 +25,7 @@
 #include "soui/controls.h"
 #include "soui/dpi.h"
 #include "soui/host_wnd.h"
+#include "soui/modal_loop.h"
 #include "soui/window.h"
 #include "tests/support/x_display.h"
 
@@ -500,6 +501,53 @@ TEST_F(SouiTest, ModalDialogDisablesItsOwnerAndEnds) {
   EXPECT_TRUE(owner_disabled);
   EXPECT_TRUE(owner.IsWindowEnabled());
   EXPECT_FALSE(dialog.IsWindow());
+  owner.DestroyWindow();
+}
+
+// A quit request made while a modal dialog runs ends the dialog's loop and
+// then the loop around it; one made before any loop runs ends the first
+// loop at once. A later loop runs normally.
+TEST_F(SouiTest, QuitRequestEndsModalLoopAndTheLoopAroundIt) {
+  {
+    PostQuitMessage();
+    base::RunLoop first;
+    first.Run();
+  }
+
+  TestHost owner;
+  ASSERT_TRUE(owner.Create(nullptr));
+  owner.ShowWindow(SW_SHOWNORMAL);
+  SHostDialog dialog("LAYOUT:XML_TEST");
+  bool modal_returned = false;
+  bool timed_out = false;
+  base::RunLoop outer;
+  loop_.task_runner()->PostTask(FROM_HERE, [&] {
+    loop_.task_runner()->PostDelayedTask(
+        FROM_HERE, [] { PostQuitMessage(); },
+        base::TimeDelta::FromMilliseconds(200));
+    dialog.DoModal(&owner);
+    modal_returned = true;
+  });
+  // Should the request stop at the dialog, the loop ends here instead.
+  loop_.task_runner()->PostDelayedTask(
+      FROM_HERE,
+      [&] {
+        timed_out = true;
+        outer.Quit();
+      },
+      base::TimeDelta::FromSeconds(10));
+  outer.Run();
+  EXPECT_TRUE(modal_returned);
+  EXPECT_FALSE(timed_out);
+  EXPECT_FALSE(dialog.IsWindow());
+  EXPECT_TRUE(owner.IsWindowEnabled());
+
+  // The request is spent: the next loop runs until its own end.
+  bool ran = false;
+  loop_.task_runner()->PostDelayedTask(
+      FROM_HERE, [&] { ran = true; }, base::TimeDelta::FromMilliseconds(300));
+  RunFor(500);
+  EXPECT_TRUE(ran);
   owner.DestroyWindow();
 }
 

@@ -6,7 +6,6 @@
 #include <atomic>
 
 #include "base/logging.h"
-#include "base/message_loop/message_loop.h"
 #include "base/strings/stringprintf.h"
 #include "base/strings/utf_string_conversions.h"
 #include "launcher/install_paths.h"
@@ -23,6 +22,7 @@
 #include "reporter/usage_reporter.h"
 #include "soui/app.h"
 #include "soui/controls.h"
+#include "soui/modal_loop.h"
 #include "soui/window.h"
 
 using namespace SOUI;
@@ -283,9 +283,8 @@ void CMainDlg::OnDestroy() {
   if (counted_) {
     counted_ = false;
     if (--g_window_count == 0) {
-      // PostQuitMessage: the UI loop of main ends.
-      if (base::MessageLoop* loop = base::MessageLoop::current())
-        loop->QuitWhenIdle();
+      // The UI loop of main ends, and any modal loop inside it.
+      PostQuitMessage();
     }
   }
 }

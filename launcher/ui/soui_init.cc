@@ -8,7 +8,6 @@
 #include "base/at_exit.h"
 #include "base/files/file_util.h"
 #include "base/logging.h"
-#include "base/message_loop/message_loop.h"
 #include "launcher/install_paths.h"
 #include "launcher/ui/main_dlg.h"
 #include "launcher/ui/s_user_object_register.h"
@@ -16,6 +15,7 @@
 #include "platform/settings.h"
 #include "soui/controls.h"
 #include "soui/host_wnd.h"
+#include "soui/modal_loop.h"
 #include "soui/render.h"
 #include "soui/res_provider_pe.h"
 
@@ -57,14 +57,9 @@ gboolean OnQuitSignal(gpointer) {
   HWND main = app ? app->GetMainWnd() : nullptr;
   if (main && main->IsWindow())
     main->DestroyWindow();
-  else if (base::MessageLoop* loop = base::MessageLoop::current())
-    loop->QuitWhenIdle();
+  else
+    PostQuitMessage();
   return G_SOURCE_CONTINUE;
-}
-
-void QuitLoop() {
-  if (base::MessageLoop* loop = base::MessageLoop::current())
-    loop->QuitWhenIdle();
 }
 
 }  // namespace
@@ -132,7 +127,7 @@ void RunMainUI() {
   g_unix_signal_add(SIGINT, OnQuitSignal, nullptr);
   if (!app->HasDisplay()) {
     LOG(ERROR) << "no display: the main window cannot be shown";
-    QuitLoop();
+    PostQuitMessage();
     return;
   }
   LoadSystemResourceModule(app);
@@ -142,7 +137,7 @@ void RunMainUI() {
   if (!main_dlg->Create(GetActiveWindow(), 0, 0, 0, 0)) {
     LOG(ERROR) << "the main window cannot be created";
     delete main_dlg;
-    QuitLoop();
+    PostQuitMessage();
     return;
   }
   app->SetMainWnd(main_dlg);

@@ -515,7 +515,26 @@ TEST_F(LauncherWindowTest, MainWindowShowsItsPicturesAndOpensItsDialogs) {
   EXPECT_TRUE(gone) << Log();
   Shot("famous_closed");
   EXPECT_TRUE(launcher.Running());
-  EXPECT_EQ(0, launcher.Terminate());
+
+  // A request to end (as at logout) while a modal dialog is open ends the
+  // dialog and the launcher.
+  const std::vector<std::string> again = VisibleWindows(launcher.pid());
+  suite_test::ClickInWindow(id, kAgeTipX, kAgeTipY);
+  ASSERT_FALSE(
+      WaitForNewWindow(launcher.pid(), again, 798, 591, milliseconds(15000))
+          .empty())
+      << Log();
+  EXPECT_EQ(0, launcher.Terminate()) << Log();
+}
+
+// Without a display the launcher says so and ends with 0.
+TEST_F(LauncherWindowTest, WithoutADisplayEndsAtOnce) {
+  Prepare();
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  Launcher launcher(dir_.path(), {});
+  EXPECT_EQ(0, launcher.Wait(milliseconds(30000))) << Log();
+  EXPECT_NE(Log().find("no display"), std::string::npos) << Log();
 }
 
 }  // namespace

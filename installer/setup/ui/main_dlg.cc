@@ -1,6 +1,5 @@
 #include "installer/setup/ui/main_dlg.h"
 
-#include "base/message_loop/message_loop.h"
 #include "base/strings/utf_string_conversions.h"
 #include "installer/setup/agreement_page.h"
 #include "installer/setup/ui/eula_html_dialog.h"
@@ -9,6 +8,7 @@
 #include "reporter/usage_reporter.h"
 #include "soui/check_box.h"
 #include "soui/edit.h"
+#include "soui/modal_loop.h"
 #include "soui/window.h"
 
 namespace installer {
@@ -52,8 +52,7 @@ bool CMainDlg::ProcessWindowMessage(SOUI::HWND hwnd,
       return true;
     case SOUI::WM_DESTROY:
       // The host's own handling runs too; then the UI loop ends.
-      if (base::MessageLoop* loop = base::MessageLoop::current())
-        loop->QuitWhenIdle();
+      SOUI::PostQuitMessage();
       return false;
     default:
       return ProcessDpiMessage(msg, wp, lp, result);
