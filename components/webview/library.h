@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "components/webview/host_trust_probe.h"
 #include "components/webview/mb.h"
 #include "components/webview/tls_trust.h"
 
@@ -32,6 +33,7 @@ class Library {
 
   void SetResHandler(mbResHandler handler, void* param);
   TlsTrust& tls_trust() { return *tls_trust_; }
+  HostTrustProbe& host_trust_probe() { return *host_trust_probe_; }
   WebKitWebContext* context() const { return context_; }
 
  private:
@@ -43,6 +45,7 @@ class Library {
   bool init_tried_ = false;
   WebKitWebContext* context_ = nullptr;
   std::unique_ptr<TlsTrust> tls_trust_;
+  std::unique_ptr<HostTrustProbe> host_trust_probe_;
   mbWebView next_id_ = 1;
   std::map<mbWebView, std::unique_ptr<WebView>> views_;
   mbResHandler res_handler_ = nullptr;

@@ -25,6 +25,8 @@ class TlsTrust {
                GTlsCertificateFlags errors,
                const std::string& host);
 
+  bool has_authority_file() const { return !ca_file_.empty(); }
+
  private:
   std::string ca_file_;
   GTlsDatabase* database_ = nullptr;

@@ -182,7 +182,16 @@ void WebView::SetTransparent(bool transparent) {
 void WebView::LoadUrl(const char* url) {
   if (!url)
     return;
-  webkit_web_view_load_uri(web_view_, url);
+  // The newest address wins also when an older one waits for its host.
+  const uint64_t serial = ++load_serial_;
+  Library* library = library_;
+  const mbWebView id = id_;
+  std::string address = url;
+  library_->host_trust_probe().Prepare(address, [library, id, serial, address] {
+    WebView* view = library->Find(id);
+    if (view && view->load_serial_ == serial)
+      webkit_web_view_load_uri(view->web_view_, address.c_str());
+  });
 }
 
 int WebView::ScaleFactor() const {

@@ -134,6 +134,9 @@ class WebView {
   };
   int64_t next_query_id_ = 1;
   std::map<int64_t, PendingQuery> pending_queries_;
+  // Counts LoadUrl calls; a load waiting for its host starts only if no
+  // newer one was asked for meanwhile.
+  uint64_t load_serial_ = 0;
   // Hosts whose certificate the authority file vouched for in this view.
   std::set<std::string> tls_allowed_hosts_;
 };

@@ -14,6 +14,7 @@
 #include "gtest/gtest.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_server.h"
+#include "tests/support/x_display.h"
 
 namespace {
 
@@ -69,6 +70,10 @@ TEST(LauncherUsageEventsTest, StartAndQuitGoToTheCollector) {
   if (!fs::exists(launcher))
     GTEST_SKIP() << "launcher.exe is not built";
 
+  // The launcher runs its window on a display of its own (without one it
+  // ends at once).
+  suite_test::XDisplay display;
+  ASSERT_TRUE(display.Start());
   TestServer collector;
   ASSERT_TRUE(collector.Start());
   ScopedTempDir root;

@@ -39,6 +39,7 @@ import json
 import os
 import socket
 import ssl
+import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -76,6 +77,16 @@ class Handler(BaseHTTPRequestHandler):
 
     def log_message(self, fmt, *args):
         pass
+
+    def setup(self):
+        # The TLS handshake runs here, in the connection's own thread: done
+        # in accept(), one client that stalls or fails it would hold up
+        # every other connection.
+        if isinstance(self.request, ssl.SSLSocket):
+            self.request.settimeout(30)
+            self.request.do_handshake()
+            self.request.settimeout(None)
+        super().setup()
 
     def _log(self, line):
         with LOG_LOCK:
@@ -264,6 +275,16 @@ class Handler(BaseHTTPRequestHandler):
         self._send_simple(status, b"ok")
 
 
+class QuietServer(ThreadingHTTPServer):
+    # Clients that refuse the certificate or hang up early are part of the
+    # tests; their connections end without a traceback.
+    def handle_error(self, request, client_address):
+        error = sys.exc_info()[1]
+        if isinstance(error, (ssl.SSLError, ConnectionError, TimeoutError)):
+            return
+        super().handle_error(request, client_address)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--root", required=True)
@@ -272,14 +293,16 @@ def main():
     ap.add_argument("--key")
     ap.add_argument("--port", type=int, default=0)
     args = ap.parse_args()
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server = QuietServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     server.root = os.path.abspath(args.root)
     server.scheme = "http"
     if args.cert:
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         ctx.load_cert_chain(args.cert, args.key)
-        server.socket = ctx.wrap_socket(server.socket, server_side=True)
+        server.socket = ctx.wrap_socket(
+            server.socket, server_side=True, do_handshake_on_connect=False
+        )
         server.scheme = "https"
     tmp = args.port_file + ".tmp"
     with open(tmp, "w") as f:
