@@ -8,6 +8,7 @@
 #include "base/logging.h"
 #include "components/webview/mb.h"
 #include "installer/setup/agreement_page.h"
+#include "soui/host_wnd.h"
 
 namespace installer {
 
@@ -68,54 +69,16 @@ std::string ScriptString(const std::string& text) {
   return out + "\"";
 }
 
-// Windows virtual-key code of a GDK key value; 0 when it has none here.
+// The page's virtual-key code of a GDK key value; 0 for keys that stay
+// with the dialog: function keys (F12 would open the page inspector), Alt
+// and Insert.
 unsigned VirtualKey(guint keyval) {
-  if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z)
-    return 'A' + (keyval - GDK_KEY_a);
-  if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z)
-    return keyval;
-  if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9)
-    return keyval;
-  switch (keyval) {
-    case GDK_KEY_BackSpace:
-      return 0x08;
-    case GDK_KEY_Tab:
-    case GDK_KEY_ISO_Left_Tab:
-      return 0x09;
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-      return 0x0D;
-    case GDK_KEY_Shift_L:
-    case GDK_KEY_Shift_R:
-      return 0x10;
-    case GDK_KEY_Control_L:
-    case GDK_KEY_Control_R:
-      return 0x11;
-    case GDK_KEY_Escape:
-      return 0x1B;
-    case GDK_KEY_space:
-      return 0x20;
-    case GDK_KEY_Page_Up:
-      return 0x21;
-    case GDK_KEY_Page_Down:
-      return 0x22;
-    case GDK_KEY_End:
-      return 0x23;
-    case GDK_KEY_Home:
-      return 0x24;
-    case GDK_KEY_Left:
-      return 0x25;
-    case GDK_KEY_Up:
-      return 0x26;
-    case GDK_KEY_Right:
-      return 0x27;
-    case GDK_KEY_Down:
-      return 0x28;
-    case GDK_KEY_Delete:
-      return 0x2E;
-    default:
-      return 0;
-  }
+  const unsigned key = SOUI::WindowsKeyFromGdk(keyval);
+  constexpr unsigned kVkAlt = 0x12, kVkInsert = 0x2D, kVkF1 = 0x70,
+                     kVkF12 = 0x7B;
+  if (key == kVkAlt || key == kVkInsert || (key >= kVkF1 && key <= kVkF12))
+    return 0;
+  return key;
 }
 
 unsigned MouseFlags(guint state) {
