@@ -46,8 +46,7 @@ bool SEdit::SetAttribute(const std::string& name,
                          const std::string& value,
                          bool loading) {
   if (name == "cueText") {
-    SApplication* app = SApplication::getSingletonPtr();
-    cue_text_ = base::UTF8ToUTF16(app ? app->ResolveString(value) : value);
+    cue_text_ = base::UTF8ToUTF16(value);
     if (!loading)
       Invalidate();
     return true;

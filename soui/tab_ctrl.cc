@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include "base/strings/utf_string_conversions.h"
-#include "soui/app.h"
 
 namespace SOUI {
 
@@ -11,8 +10,7 @@ bool STabPage::SetAttribute(const std::string& name,
                             const std::string& value,
                             bool loading) {
   if (name == "title") {
-    SApplication* app = SApplication::getSingletonPtr();
-    title_ = base::UTF8ToUTF16(app ? app->ResolveString(value) : value);
+    title_ = base::UTF8ToUTF16(value);
     return true;
   }
   return SWindow::SetAttribute(name, value, loading);

@@ -46,10 +46,9 @@ SWindow::~SWindow() {
 }
 
 bool SWindow::SetAttribute(const std::string& name,
-                           const std::string& raw,
+                           const std::string& value,
                            bool loading) {
   SApplication* app = SApplication::getSingletonPtr();
-  const std::string value = app ? app->ResolveString(raw) : raw;
   attributes_[name] = value;
   bool relayout = false;
   if (name == "name") {
@@ -165,22 +164,27 @@ std::string SWindow::GetAttribute(const std::string& name) const {
 
 void SWindow::InitFromXml(const pugi::xml_node& node) {
   SApplication* app = SApplication::getSingletonPtr();
+  // Values from the layout name strings through the string table
+  // ("@string/x"); every control gets them resolved.
+  auto set = [&](const std::string& name, const std::string& value) {
+    SetAttribute(name, app ? app->ResolveString(value) : value, true);
+  };
   // Style: the kind's default class, the class named by the node, then the
   // node's own attributes.
   auto apply_style = [&](const std::string& cls) {
     if (const auto* style = app ? app->GetStyle(cls) : nullptr) {
       for (const auto& [key, value] : *style)
-        SetAttribute(key, value, true);
+        set(key, value);
     }
   };
   if (app)
     apply_style(app->GetDefaultClass(node.name()));
   apply_style(node.attribute("class").as_string());
   for (pugi::xml_attribute attr : node.attributes())
-    SetAttribute(attr.name(), attr.as_string(), true);
+    set(attr.name(), attr.as_string());
   if (node.text() && !node.first_child().first_child() &&
       node.first_child().type() == pugi::node_pcdata) {
-    SetAttribute("text", node.text().as_string(), true);
+    set("text", node.text().as_string());
   }
   for (pugi::xml_node child : node.children()) {
     if (child.type() != pugi::node_element)

@@ -52,7 +52,9 @@ class SWindow {
     return name == "window";
   }
 
-  // Sets an attribute. `loading` is true while the layout is being read.
+  // Sets an attribute. `loading` is true while the layout is being read,
+  // whose string references ("@string/x") come resolved; a value set from
+  // code is taken as it stands.
   // Returns whether the attribute is known; after loading, a change that
   // affects the look repaints and one that affects places lays out again.
   virtual bool SetAttribute(const std::string& name,

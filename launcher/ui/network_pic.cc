@@ -7,9 +7,7 @@ bool NetWorkPic::SetAttribute(const std::string& name,
                               bool loading) {
   if (name != "url")
     return SOUI::SImageWnd::SetAttribute(name, value, loading);
-  // The layout names the address through the string table.
-  SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
-  pictures_.set_address(app ? app->ResolveString(value) : value);
+  pictures_.set_address(value);
   // At once, also while the layout is still being read.
   LoadPicture(GetScale());
   return true;

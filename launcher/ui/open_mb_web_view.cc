@@ -24,11 +24,6 @@ const MbApi& Mb() {
   return BindMiniblink();
 }
 
-std::string ResolveString(const std::string& value) {
-  SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
-  return app ? app->ResolveString(value) : value;
-}
-
 }  // namespace
 
 OpenMBWebView::OpenMBWebView() {
@@ -49,15 +44,14 @@ bool OpenMBWebView::IsHighResolution() {
 bool OpenMBWebView::SetAttribute(const std::string& name,
                                  const std::string& value,
                                  bool loading) {
-  // The layout names the addresses through the string table.
   if (name == "url") {
-    current_url_ = url_ = base::UTF8ToUTF16(ResolveString(value));
+    current_url_ = url_ = base::UTF8ToUTF16(value);
     if (!loading && view_)
       LoadUrl(url_);
     return true;
   }
   if (name == "highUrl") {
-    high_url_ = base::UTF8ToUTF16(ResolveString(value));
+    high_url_ = base::UTF8ToUTF16(value);
     return true;
   }
   return SOUI::SWindow::SetAttribute(name, value, loading);
