@@ -44,7 +44,7 @@ add_dependencies(launcher_custom_controls webview_dll)
 # itself out beside miniblink.dll and runs its cases from there.
 suite_test(NAME launcher_custom_controls_window_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/custom_controls_test.cc
-  DEPS launcher_custom_controls test_support
+  DEPS launcher_custom_controls test_support test_png_bytes
   TIMEOUT 600)
 set_target_properties(launcher_custom_controls_window_tests PROPERTIES
   OUTPUT_NAME custom_controls_tests)

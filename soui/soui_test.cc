@@ -27,6 +27,7 @@
 #include "soui/host_wnd.h"
 #include "soui/modal_loop.h"
 #include "soui/window.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/x_display.h"
 
 namespace SOUI {
@@ -43,15 +44,7 @@ std::string MakePng(int w, int h, int frames) {
     cairo_fill(cr);
   }
   cairo_destroy(cr);
-  std::string png;
-  cairo_surface_write_to_png_stream(
-      s,
-      [](void* closure, const unsigned char* data, unsigned int length) {
-        static_cast<std::string*>(closure)->append(
-            reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &png);
+  std::string png = suite_test::PngBytes(s);
   cairo_surface_destroy(s);
   return png;
 }

@@ -35,6 +35,7 @@
 #include "soui/app.h"
 #include "soui/dpi.h"
 #include "soui/host_wnd.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/test_server.h"
 #include "tests/support/x_display.h"
 
@@ -63,15 +64,7 @@ std::string MakePng(int w, int h, double red) {
   cairo_set_source_rgb(cr, red, 0.3, 0.3);
   cairo_paint(cr);
   cairo_destroy(cr);
-  std::string png;
-  cairo_surface_write_to_png_stream(
-      s,
-      [](void* closure, const unsigned char* data, unsigned int length) {
-        static_cast<std::string*>(closure)->append(
-            reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &png);
+  std::string png = suite_test::PngBytes(s);
   cairo_surface_destroy(s);
   return png;
 }

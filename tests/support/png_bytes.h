@@ -1,0 +1,15 @@
+#ifndef TESTS_SUPPORT_PNG_BYTES_H_
+#define TESTS_SUPPORT_PNG_BYTES_H_
+
+#include <cairo.h>
+
+#include <string>
+
+namespace suite_test {
+
+// The PNG file bytes of `surface`, as a resource table holds a picture.
+std::string PngBytes(cairo_surface_t* surface);
+
+}  // namespace suite_test
+
+#endif  // TESTS_SUPPORT_PNG_BYTES_H_
