@@ -87,7 +87,8 @@ bool InitCrashReporter(const std::string& dir) {
     return false;
 
   // The application key is a setting; it goes only to the crash service.
-  const std::string app_key = platform::GetSetting("crash", "appkey");
+  const std::string app_key =
+      platform::GetSetting(platform::Setting::kCrashAppKey);
   const char* const kParams[][2] = {
       {"os_type", "windesktop"},
       {"project", "qv2"},

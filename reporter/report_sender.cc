@@ -203,8 +203,9 @@ void PostReportWithMachine(ReportJob job, const MachineDescription& machine) {
   CURL* curl = curl_easy_init();
   if (!curl)
     return;
-  const std::string url = (secure ? "https://" : "http://") +
-                          platform::GetSetting("reporter", "statisticsHost");
+  const std::string url =
+      (secure ? "https://" : "http://") +
+      platform::GetSetting(platform::Setting::kStatisticsHost);
   ReportBodyState state{body.data(), body.size()};
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_POST, 1L);

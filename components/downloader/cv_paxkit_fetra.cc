@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "components/downloader/download_engine.h"
-#include "components/downloader/settings_ini.h"
+#include "settings/settings_file.h"
 
 namespace CvPaxkitFetra {
 
@@ -29,8 +29,7 @@ ICvPaxkitDownloadInterface* ICvPaxkitDownloadInterface::getDLInst() {
   std::call_once(once, [] {
     if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK)
       return;
-    auto* engine =
-        new cv_paxkit::DownloadEngine(cv_paxkit::ReadCaFileSetting());
+    auto* engine = new cv_paxkit::DownloadEngine(settings::CaFile());
     if (!engine->Start()) {
       delete engine;
       return;

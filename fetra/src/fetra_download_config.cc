@@ -20,8 +20,8 @@ bool HasBagVersion(int32_t type) {
   return type == 4 || type == 1;
 }
 
-std::string Host(std::string_view key) {
-  return platform::GetSetting("fetra", key);
+std::string Host(platform::Setting host) {
+  return platform::GetSetting(host);
 }
 
 std::string SchemeByConfig() {
@@ -99,7 +99,7 @@ void ReplaceFirst(std::string& text,
 
 const std::string& ListBaseUrl() {
   static const std::string* url =
-      new std::string("https://" + Host("listHost") + "/");
+      new std::string("https://" + Host(platform::Setting::kListHost) + "/");
   return *url;
 }
 
@@ -110,25 +110,26 @@ const std::string& FullVersionUrl() {
 }
 
 const std::string& DownloadBaseUrl() {
-  static const std::string* url =
-      new std::string("https://" + Host("downloadHost") + "/qv4/");
+  static const std::string* url = new std::string(
+      "https://" + Host(platform::Setting::kDownloadHost) + "/qv4/");
   return *url;
 }
 
 std::string SetupDataUrl() {
-  return SchemeByConfig() + Host("setupDataHost");
+  return SchemeByConfig() + Host(platform::Setting::kSetupDataHost);
 }
 
 std::string PatchUrl() {
-  return SchemeByConfig() + Host("patchHost") + "/slorn/";
+  return SchemeByConfig() + Host(platform::Setting::kPatchHost) + "/slorn/";
 }
 
 std::string MiniVersionUrl() {
-  return "https://" + Host("miniVersionHost") + "/game_notice/minipkg_version";
+  return "https://" + Host(platform::Setting::kMiniVersionHost) +
+         "/game_notice/minipkg_version";
 }
 
 std::string MiniDownloadUrl() {
-  return "https://" + Host("miniDownloadHost") + "/";
+  return "https://" + Host(platform::Setting::kMiniDownloadHost) + "/";
 }
 
 }  // namespace fetra

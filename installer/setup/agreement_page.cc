@@ -93,7 +93,7 @@ std::string LocalAgreementAddress() {
 }
 
 std::string OnlineAgreementAddress() {
-  return "https://" + platform::GetSetting("setup", "eulaHost") +
+  return "https://" + platform::GetSetting(platform::Setting::kEulaHost) +
          kOnlineAgreementPath;
 }
 

@@ -5,25 +5,27 @@
 
 namespace {
 
-std::u16string Url(const char* host_key, const char* path) {
-  return base::UTF8ToUTF16("https://" +
-                           platform::GetSetting("launcher", host_key) + path);
+using platform::Setting;
+
+std::u16string Url(Setting host, const char* path) {
+  return base::UTF8ToUTF16("https://" + platform::GetSetting(host) + path);
 }
 
 ButtonLinkTable Build() {
   ButtonLinkTable table;
-  table.emplace(u"btn_mainpage", Url("officialHost", "/"));
-  table.emplace(u"btn_shop", Url("shopHost", "/p/rd884714.htm"));
-  table.emplace(u"btn_guide", Url("officialHost", "/"));
-  table.emplace(u"btn_gonglue", Url("officialHost", "/fans/skill/"));
-  table.emplace(u"btn_forum", Url("forumHost", "/"));
+  table.emplace(u"btn_mainpage", Url(Setting::kOfficialHost, "/"));
+  table.emplace(u"btn_shop", Url(Setting::kShopHost, "/p/rd884714.htm"));
+  table.emplace(u"btn_guide", Url(Setting::kOfficialHost, "/"));
+  table.emplace(u"btn_gonglue", Url(Setting::kOfficialHost, "/fans/skill/"));
+  table.emplace(u"btn_forum", Url(Setting::kForumHost, "/"));
   table.emplace(u"btn_patch",
-                Url("officialHost", "/download/patch/index.html"));
-  table.emplace(u"btn_money", Url("cardHost", "/"));
-  table.emplace(u"btn_wallpaper", Url("officialHost", "/zmb/"));
+                Url(Setting::kOfficialHost, "/download/patch/index.html"));
+  table.emplace(u"btn_money", Url(Setting::kCardHost, "/"));
+  table.emplace(u"btn_wallpaper", Url(Setting::kOfficialHost, "/zmb/"));
   table.emplace(u"btn_customservice",
-                Url("helpHost", "/user_help.html?paper_id=371"));
-  table.emplace(u"btn_feedback", Url("officialHost", "/download/#feedback"));
+                Url(Setting::kHelpHost, "/user_help.html?paper_id=371"));
+  table.emplace(u"btn_feedback",
+                Url(Setting::kOfficialHost, "/download/#feedback"));
   return table;
 }
 

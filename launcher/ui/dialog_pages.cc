@@ -5,7 +5,8 @@
 namespace {
 
 std::string MakerPage(const char* path) {
-  return "https://" + platform::GetSetting("launcher", "makerHost") + path;
+  return "https://" + platform::GetSetting(platform::Setting::kMakerHost) +
+         path;
 }
 
 }  // namespace

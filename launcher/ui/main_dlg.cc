@@ -32,7 +32,7 @@ namespace {
 std::atomic<int> g_window_count{0};
 
 std::string NoticeUrl(bool high_resolution) {
-  return "https://" + platform::GetSetting("launcher", "officialHost") +
+  return "https://" + platform::GetSetting(platform::Setting::kOfficialHost) +
          (high_resolution ? "/client/2020/hd/v1.html" : "/client/2020/v1.html");
 }
 

@@ -37,11 +37,11 @@ void LogLoaderFailure(const std::string& text, int line) {
 // string table.
 void AddSiteStrings(SApplication* app) {
   const std::string official =
-      "https://" + platform::GetSetting("launcher", "officialHost");
+      "https://" + platform::GetSetting(platform::Setting::kOfficialHost);
   const std::string maker =
-      "https://" + platform::GetSetting("launcher", "makerHost");
+      "https://" + platform::GetSetting(platform::Setting::kMakerHost);
   const std::string image =
-      "https://" + platform::GetSetting("launcher", "imageHost");
+      "https://" + platform::GetSetting(platform::Setting::kImageHost);
   app->SetString("url_notice", official + "/client/2020/v1.html");
   app->SetString("url_notice_hd", official + "/client/2020/hd/v1.html");
   app->SetString("url_main_bkg", image + "/qv_launcher_main_bkg_new.png");

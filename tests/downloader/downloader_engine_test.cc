@@ -499,6 +499,35 @@ TEST_F(DownloaderEngineTest, RelativeCaFileIsBesideTheSettings) {
   EXPECT_EQ(data, ReadFileOrEmpty(root_ / "a.bin"));
 }
 
+// The engine reads settings.ini as every program does: through a UTF-8
+// byte-order mark, without a quoted value's quotes, and from the first
+// [common] section only.
+TEST_F(DownloaderEngineTest, CaFileIsReadAsTheProgramsReadIt) {
+  const std::string data = Bytes(1000, 18);
+  Serve("a.bin", data);
+  const std::string ca = suite_test::GetLocalCa().ca_file.string();
+  struct Case {
+    const char* name;
+    std::string settings;
+    bool trusted;
+  } cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBF[common]\r\nca_file=" + ca + "\r\n",
+       true},
+      {"quoted", "[Common]\nCA_FILE = \"" + ca + "\"\n", true},
+      {"repeated section", "[common]\n[fetra]\n[common]\nca_file=" + ca + "\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_);
+    WriteFileOrDie(temp_.path() / "app" / "settings.ini", c.settings);
+    RunResult run = Download(Request({WholeEntry("a.bin", data)}));
+    ASSERT_EQ(0, run.exit_code);
+    EXPECT_EQ(c.trusted, run.finish.back()["finished"]) << run.finish.back();
+    EXPECT_EQ(c.trusted ? data : "", ReadFileOrEmpty(root_ / "a.bin"));
+  }
+}
+
 TEST_F(DownloaderEngineTest, MalformedRequestsEndWithAnError) {
   // No rooturl; and a request cut short (a name that broke the JSON).
   const std::string kRequests[] = {
