@@ -3,7 +3,7 @@
 add_library(launcher_picture_fetch STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_fetch.cc
   ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_fetch.h)
-target_link_libraries(launcher_picture_fetch PUBLIC platform CURL::libcurl)
+target_link_libraries(launcher_picture_fetch PUBLIC platform net_https CURL::libcurl)
 
 # The web-view control's binding of miniblink.dll and its input, cursor and
 # page-query rules.

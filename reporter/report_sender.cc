@@ -19,6 +19,7 @@
 
 #include "base/logging.h"
 #include "base/threading/alt_signal_stack.h"
+#include "net/tls_policy.h"
 #include "platform/settings.h"
 #include "platform/system_info/system_info.h"
 
@@ -207,7 +208,8 @@ void PostReportWithMachine(ReportJob job, const MachineDescription& machine) {
       (secure ? "https://" : "http://") +
       platform::GetSetting(platform::Setting::kStatisticsHost);
   ReportBodyState state{body.data(), body.size()};
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  net::ApplyTlsPolicy(curl, url, net::TlsSettingsFromFile(),
+                      net::Redirects::kNotFollowed);
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, &ReadReportBody);
   curl_easy_setopt(curl, CURLOPT_READDATA, &state);
@@ -222,11 +224,6 @@ void PostReportWithMachine(ReportJob job, const MachineDescription& machine) {
   // A report still under way when the process ends is abandoned.
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &StopWhenAbandoned);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  const std::string ca_file = platform::CaFile();
-  if (!ca_file.empty())
-    curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
 
   CURLcode result = curl_easy_perform(curl);
   if (result != CURLE_OK && !(result == CURLE_ABORTED_BY_CALLBACK &&

@@ -22,6 +22,7 @@
 #include "components/downloader/download_request_parser.h"
 #include "components/downloader/md5_hasher.h"
 #include "components/downloader/prefix_hasher.h"
+#include "net/tls_policy.h"
 
 namespace cv_paxkit {
 
@@ -768,22 +769,13 @@ class JobRunner {
     t->error_text[0] = 0;
     CURL* easy = curl_easy_init();
     t->easy = easy;
-    curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
+    net::ApplyTlsPolicy(easy, t->url, net::TlsSettings{engine_->ca_file()},
+                        net::Redirects::kFollowed);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, t);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    // A transfer that starts on https is never redirected to plain http.
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
-                     t->url.rfind("https:", 0) == 0 ? "https" : "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
     // Asks for the plain bytes; a body compressed nonetheless is decoded.
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "identity");
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!engine_->ca_file().empty())
-      curl_easy_setopt(easy, CURLOPT_CAINFO, engine_->ca_file().c_str());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 20L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 30L);

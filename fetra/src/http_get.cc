@@ -4,39 +4,15 @@
 #include <zlib.h>
 
 #include <iostream>
-#include <new>
 #include <sstream>
 
-#include "platform/settings.h"
+#include "net/https_get.h"
 
 namespace fetra {
 
 namespace {
 
 constexpr size_t kInflateChunk = 32768;
-
-struct Body {
-  std::string data;
-  size_t max_size = 0;
-  bool too_large = false;
-};
-
-// Appends each delivered piece to the Body at `userdata`, up to its limit.
-size_t WriteToBuffer(char* data, size_t size, size_t nmemb, void* userdata) {
-  size_t n = size * nmemb;
-  auto* body = static_cast<Body*>(userdata);
-  if (n > body->max_size - body->data.size()) {
-    body->too_large = true;
-    return 0;
-  }
-  try {
-    body->data.append(data, n);
-  } catch (const std::bad_alloc&) {
-    std::cerr << "not enough memory (realloc returned NULL)\n" << std::flush;
-    return 0;
-  }
-  return n;
-}
 
 }  // namespace
 
@@ -82,51 +58,29 @@ std::string GunzipBody(const std::string& body, size_t max_size) {
 std::string HttpGet(const std::string& url,
                     bool gunzip,
                     const platform::FetchLimits& limits) {
-  Body buffer;
-  buffer.max_size = limits.max_body_size;
-  curl_global_init(CURL_GLOBAL_ALL);
-  CURL* curl = curl_easy_init();
-  std::string result;
-  if (curl) {
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToBuffer);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    // Peer and host verification stay on (the library's defaults); the
-    // authority comes from the settings when one is given.
-    std::string ca_file = platform::CaFile();
-    if (!ca_file.empty())
-      curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
-    // A list server that stops answering, or trickles its answer, must not
-    // hold the worker for long.
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.time_limit_ms);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
-    CURLcode res = curl_easy_perform(curl);
-    if (res != CURLE_OK) {
-      if (buffer.too_large) {
-        std::cerr << "response of " + url + " is larger than " +
-                         std::to_string(limits.max_body_size) + " bytes\n"
-                  << std::flush;
-      }
-      std::cerr << "curl_easy_perform() failed: " + url +
-                       curl_easy_strerror(res) + "\n"
+  // A list server that stops answering, or trickles its answer, must not
+  // hold the worker for long.
+  net::GetResult got = net::HttpsGet(url, net::TlsSettingsFromFile(),
+                                     {.max_body_size = limits.max_body_size,
+                                      .connect_timeout_seconds = 30,
+                                      .time_limit_ms = limits.time_limit_ms,
+                                      .stall_seconds = 60});
+  if (got.code != CURLE_OK) {
+    if (got.out_of_memory)
+      std::cerr << "not enough memory (realloc returned NULL)\n" << std::flush;
+    if (got.too_large) {
+      std::cerr << "response of " + url + " is larger than " +
+                       std::to_string(limits.max_body_size) + " bytes\n"
                 << std::flush;
-    } else if (gunzip) {
-      result = GunzipBody(buffer.data, limits.max_body_size);
-    } else {
-      result = std::string(buffer.data.c_str());
     }
-    curl_easy_cleanup(curl);
-  } else {
     std::cerr << "curl_easy_perform() failed: " + url +
-                     curl_easy_strerror(CURLE_FAILED_INIT) + "\n"
+                     curl_easy_strerror(got.code) + "\n"
               << std::flush;
+    return std::string();
   }
-  curl_global_cleanup();
-  return result;
+  if (gunzip)
+    return GunzipBody(got.body, limits.max_body_size);
+  return std::string(got.body.c_str());
 }
 
 }  // namespace fetra

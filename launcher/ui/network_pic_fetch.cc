@@ -1,32 +1,11 @@
 #include "launcher/ui/network_pic_fetch.h"
 
-#include <curl/curl.h>
-
-#include <limits>
-#include <mutex>
-
-#include "platform/settings.h"
+#include "net/https_get.h"
 
 namespace {
 
 // A picture larger than this is refused (the byte count is 32 bits wide).
 constexpr size_t kMaxPictureBytes = 64 * 1024 * 1024;
-
-size_t AppendBody(char* data, size_t size, size_t count, void* user) {
-  auto* buffer = static_cast<PictureBytes*>(user);
-  const size_t block = size * count;
-  if (buffer->data.size() + block > kMaxPictureBytes)
-    return 0;  // ends the transfer as a failure
-  buffer->data.insert(buffer->data.end(), data, data + block);
-  buffer->count += static_cast<uint32_t>(block);
-  return block;
-}
-
-void InitCurlOnce() {
-  // Stays initialised for the whole process: other threads transfer too.
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
-}
 
 }  // namespace
 
@@ -39,31 +18,18 @@ std::string HighResolutionPictureAddress(std::string_view address) {
 }
 
 bool FetchUrlToMemory(const std::string& url, PictureBytes* buffer) {
-  InitCurlOnce();
-  CURL* curl = curl_easy_init();
-  if (!curl)
+  if (buffer->data.size() > kMaxPictureBytes)
     return false;
-  const std::string ca_file = platform::CaFile();
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, buffer);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!ca_file.empty())
-    curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kPictureConnectTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kPictureTransferTimeoutSeconds);
-  const size_t old_size = buffer->data.size();
-  const uint32_t old_count = buffer->count;
-  CURLcode code = curl_easy_perform(curl);
-  curl_easy_cleanup(curl);
-  if (code != CURLE_OK) {
-    // A broken transfer keeps nothing, so a later load may try again.
-    buffer->data.resize(old_size);
-    buffer->count = old_count;
+  net::GetResult got =
+      net::HttpsGet(url, net::TlsSettingsFromFile(),
+                    {.max_body_size = kMaxPictureBytes - buffer->data.size(),
+                     .connect_timeout_seconds = kPictureConnectTimeoutSeconds,
+                     .time_limit_ms = kPictureTransferTimeoutSeconds * 1000});
+  // A broken transfer keeps nothing, so a later load may try again.
+  if (got.code != CURLE_OK)
     return false;
-  }
+  buffer->data.insert(buffer->data.end(), got.body.begin(), got.body.end());
+  buffer->count += static_cast<uint32_t>(got.body.size());
   return true;
 }
 
