@@ -1,7 +1,8 @@
 #include "net/https_get.h"
 
-#include <mutex>
 #include <new>
+
+#include "net/curl_init.h"
 
 namespace net {
 
@@ -27,12 +28,6 @@ size_t AppendBody(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   return block;
-}
-
-void InitCurlOnce() {
-  // Stays initialised for the whole process: other threads transfer too.
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
 
 }  // namespace

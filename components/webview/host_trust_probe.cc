@@ -1,34 +1,29 @@
 #include "components/webview/host_trust_probe.h"
 
+#include <memory>
+#include <thread>
 #include <utility>
 
-#include "components/webview/tls_trust.h"
+#include "net/peer_certificate.h"
 
 namespace webview {
 
 namespace {
 
 // Seconds a handshake may take before the load goes ahead without it.
-constexpr guint kHandshakeTimeoutSeconds = 5;
+constexpr long kHandshakeTimeoutSeconds = 5;
 
 }  // namespace
 
 struct HostTrustProbe::Handshake {
   HostTrustProbe* probe = nullptr;
   std::string host;
-  // What the system's trust made of the host's certificate, when it did
-  // not trust it.
-  GTlsCertificate* certificate = nullptr;
-  GTlsCertificateFlags errors = static_cast<GTlsCertificateFlags>(0);
-
-  ~Handshake() {
-    if (certificate)
-      g_object_unref(certificate);
-  }
+  // What the handshake under the settings' trust learned of the host.
+  net::PeerCertificate peer;
 };
 
-HostTrustProbe::HostTrustProbe(WebKitWebContext* context, TlsTrust* trust)
-    : context_(context), trust_(trust) {}
+HostTrustProbe::HostTrustProbe(WebKitWebContext* context, net::TlsSettings tls)
+    : context_(context), tls_(std::move(tls)) {}
 
 void HostTrustProbe::Prepare(const std::string& url,
                              std::function<void()> done) {
@@ -39,7 +34,7 @@ void HostTrustProbe::Prepare(const std::string& url,
   const std::string host = https ? g_uri_get_host(uri) : std::string();
   if (uri)
     g_uri_unref(uri);
-  if (!https || !trust_->has_authority_file() || settled_hosts_.count(host)) {
+  if (!https || tls_.ca_file.empty() || settled_hosts_.count(host)) {
     done();
     return;
   }
@@ -48,67 +43,43 @@ void HostTrustProbe::Prepare(const std::string& url,
   if (waiting.size() > 1)
     return;  // A handshake with this host is on its way.
 
-  auto* handshake = new Handshake;
+  auto handshake = std::make_unique<Handshake>();
   handshake->probe = this;
   handshake->host = host;
-  GSocketClient* client = g_socket_client_new();
-  g_socket_client_set_tls(client, TRUE);
-  g_socket_client_set_timeout(client, kHandshakeTimeoutSeconds);
-  g_signal_connect(client, "event", G_CALLBACK(&OnClientEvent), handshake);
-  g_socket_client_connect_to_uri_async(client, url.c_str(), 443, nullptr,
-                                       &OnConnected, handshake);
+  // The handshake blocks, so it runs on a thread of its own and reports
+  // back to this thread's main context.
+  GMainContext* home = g_main_context_ref_thread_default();
+  std::thread([handshake = std::move(handshake), url, tls = tls_,
+               home]() mutable {
+    handshake->peer =
+        net::FetchPeerCertificate(url, tls, kHandshakeTimeoutSeconds);
+    GSource* back = g_idle_source_new();
+    g_source_set_callback(back, &OnHandshakeDone, handshake.release(), nullptr);
+    g_source_attach(back, home);
+    g_source_unref(back);
+    g_main_context_unref(home);
+  }).detach();
 }
 
 // static
-void HostTrustProbe::OnClientEvent(GSocketClient* client,
-                                   GSocketClientEvent event,
-                                   GSocketConnectable* connectable,
-                                   GIOStream* connection,
-                                   Handshake* handshake) {
-  if (event == G_SOCKET_CLIENT_TLS_HANDSHAKING &&
-      G_IS_TLS_CONNECTION(connection)) {
-    g_signal_connect(connection, "accept-certificate",
-                     G_CALLBACK(&OnAcceptCertificate), handshake);
-  }
-}
-
-// static
-gboolean HostTrustProbe::OnAcceptCertificate(GTlsConnection* connection,
-                                             GTlsCertificate* certificate,
-                                             GTlsCertificateFlags errors,
-                                             Handshake* handshake) {
-  if (handshake->certificate)
-    g_object_unref(handshake->certificate);
-  handshake->certificate = G_TLS_CERTIFICATE(g_object_ref(certificate));
-  handshake->errors = errors;
-  // The handshake has told what it had to; nothing is sent over it.
-  return FALSE;
-}
-
-// static
-void HostTrustProbe::OnConnected(GObject* client,
-                                 GAsyncResult* result,
-                                 gpointer data) {
-  auto* handshake = static_cast<Handshake*>(data);
-  GSocketConnection* connection = g_socket_client_connect_to_uri_finish(
-      G_SOCKET_CLIENT(client), result, nullptr);
-  if (connection) {
-    // The system trusts the host: the engine needs nothing from us.
-    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
-    g_object_unref(connection);
-  }
-  g_signal_handlers_disconnect_by_data(client, handshake);
-  g_object_unref(client);
+gboolean HostTrustProbe::OnHandshakeDone(gpointer data) {
+  std::unique_ptr<Handshake> handshake(static_cast<Handshake*>(data));
   handshake->probe->Settle(*handshake);
-  delete handshake;
+  return G_SOURCE_REMOVE;
 }
 
 void HostTrustProbe::Settle(const Handshake& handshake) {
-  if (handshake.certificate &&
-      trust_->Accepts(handshake.certificate, handshake.errors,
-                      handshake.host)) {
-    webkit_web_context_allow_tls_certificate_for_host(
-        context_, handshake.certificate, handshake.host.c_str());
+  // Verified against the authority file: the engine takes this certificate
+  // for this host. A host that failed that check is left to the system's
+  // trust.
+  if (handshake.peer.code == CURLE_OK && !handshake.peer.pem.empty()) {
+    GTlsCertificate* certificate =
+        g_tls_certificate_new_from_pem(handshake.peer.pem.c_str(), -1, nullptr);
+    if (certificate) {
+      webkit_web_context_allow_tls_certificate_for_host(context_, certificate,
+                                                        handshake.host.c_str());
+      g_object_unref(certificate);
+    }
   }
   settled_hosts_.insert(handshake.host);
   std::vector<std::function<void()>> waiting =

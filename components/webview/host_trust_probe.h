@@ -9,21 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "net/tls_policy.h"
+
 namespace webview {
 
-class TlsTrust;
-
 // Before the first page load from an https host, shakes hands with the
-// host once itself. A certificate the system does not trust but the
-// authority file vouches for is then allowed in the engine's context
-// before the engine meets it, so no load from that host — the page, its
-// scripts and pictures, a second view asking at the same moment — fails
-// on it. The engine, left to find the error itself, reports it for one
+// host once itself, through the programs' HTTPS layer and under their TLS
+// policy. A certificate the authority file vouches for is then allowed in
+// the engine's context before the engine meets it, so no load from that host —
+// the page, its scripts and pictures, a second view asking at the same moment —
+// fails on it. The engine, left to find the error itself, reports it for one
 // load and may leave another load of the same host waiting for good.
 // UI thread only; lives as long as the library.
 class HostTrustProbe {
  public:
-  HostTrustProbe(WebKitWebContext* context, TlsTrust* trust);
+  // `tls` is the trust of every transfer of the programs; its authority
+  // file is what the probe vouches for.
+  HostTrustProbe(WebKitWebContext* context, net::TlsSettings tls);
   HostTrustProbe(const HostTrustProbe&) = delete;
   HostTrustProbe& operator=(const HostTrustProbe&) = delete;
 
@@ -36,20 +38,13 @@ class HostTrustProbe {
  private:
   struct Handshake;
 
-  static void OnClientEvent(GSocketClient* client,
-                            GSocketClientEvent event,
-                            GSocketConnectable* connectable,
-                            GIOStream* connection,
-                            Handshake* handshake);
-  static gboolean OnAcceptCertificate(GTlsConnection* connection,
-                                      GTlsCertificate* certificate,
-                                      GTlsCertificateFlags errors,
-                                      Handshake* handshake);
-  static void OnConnected(GObject* client, GAsyncResult* result, gpointer data);
+  // Back on the thread of Prepare: settles the host of the Handshake at
+  // `data` (owned).
+  static gboolean OnHandshakeDone(gpointer data);
   void Settle(const Handshake& handshake);
 
   WebKitWebContext* const context_;
-  TlsTrust* const trust_;
+  const net::TlsSettings tls_;
   std::set<std::string> settled_hosts_;
   // Loads waiting for a handshake in flight, by host.
   std::map<std::string, std::vector<std::function<void()>>> waiting_;

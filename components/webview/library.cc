@@ -53,7 +53,7 @@ bool Library::Init(const void* settings) {
   webkit_web_context_set_cache_model(context_,
                                      WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   host_trust_probe_ =
-      std::make_unique<HostTrustProbe>(context_, tls_trust_.get());
+      std::make_unique<HostTrustProbe>(context_, net::TlsSettingsFromFile());
   webkit_web_context_register_uri_scheme(context_, "res", &OnResRequest, this,
                                          nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(
