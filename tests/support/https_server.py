@@ -271,6 +271,8 @@ class Handler(BaseHTTPRequestHandler):
             with open(os.path.join(self.server.root, "_posts.jsonl"), "a") as f:
                 f.write(json.dumps(record) + "\n")
         rule = self._rule(path)
+        if rule.get("delay_ms"):
+            time.sleep(rule["delay_ms"] / 1000.0)
         status = int(rule.get("status", 200))
         self._send_simple(status, b"ok")
 
