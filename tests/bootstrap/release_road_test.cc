@@ -212,11 +212,12 @@ TEST_F(ReleaseRoadTest, BootstrapSetupLauncherGame) {
   // (setup read the release's settings). Until web views take ca_file for
   // frames too, the frame breaks off the handshake with that host instead
   // (it does not trust the private authority there).
-  EXPECT_TRUE(WaitFor(30, [&] {
+  const bool reached = WaitFor(30, [&] {
     return Requested(server, "/qv_eula2024-7.html") ||
            Requested(server, "HANDSHAKE-FAILED");
-  })) << "the agreement never reached its host; requests: "
-      << testing::PrintToString(server.Requests());
+  });
+  EXPECT_TRUE(reached) << "the agreement never reached its host; requests: "
+                       << testing::PrintToString(server.Requests());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Shot(agreement, "setup-agreement");
   // Its accept button, in the 640 × 520 dialog.
