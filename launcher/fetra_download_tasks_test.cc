@@ -307,6 +307,28 @@ TEST_F(FetraDownloadTasksTest, PatchRunWithoutVersionsAndAfterTheTaskGoes) {
   EXPECT_EQ(kRunStart, delegate_.calls);
 }
 
+// A ca_file that is missing (or no file) is reported at once; no task and
+// no worker start.
+TEST_F(FetraDownloadTasksTest, TaskMgrReportsAnUnreadableCaFile) {
+  for (const char* ca_file : {"missing.pem", "."}) {
+    SCOPED_TRACE(ca_file);
+    WriteFileOrDie(settings_dir_.path() / "settings.ini",
+                   std::string("[common]\nca_file=") + ca_file + "\n");
+    platform::SetSettingsFileForTesting(
+        base::FilePath((settings_dir_.path() / "settings.ini").string()));
+    delegate_.calls.clear();
+    TaskMgr mgr(&delegate_);
+    mgr.Start();
+    EXPECT_EQ(
+        delegate_.calls,
+        (std::vector<std::string>{"Failure 5 无法读取证书文件 " +
+                                      (settings_dir_.path() / ca_file).string(),
+                                  "RefreshGameState"}));
+    EXPECT_EQ(nullptr, mgr.task());
+    EXPECT_EQ(0, mgr.GetStage());
+  }
+}
+
 TEST_F(FetraDownloadTasksTest, TaskMgrWithoutTask) {
   TaskMgr mgr(&delegate_);
   mgr.Stop();

@@ -2,6 +2,7 @@
 
 #include "launcher/patch_applier_internal.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -104,6 +105,97 @@ struct FileCloser {
   void operator()(FILE* f) const { fclose(f); }
 };
 using ScopedFile = std::unique_ptr<FILE, FileCloser>;
+
+// `path`, or the file it names when it is a symbolic link (which is
+// followed like any other link the player made).
+std::string FinalPath(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+    return path;
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// Copies every byte of `from` (read from its start) to `to` at its
+// current position.
+bool CopyFileBytes(int from, int to) {
+  for (;;) {
+    ssize_t copied = copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+    if (copied == 0)
+      return true;
+    if (copied > 0)
+      continue;
+    if (errno == EINTR)
+      continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL)
+      return false;
+    break;  // Not supported here: copy through a buffer.
+  }
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t got = read(from, buffer, sizeof(buffer));
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      return got == 0;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = write(to, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR)
+        continue;
+      if (put <= 0)
+        return false;
+      done += put;
+    }
+  }
+}
+
+// A new file beside `target` under a temporary name that replaces
+// `target` on Commit; dropped without a Commit, it is deleted.
+class ReplacementFile {
+ public:
+  explicit ReplacementFile(const std::string& target)
+      : target_(target), path_(target + ".patching") {}
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  ~ReplacementFile() {
+    if (!committed_) {
+      file_.reset();
+      unlink(path_.c_str());
+    }
+  }
+
+  // `mode` 0: the mode of a new file.
+  bool Open(mode_t mode) {
+    unlink(path_.c_str());  // Left by an interrupted run.
+    int fd = open(path_.c_str(),
+                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+      return false;
+    file_.reset(fdopen(fd, "w+b"));
+    if (!file_) {
+      close(fd);
+      return false;
+    }
+    return mode == 0 || fchmod(fd, mode) == 0;
+  }
+
+  FILE* file() const { return file_.get(); }
+
+  bool Commit() {
+    bool ok = fflush(file_.get()) == 0 && fsync(fileno(file_.get())) == 0;
+    ok = fclose(file_.release()) == 0 && ok;
+    if (!ok || rename(path_.c_str(), target_.c_str()) != 0)
+      return false;
+    committed_ = true;
+    return true;
+  }
+
+ private:
+  const std::string target_;
+  const std::string path_;
+  ScopedFile file_;
+  bool committed_ = false;
+};
 
 }  // namespace
 
@@ -216,47 +308,49 @@ bool ApplySection(const std::string& file_name,
   // The name cannot climb out of the root; symbolic links already under the
   // root were made by the player (a folder moved to another disk) and are
   // followed. A patch never makes a link of its own.
-  const std::string target = root + record->name;
-  // Clear read-only; the file may not exist yet.
-  struct stat st;
-  if (stat(target.c_str(), &st) == 0)
-    chmod(target.c_str(), (st.st_mode & 07777) | S_IWUSR);
+  const std::string target = FinalPath(root + record->name);
+  struct stat old_info;
+  const bool exists = stat(target.c_str(), &old_info) == 0;
+  // The result keeps the old file's mode, made writable for its owner.
+  const mode_t mode = exists ? (old_info.st_mode & 07777) | S_IWUSR : 0;
 
-  ScopedFile file;
+  ScopedFile old_file;
   if (record->tag == kSectionModify) {
     PatchLogInfo("[修改节]文件名:%s\n", target.c_str());
     if (!IsValidChunkList(data, data_len)) {
       PatchLogError("%s 含有不合法的数据节!\n", file_name.c_str());
       return false;
     }
-    file.reset(fopen(target.c_str(), "r+b"));
-    if (!file) {
+    old_file.reset(fopen(target.c_str(), "rbe"));
+    if (!old_file || !exists || !S_ISREG(old_info.st_mode)) {
       PatchLogError("打开 %s 文件失败\n", target.c_str());
       return false;
     }
-    if (!ApplyChunks(file.get(), data, data_len)) {
-      PatchLogError("写入 %s 文件失败\n", target.c_str());
-      return false;
-    }
-    if (!SetFileLength(file.get(), record->new_length))
-      return false;
   } else {
     PatchLogInfo("[添加节]文件名:%s\n", target.c_str());
     CreateParentDirectories(root, target);
-    file.reset(fopen(target.c_str(), "wb"));
-    if (!file) {
-      PatchLogError("打开 %s 文件失败\n", target.c_str());
-      return false;
-    }
-    if ((data_len > 0 && fwrite(data, 1, data_len, file.get()) != data_len) ||
-        fflush(file.get()) != 0) {
-      PatchLogError("写入 %s 文件失败\n", target.c_str());
-      return false;
-    }
-    if (!SetFileLength(file.get(), data_len))
-      return false;
   }
-  if (fclose(file.release()) != 0) {
+
+  // Everything is written to a new file beside the old one, which is then
+  // renamed over it: another name of the old file (a hard link, possibly
+  // outside the game) keeps its bytes, and a failure leaves the old file.
+  ReplacementFile replacement(target);
+  if (!replacement.Open(mode)) {
+    PatchLogError("打开 %s 文件失败\n", target.c_str());
+    return false;
+  }
+  bool written;
+  if (record->tag == kSectionModify) {
+    written =
+        CopyFileBytes(fileno(old_file.get()), fileno(replacement.file())) &&
+        ApplyChunks(replacement.file(), data, data_len) &&
+        SetFileLength(replacement.file(), record->new_length);
+  } else {
+    written = (data_len == 0 ||
+               fwrite(data, 1, data_len, replacement.file()) == data_len) &&
+              fflush(replacement.file()) == 0;
+  }
+  if (!written || !replacement.Commit()) {
     PatchLogError("写入 %s 文件失败\n", target.c_str());
     return false;
   }

@@ -1,5 +1,7 @@
 #include "launcher/patch_applier_internal.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -237,6 +239,50 @@ TEST_F(PatchApplierTest, FollowsLinksThePlayerMade) {
   EXPECT_EQ("ab23456789", ReadFileOrEmpty(other_disk / "data" / "f.bin"));
   EXPECT_EQ("new", ReadFileOrEmpty(other_disk / "data" / "new" / "added.txt"));
   EXPECT_TRUE(fs::is_symlink(root_ / "data"));
+}
+
+// A patched file gets a new inode in its own folder: another name of the
+// old file outside the game keeps the old bytes, for modified and added
+// files alike; no temporary file stays behind.
+TEST_F(PatchApplierTest, PatchedFileLeavesItsOtherNamesAlone) {
+  const fs::path outside = temp_.path() / "outside";
+  WriteFileOrDie(outside / "m.bin", "0123456789");
+  WriteFileOrDie(outside / "a.bin", "old");
+  chmod((outside / "m.bin").c_str(), 0640);
+  fs::create_hard_link(outside / "m.bin", root_ / "m.bin");
+  fs::create_hard_link(outside / "a.bin", root_ / "a.bin");
+  std::string body = rz2::EncodeBody(
+      {Modify("/m.bin", 10, {{2, "xy"}}), AddFile("/a.bin", "new")});
+  ASSERT_TRUE(Apply("3.2.0", body));
+  EXPECT_EQ("01xy456789", Root("m.bin"));
+  EXPECT_EQ("new", Root("a.bin"));
+  EXPECT_EQ("0123456789", ReadFileOrEmpty(outside / "m.bin"));
+  EXPECT_EQ("old", ReadFileOrEmpty(outside / "a.bin"));
+  EXPECT_EQ(fs::perms(0640) | fs::perms::owner_write,
+            fs::status(root_ / "m.bin").permissions());
+  EXPECT_EQ(2, std::distance(fs::directory_iterator(root_),
+                             fs::directory_iterator()));
+}
+
+// A record that fails half-way leaves the old file as it was: the second
+// chunk lies beyond the largest file this process may write.
+TEST_F(PatchApplierTest, FailedWriteKeepsTheOldFile) {
+  WriteFileOrDie(root_ / "m.bin", std::string(100, 'o'));
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit limit = old_limit;
+  limit.rlim_cur = 150;
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  bool applied =
+      Apply("3.3.0",
+            rz2::EncodeBody({Modify("/m.bin", 300, {{0, "zz"}, {200, "yy"}})}));
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(applied);
+  EXPECT_EQ(std::string(100, 'o'), Root("m.bin"));
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(root_),
+                             fs::directory_iterator()));
 }
 
 TEST_F(PatchApplierTest, TrailingBytesAfterLastRecordAreIgnored) {

@@ -30,6 +30,8 @@ enum LauncherFailure : int32_t {
   LAUNCHER_FAILURE_PATCH = 3,
   // The unzip worker reported a failure, or was lost for the fifth time.
   LAUNCHER_FAILURE_UNZIP = 4,
+  // The certificate authority file of the settings cannot be read.
+  LAUNCHER_FAILURE_CA_FILE = 5,
 };
 
 // A task's latest download figures. The task owns one and passes it by

@@ -1,8 +1,36 @@
 #include "launcher/task_mgr.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/logging.h"
+#include "base/strings/utf_string_conversions.h"
+
 #include "launcher/fetra_download_task_minibag.h"
 #include "launcher/fetra_download_task_patchbag.h"
+#include "launcher/fetra_process_delegate.h"
 #include "launcher/install_state.h"
+#include "platform/settings.h"
+
+namespace {
+
+// Whether the certificate authority file of the settings, if one is named,
+// is a regular file that can be read. Without it every download would fail
+// its handshake and wait for ever.
+bool CanReadCaFile(const std::string& ca_file) {
+  if (ca_file.empty())
+    return true;
+  int fd = open(ca_file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  close(fd);
+  return ok;
+}
+
+}  // namespace
 
 TaskMgr::TaskMgr(FetraProcessDelegate* delegate) : delegate_(delegate) {}
 
@@ -10,6 +38,15 @@ TaskMgr::~TaskMgr() = default;
 
 void TaskMgr::Start() {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  const std::string ca_file = platform::CaFile();
+  if (!CanReadCaFile(ca_file)) {
+    LOG(ERROR) << "the certificate authority file " << ca_file
+               << " ([common] ca_file) cannot be read; nothing is downloaded";
+    delegate_->ReportFailure(LAUNCHER_FAILURE_CA_FILE,
+                             u"无法读取证书文件 " + base::UTF8ToUTF16(ca_file));
+    delegate_->RefreshGameState();
+    return;
+  }
   const int state = GetGameInstallState(4);
   if (state == kInstallStateNeedFullPackage)
     stage_ = DOWNLOAD_TYPE_FULL;

@@ -12,8 +12,9 @@ class FetraProcessDelegate;
 
 // The one object through which the main window runs downloads: it picks the
 // task that the install state calls for, starts and stops it, forwards the
-// window's tick and hands out the task's cancel question. Owned by the main
-// window; UI thread only.
+// window's tick and hands out the task's cancel question. A ca_file in the
+// settings that cannot be read starts nothing and is reported as a failure.
+// Owned by the main window; UI thread only.
 class TaskMgr {
  public:
   explicit TaskMgr(FetraProcessDelegate* delegate);

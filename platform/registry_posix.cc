@@ -1,7 +1,11 @@
 #include "platform/registry.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -12,6 +16,39 @@
 namespace platform {
 
 namespace {
+
+// A hive file is a few kilobytes; a larger one is not read.
+constexpr size_t kMaxHiveFileSize = 1024 * 1024;
+
+// Reads the hive file `file` when it is a regular file of at most
+// kMaxHiveFileSize bytes. Opening does not wait (a FIFO answers at once and
+// is refused), and a file that grows past the bound while it is read is
+// refused too.
+bool ReadHiveFile(const base::FilePath& file, std::string* bytes) {
+  bytes->clear();
+  int fd = open(file.value().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            static_cast<uint64_t>(info.st_size) <= kMaxHiveFileSize;
+  char buffer[16384];
+  while (ok) {
+    ssize_t got = read(fd, buffer, sizeof(buffer));
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    bytes->append(buffer, static_cast<size_t>(got));
+    ok = bytes->size() <= kMaxHiveFileSize;
+  }
+  close(fd);
+  if (!ok)
+    bytes->clear();
+  return ok;
+}
 
 struct Value {
   uint32_t type = kRegNone;
@@ -197,7 +234,7 @@ int32_t RegQueryValue(RegistryHive hive,
                       uint32_t* data_size) {
   base::FilePath file = RegistryHiveFile(hive);
   std::string bytes;
-  if (file.empty() || !base::ReadFileToString(file, &bytes))
+  if (file.empty() || !ReadHiveFile(file, &bytes))
     return kErrorFileNotFound;
   std::u16string text;
   if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -123,6 +125,48 @@ TEST_F(RegistryTest, AbsentFileIsAbsentKeyAndUtf16FilesAreRead) {
       Query(u"Software\\Corvell", u"ChromeInstallerCleanup", 4, &type, &bytes),
       kErrorSuccess);
   EXPECT_EQ(bytes, std::string("1\0\0\0", 4));
+}
+
+// Only a regular file of at most 1 MiB is read as the hive: a link to an
+// endless device, a FIFO nobody writes and an oversized file all read as
+// an absent key, at once.
+TEST_F(RegistryTest, HiveThatIsNoBoundedRegularFileIsAbsent) {
+  const std::string value =
+      "[HKEY_CURRENT_USER\\Software\\Corvell]\r\n\"ChromeInstallerCleanup\"="
+      "\"0\"\r\n";
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& path, const std::string& value);
+  } cases[] = {
+      {"link to /dev/zero",
+       [](const std::string& path, const std::string&) {
+         ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+       }},
+      {"FIFO",
+       [](const std::string& path, const std::string&) {
+         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+       }},
+      {"file over 1 MiB",
+       [](const std::string& path, const std::string& value) {
+         ASSERT_TRUE(base::WriteFile(base::FilePath(path),
+                                     value + std::string(1024 * 1024, '\n')));
+       }},
+  };
+  WriteHive(value);
+  uint32_t type = 0;
+  std::string bytes;
+  ASSERT_EQ(
+      Query(u"Software\\Corvell", u"ChromeInstallerCleanup", 4, &type, &bytes),
+      kErrorSuccess);
+  const std::string path = RegistryHiveFile(RegistryHive::kCurrentUser).value();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    c.make(path, value);
+    EXPECT_EQ(Query(u"Software\\Corvell", u"ChromeInstallerCleanup", 4, &type,
+                    &bytes),
+              kErrorFileNotFound);
+  }
 }
 
 }  // namespace

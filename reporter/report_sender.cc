@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -32,46 +34,71 @@ namespace {
 // its socket and its record for the rest of the process.
 constexpr long kUnattendedReportTimeoutSeconds = 30;
 
-// How long the end of the process waits for reports still under way to
-// give up. Every transfer checks at least once a second whether it is
-// abandoned, so this is never reached in practice.
-constexpr auto kAbandonWait = std::chrono::seconds(3);
+// When the process ends, reports under way get this long to be delivered;
+// those still under way then are abandoned, and the exit waits at most
+// kAbandonWait more for their threads (every transfer checks at least once
+// a second whether it is abandoned).
+constexpr auto kFinishWait = std::chrono::seconds(2);
+constexpr auto kAbandonWait = std::chrono::seconds(1);
+
+// A report waits at most this long for the reports submitted before it;
+// then it is sent anyway, so that a collector that never answers cannot
+// hold every later report.
+constexpr auto kTurnWait = std::chrono::seconds(5);
 
 // The report threads in flight. Report threads are detached (the caller
-// never waits), but the process keeps count of them: when it ends, every
-// transfer under way is abandoned and the exit waits for those threads to
-// let go of the transfer and TLS libraries before they are torn down.
-// Lives for the whole process (never destroyed).
+// never waits), but the process keeps count of them. Reports are delivered
+// in the order they were submitted: each posts only when every report
+// submitted before it has ended (or kTurnWait has passed). When the
+// process ends, the reports under way get kFinishWait to finish; then
+// every transfer still under way is abandoned and the exit waits for those
+// threads to let go of the transfer and TLS libraries before they are torn
+// down. Lives for the whole process (never destroyed).
 class ReportsInFlight {
  public:
-  // False once the process is ending: the report is dropped.
-  bool Begin() {
+  // The report's place in the order; none once the process is ending (the
+  // report is dropped).
+  std::optional<uint64_t> Begin() {
     std::lock_guard<std::mutex> hold(lock_);
     if (abandoned_)
-      return false;
-    ++count_;
-    return true;
+      return std::nullopt;
+    uint64_t ticket = next_ticket_++;
+    under_way_.insert(ticket);
+    return ticket;
   }
-  void End() {
+  void End(uint64_t ticket) {
     std::lock_guard<std::mutex> hold(lock_);
-    --count_;
-    if (count_ == 0)
-      idle_.notify_all();
+    under_way_.erase(ticket);
+    changed_.notify_all();
+  }
+  // Waits until the reports submitted before `ticket` have ended (bounded
+  // by kTurnWait). False when the report is abandoned instead.
+  bool WaitForTurn(uint64_t ticket) {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait_for(hold, kTurnWait, [&] {
+      return abandoned_ || *under_way_.begin() == ticket;
+    });
+    return !abandoned_;
   }
   bool abandoned() const { return abandoned_flag_.load(); }
 
-  // Tells every transfer to stop and waits (bounded) for the threads.
-  void AbandonAll() {
+  // Lets the reports under way finish (bounded), then tells every transfer
+  // still running to stop and waits (bounded) for the threads.
+  void FinishOrAbandonAll() {
     std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait_for(hold, kFinishWait, [this] { return under_way_.empty(); });
     abandoned_ = true;
     abandoned_flag_ = true;
-    idle_.wait_for(hold, kAbandonWait, [this] { return count_ == 0; });
+    changed_.notify_all();
+    changed_.wait_for(hold, kAbandonWait,
+                      [this] { return under_way_.empty(); });
   }
 
  private:
   std::mutex lock_;
-  std::condition_variable idle_;
-  int count_ = 0;
+  std::condition_variable changed_;
+  uint64_t next_ticket_ = 0;
+  std::set<uint64_t> under_way_;
   bool abandoned_ = false;
   std::atomic<bool> abandoned_flag_{false};
 };
@@ -82,14 +109,14 @@ ReportsInFlight* g_reports = nullptr;
 // that submits the first report, before any report thread can use it, and
 // never torn down by the reporter: other transfers of the process rely on
 // it. Right after it, the exit hook is registered; exit hooks run in the
-// reverse order of registration, so the hook abandons the reports in flight
+// reverse order of registration, so the hook ends the reports in flight
 // before the TLS library's own exit clean-up runs.
 void EnsureTransferLibraryInitialized() {
   static std::once_flag once;
   std::call_once(once, [] {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     g_reports = new ReportsInFlight;
-    std::atexit([] { g_reports->AbandonAll(); });
+    std::atexit([] { g_reports->FinishOrAbandonAll(); });
   });
 }
 
@@ -98,17 +125,20 @@ int StopWhenAbandoned(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return g_reports && g_reports->abandoned() ? 1 : 0;
 }
 
-// The body of a report thread.
-void SendOnOwnThread(ReportJob job) {
+// The body of a report thread: the machine is described at once, the
+// record is posted in its turn.
+void SendOnOwnThread(ReportJob job, uint64_t ticket) {
   {
     base::ScopedAltSignalStack signal_stack;
-    PostReport(std::move(job));
+    MachineDescription machine = GatherMachineDescription();
+    if (g_reports->WaitForTurn(ticket))
+      PostReportWithMachine(std::move(job), machine);
   }
   // The TLS library's state of this thread goes now, not in a thread-exit
   // hook that could race with the library's exit clean-up.
   OPENSSL_thread_stop();
   // Nothing of the report or of the libraries is touched after this.
-  g_reports->End();
+  g_reports->End(ticket);
 }
 
 std::string FirstOrEmpty(const std::vector<std::string>& list) {
@@ -124,13 +154,14 @@ int SubmitReport(std::string type, nlohmann::ordered_json record, int timeout) {
     PostReport(std::move(job));
     return 0;
   }
-  if (!g_reports->Begin())
+  std::optional<uint64_t> ticket = g_reports->Begin();
+  if (!ticket)
     return 0;  // The process is ending.
   try {
-    std::thread(&SendOnOwnThread, std::move(job)).detach();
+    std::thread(&SendOnOwnThread, std::move(job), *ticket).detach();
   } catch (const std::system_error& e) {
     // No thread, no report; the caller goes on as if it had been sent.
-    g_reports->End();
+    g_reports->End(*ticket);
     LOG(WARNING) << "usage report dropped: " << e.what();
   }
   return 0;

@@ -3,16 +3,13 @@
 
 #include <stdint.h>
 
-#include <string>
-#include <vector>
-
 // The cabinet library's decompression interface (FDI): a context made with
 // FDICreate over the caller's memory and file callbacks, FDICopy to walk a
 // cabinet and hand its files to a notification callback, FDIDestroy. The
 // decompression itself (MSZIP, LZX, Quantum and stored folders) is done by
-// libmspack, which is loaded at run time by full path (LoadFdiLibrary);
-// every byte of the cabinet is read and every byte of the output written
-// through the caller's callbacks.
+// libmspack, linked into the program (a program that reads cabinets needs
+// no library beyond the C library for it); every byte of the cabinet is read
+// and every byte of the output written through the caller's callbacks.
 //
 // Limits of this implementation: one cabinet at a time. A file continued
 // from a previous cabinet is offered as fdintPARTIAL_FILE and a folder
@@ -124,11 +121,10 @@ struct FdiLibrary {
   int (*FDIDestroy)(HFDI context) = nullptr;
 };
 
-// Loads libmspack from the first of `candidates` (full paths) that loads
-// and has the cabinet decompressor's entry points, and gives the FDI entry
-// points over it; null when none does. Once loaded, the library stays for
-// the process and later calls give the same table. Not thread-safe.
-const FdiLibrary* LoadFdiLibrary(const std::vector<std::string>& candidates);
+// The FDI entry points; null when the linked-in decompressor fails its
+// self test (its file offsets are not as wide as ours). Every call gives
+// the same table.
+const FdiLibrary* LoadFdiLibrary();
 
 }  // namespace cabinet
 

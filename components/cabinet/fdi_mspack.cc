@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <mspack.h>
 #include <stdarg.h>
 #include <string.h>
@@ -8,14 +7,6 @@
 namespace cabinet {
 
 namespace {
-
-using CreateDecompressorFn = mscab_decompressor* (*)(mspack_system*);
-using DestroyDecompressorFn = void (*)(mscab_decompressor*);
-using SelfTestFn = int (*)(int);
-
-// The library's entry points, resolved once.
-CreateDecompressorFn g_create = nullptr;
-DestroyDecompressorFn g_destroy = nullptr;
 
 // The name FDICopy gives the library for a file's output; its open answers
 // with the handle that fdintCOPY_FILE returned.
@@ -236,7 +227,7 @@ HFDI Create(PFNALLOC alloc,
   context->erf = erf;
   context->output = -1;
   ScopedCurrentContext current(context);
-  context->decompressor = g_create(&context->sys);
+  context->decompressor = mspack_create_cab_decompressor(&context->sys);
   if (!context->decompressor) {
     free(context);
     SetError(erf, FDIERROR_ALLOC_FAIL, 0);
@@ -373,7 +364,7 @@ int Destroy(HFDI hfdi) {
     return 0;
   {
     ScopedCurrentContext current(context);
-    g_destroy(context->decompressor);
+    mspack_destroy_cab_decompressor(context->decompressor);
   }
   context->free(context);
   return 1;
@@ -383,33 +374,15 @@ const FdiLibrary kFdiLibrary = {&Create, &Copy, &Destroy};
 
 }  // namespace
 
-const FdiLibrary* LoadFdiLibrary(const std::vector<std::string>& candidates) {
-  if (g_create && g_destroy)
-    return &kFdiLibrary;
-  for (const std::string& path : candidates) {
-    if (path.empty() || path[0] != '/')
-      continue;
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-      continue;
-    auto create = reinterpret_cast<CreateDecompressorFn>(
-        dlsym(library, "mspack_create_cab_decompressor"));
-    auto destroy = reinterpret_cast<DestroyDecompressorFn>(
-        dlsym(library, "mspack_destroy_cab_decompressor"));
-    auto self_test = reinterpret_cast<SelfTestFn>(
-        dlsym(library, "mspack_sys_selftest_internal"));
-    // The self test checks that the library's file offsets are as wide as
-    // ours.
-    if (create && destroy && self_test &&
-        self_test(static_cast<int>(sizeof(off_t))) == MSPACK_ERR_OK) {
-      // The library stays loaded for the process.
-      g_create = create;
-      g_destroy = destroy;
-      return &kFdiLibrary;
-    }
-    dlclose(library);
-  }
-  return nullptr;
+const FdiLibrary* LoadFdiLibrary() {
+  // The self test checks that the library's file offsets are as wide as
+  // ours.
+  static const bool usable = [] {
+    int result;
+    MSPACK_SYS_SELFTEST(result);
+    return result == MSPACK_ERR_OK;
+  }();
+  return usable ? &kFdiLibrary : nullptr;
 }
 
 }  // namespace cabinet

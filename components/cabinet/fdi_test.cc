@@ -16,10 +16,6 @@
 namespace cabinet {
 namespace {
 
-const std::vector<std::string> kLibmspack = {
-    "/usr/lib/" SUITE_LIBRARY_ARCHITECTURE "/libmspack.so.0",
-};
-
 // Plain file callbacks over file descriptors.
 void* Alloc(unsigned long size) {
   return malloc(size);
@@ -89,7 +85,7 @@ class FdiTest : public testing::Test {
     ASSERT_TRUE(temp_.CreateUniqueTempDir());
     ASSERT_TRUE(base::CreateDirectory(base::FilePath(Path("in"))));
     ASSERT_TRUE(base::CreateDirectory(base::FilePath(Path("out"))));
-    fdi_ = LoadFdiLibrary(kLibmspack);
+    fdi_ = LoadFdiLibrary();
     ASSERT_TRUE(fdi_);
   }
 
@@ -202,23 +198,6 @@ TEST_F(FdiTest, CallbackSkipsOrAbortsAndDamageIsAnError) {
   ERF missing;
   EXPECT_FALSE(Expand("missing.cab", &none, &missing));
   EXPECT_EQ(missing.erfOper, FDIERROR_CABINET_NOT_FOUND);
-}
-
-TEST(FdiLibraryTest, LoadsFromTheFirstCandidateThatHasTheDecompressor) {
-  // Not there, not a library, a library without the entry points; then
-  // the real one. Relative names are never tried.
-  // Checked in a fresh process: once loaded, the library stays.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      exit(LoadFdiLibrary({"/nonexistent/libmspack.so.0", "/etc/hostname",
-                           "/lib/" SUITE_LIBRARY_ARCHITECTURE "/libc.so.6",
-                           "libmspack.so.0"})
-               ? 1
-               : 0),
-      testing::ExitedWithCode(0), "");
-  const FdiLibrary* fdi = LoadFdiLibrary(kLibmspack);
-  ASSERT_TRUE(fdi);
-  EXPECT_TRUE(fdi->FDICreate && fdi->FDICopy && fdi->FDIDestroy);
 }
 
 }  // namespace

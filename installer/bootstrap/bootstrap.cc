@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "installer/bootstrap/payload_resources.h"
+#include "installer/bootstrap/settings_resources.h"
 #include "installer/bootstrap/work_dir.h"
 #include "platform/registry.h"
 
@@ -174,7 +175,13 @@ bool ShouldRemoveWorkFiles() {
 
 void RemoveWorkFiles(const PathText& work_dir,
                      const PathText& archive_path,
-                     const PathText& setup_path) {
+                     const PathText& setup_path,
+                     const SettingsFiles& settings) {
+  for (size_t i = 0; i < settings.count; ++i) {
+    NativePath file = ToNativePath(settings.paths[i].view());
+    if (file.ok && file.bytes[0])
+      unlink(file.bytes);
+  }
   NativePath archive = ToNativePath(archive_path.view());
   if (archive.ok && archive.bytes[0])
     unlink(archive.bytes);
@@ -198,15 +205,20 @@ Result RunBootstrap(platform::ResourceModule module) {
     PathText work_dir;
     result = PrepareWorkDir(&work_dir);
     if (result == kSuccess) {
+      int lock = LockWorkDir(work_dir);
       PathText archive_path;
       PathText setup_path;
+      SettingsFiles settings;
       result =
           ExtractPayloadResources(module, work_dir, &archive_path, &setup_path);
+      if (result == kSuccess)
+        result = ExtractSettingsResources(module, work_dir, &settings);
       EmptyWorkingSet();
       if (result == kSuccess)
         result = LaunchSetupProgram(config, archive_path, setup_path);
       if (ShouldRemoveWorkFiles())
-        RemoveWorkFiles(work_dir, archive_path, setup_path);
+        RemoveWorkFiles(work_dir, archive_path, setup_path, settings);
+      UnlockWorkDir(lock);
     }
   }
   ClearBootstrapConfig(&config);

@@ -21,6 +21,8 @@ inline constexpr Result kSetupResourcesFailed = 113;
 inline constexpr Result kExpandSetupFailed = 115;
 inline constexpr Result kNoSetupCabinet = 116;
 inline constexpr Result kWorkDirSecurityFailed = 117;
+// A settings resource ("BS") could not be written beside setup.
+inline constexpr Result kSettingsResourcesFailed = 118;
 
 }  // namespace installer
 

@@ -14,8 +14,13 @@ constexpr std::u16string_view kArchivePrefix = u"corvell-qv";
 constexpr std::u16string_view kSetupPrefix = u"setup";
 constexpr std::u16string_view kSetupFileName = u"setup.exe";
 
-// Writes `size` bytes to a new file at `path` (replacing one there), from
-// the mapped resource in one go.
+bool DeleteFileAt(const PathText& path) {
+  NativePath native = ToNativePath(path.view());
+  return native.ok && unlink(native.bytes) == 0;
+}
+
+}  // namespace
+
 bool WriteNewFile(const PathText& path, const void* data, size_t size) {
   NativePath native = ToNativePath(path.view());
   if (!native.ok)
@@ -42,13 +47,6 @@ bool WriteNewFile(const PathText& path, const void* data, size_t size) {
     ok = false;
   return ok;
 }
-
-bool DeleteFileAt(const PathText& path) {
-  NativePath native = ToNativePath(path.view());
-  return native.ok && unlink(native.bytes) == 0;
-}
-
-}  // namespace
 
 bool WritePayloadResource(platform::ResourceModule module,
                           const platform::ResourceId& type,

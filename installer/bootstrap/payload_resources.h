@@ -7,6 +7,10 @@
 
 namespace installer {
 
+// Writes `size` bytes to a new file at `path` (replacing one there), from
+// the mapped resource in one go.
+bool WriteNewFile(const PathText& path, const void* data, size_t size);
+
 // What the resource enumeration fills in: the work folder to write into and
 // the paths of the archive and of the setup cabinet written so far.
 struct ExtractionRecord {

@@ -7,21 +7,10 @@
 #include <unistd.h>
 
 #include <string>
-#include <vector>
 
 namespace installer {
 
 namespace {
-
-// Where the system keeps libmspack, in the order they are tried.
-std::vector<std::string> CabinetLibraryCandidates() {
-  return {
-      "/usr/lib/" BOOTSTRAP_LIBRARY_ARCHITECTURE "/libmspack.so.0",
-      "/lib/" BOOTSTRAP_LIBRARY_ARCHITECTURE "/libmspack.so.0",
-      "/usr/lib64/libmspack.so.0",
-      "/usr/lib/libmspack.so.0",
-  };
-}
 
 // Attributes kept from the cabinet: read-only, hidden, system, archive.
 constexpr uint16_t kAttributeMask = 0x27;
@@ -88,7 +77,7 @@ long FdiSeek(intptr_t hf, long distance, int seek_type) {
 }  // namespace
 
 const cabinet::FdiLibrary* LoadCabinetLibrary() {
-  return cabinet::LoadFdiLibrary(CabinetLibraryCandidates());
+  return cabinet::LoadFdiLibrary();
 }
 
 intptr_t OnCabNotify(cabinet::FDINOTIFICATIONTYPE type,

@@ -6,8 +6,8 @@
 
 namespace installer {
 
-// Loads the cabinet library (libmspack from the system's library folders,
-// first of the candidates that loads) once per process; null when none.
+// The cabinet library (its decompressor is linked in); null when it is not
+// usable.
 const cabinet::FdiLibrary* LoadCabinetLibrary();
 
 // Expands the single file of the cabinet at `cab_path` to `target_path`,

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -145,7 +146,16 @@ void RemoveStaleTempDirs() {
       PathText path;
       if (!path.Copy(temp.view()) || !path.Append(name.view()))
         continue;
+      // A folder in use stays; the lock is held while it is deleted.
+      int lock = openat(temp_fd, entry->d_name,
+                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        if (lock >= 0)
+          close(lock);
+        continue;
+      }
       DeleteTreeRecursively(temp_fd, entry->d_name, &path, temp_info.st_dev);
+      close(lock);
     }
     closedir(dir);
   }
@@ -224,6 +234,23 @@ Result MakeTempWorkDir(const PathText& base, PathText* work_dir) {
     }
   }
   return result;
+}
+
+int LockWorkDir(const PathText& work_dir) {
+  NativePath native = ToNativePath(work_dir.view());
+  if (!native.ok)
+    return -1;
+  int fd = open(native.bytes, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+void UnlockWorkDir(int lock) {
+  if (lock >= 0)
+    close(lock);
 }
 
 Result PrepareWorkDir(PathText* work_dir) {

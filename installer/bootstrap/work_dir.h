@@ -23,8 +23,17 @@ size_t GetOwnFileName(PathText* path);
 // all it holds. Failures are ignored. Never follows a symbolic link (a link
 // of that name is left alone), never enters another file system (a mount
 // point inside stays with what is under it) and leaves every folder that
-// belongs to another user as it is.
+// belongs to another user as it is. A folder in use (locked, see
+// LockWorkDir) is left alone too.
 void RemoveStaleTempDirs();
+
+// A work folder is in use while a lock (flock) on it is held: its
+// bootstrap takes one as soon as the folder exists and keeps it until the
+// folder's files are removed, setup's run included. The descriptor that
+// holds the lock, or -1 when the folder cannot be locked.
+int LockWorkDir(const PathText& work_dir);
+// Releases the lock of LockWorkDir (-1: nothing).
+void UnlockWorkDir(int lock);
 
 // Deletes the tree `name` in the folder `parent_fd` (whose path is
 // `path`'s folder) under the rules above: links are removed, not followed;

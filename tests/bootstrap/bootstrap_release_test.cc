@@ -78,6 +78,8 @@ class BootstrapReleaseTest : public testing::Test {
     fs::create_symlink(fs::canonical(kSuiteRc), build / "tools" / "suite_rc");
     WriteFileOrDie(release_root_->path() / "settings.ini",
                    "[common]\nca_file=ca.pem\n");
+    fs::copy_file(suite_test::GetLocalCa().ca_file,
+                  release_root_->path() / "ca.pem");
     package_status_ =
         Shell("bash " + Quote(kPackage) + " --build " + Quote(build) +
               " --settings " + Quote(release_root_->path() / "settings.ini") +
@@ -164,6 +166,7 @@ TEST_F(BootstrapReleaseTest, PackageMakesTheSpecifiedArchiveAndCabinet) {
   EXPECT_NE(listing.find("Solid = +"), std::string::npos);
   EXPECT_NE(listing.find("Blocks = 1"), std::string::npos);
   EXPECT_NE(listing.find("Path = settings.ini"), std::string::npos);
+  EXPECT_NE(listing.find("Path = ca.pem"), std::string::npos);
   EXPECT_NE(listing.find("Path = launcher.exe"), std::string::npos);
   EXPECT_NE(listing.find("Path = 7za.dll"), std::string::npos);
   EXPECT_EQ(listing.find("setup.exe"), std::string::npos);
@@ -178,6 +181,58 @@ TEST_F(BootstrapReleaseTest, PackageMakesTheSpecifiedArchiveAndCabinet) {
                   " --build /nonexistent "
                   "--settings x --out y 2>/dev/null"),
             0);
+  // The settings and their certificate authority travel beside setup too.
+  EXPECT_EQ(Shell(Quote(kSuiteRc) + " list " +
+                  Quote(release_dir() / "qvdl_mini.exe") +
+                  " | grep -c '^BS \\(SETTINGS.INI\\|CA.PEM\\) ' | grep -qx 2"),
+            0);
+}
+
+// The release's programs carry no debugging information (it lies in
+// debug/, linked by name), and the bootstrap needs nothing but the C
+// library: the cabinet decoder is linked in.
+TEST_F(BootstrapReleaseTest, ReleaseProgramsAreStrippedAndSelfContained) {
+  const fs::path bootstrap = release_dir() / "qvdl_mini.exe";
+  EXPECT_EQ(Shell("readelf -S " + Quote(bootstrap) + " | grep -q '\\.debug_'"),
+            1);
+  EXPECT_EQ(
+      Shell("readelf -S " + Quote(bootstrap) + " | grep -q '\\.gnu_debuglink'"),
+      0);
+  EXPECT_TRUE(fs::exists(release_dir() / "debug" / "qvdl_mini.exe.debug"));
+  EXPECT_TRUE(fs::exists(release_dir() / "debug" / "setup.exe.debug"));
+  EXPECT_EQ(Shell("readelf -d " + Quote(bootstrap) +
+                  " | grep NEEDED | grep -v -e 'libc\\.so\\.6' "
+                  "-e 'ld-linux-x86-64\\.so\\.2' -e 'libm\\.so\\.6' | "
+                  "grep -q ."),
+            1);
+}
+
+// A relative ca_file is packed; a release without it is refused.
+TEST_F(BootstrapReleaseTest, PackageRefusesAMissingCaFile) {
+  const fs::path dir = temp_.path() / "refused";
+  const struct {
+    const char* ca_file;
+    bool with_file;
+  } cases[] = {{"ca.pem", false}, {"certs/ca.pem", true}, {"CA.pem", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ca_file);
+    fs::remove_all(dir);
+    WriteFileOrDie(dir / "settings.ini",
+                   std::string("[Common]\n ca_file = \"") + c.ca_file + "\"\n");
+    if (c.with_file) {
+      fs::create_directories((dir / c.ca_file).parent_path());
+      fs::copy_file(suite_test::GetLocalCa().ca_file, dir / c.ca_file);
+    }
+    EXPECT_EQ(
+        Shell("bash " + Quote(kPackage) + " --build " +
+              Quote(release_root_->path() / "build") + " --settings " +
+              Quote(dir / "settings.ini") + " --out " + Quote(dir / "release") +
+              " 2>" + Quote(dir / "errors") + " >/dev/null"),
+        1);
+    EXPECT_NE(ReadFileOrEmpty(dir / "errors").find("ca_file"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "release" / "qvdl_mini.exe"));
+  }
 }
 
 TEST_F(BootstrapReleaseTest, RunsSetupFromAPrivateFolderWithItsArguments) {
@@ -203,6 +258,12 @@ TEST_F(BootstrapReleaseTest, RunsSetupFromAPrivateFolderWithItsArguments) {
   EXPECT_EQ(record.values["dir_mode"], "700");
   EXPECT_EQ(record.values["dir_uid"], std::to_string(geteuid()));
   EXPECT_EQ(record.values["self_mode"], "700");
+  // The release's settings lie beside setup.
+  EXPECT_EQ(
+      record.values["settings.ini_size"],
+      std::to_string(fs::file_size(release_root_->path() / "settings.ini")));
+  EXPECT_EQ(record.values["ca.pem_size"],
+            std::to_string(fs::file_size(release_root_->path() / "ca.pem")));
   // Removed after the run.
   EXPECT_TRUE(WorkDirs().empty());
 
@@ -290,6 +351,33 @@ TEST_F(BootstrapReleaseTest, CleanupRemovesStaleFoldersOnlyAndCreatesNone) {
   EXPECT_TRUE(WorkDirs().empty());
 }
 
+// The work folder of a setup that still runs stays, whatever another
+// bootstrap or a clean-up does meanwhile; it goes when its own run ends.
+TEST_F(BootstrapReleaseTest, FolderOfARunningSetupStays) {
+  const fs::path hold = temp_.path() / "hold";
+  WriteFileOrDie(hold, "");
+  setenv("SETUP_HOLD", hold.c_str(), 1);
+  suite_test::ChildProgram first({bootstrap_.string()});
+  unsetenv("SETUP_HOLD");
+  ASSERT_TRUE(first.started());
+  std::vector<std::string> dirs;
+  for (int i = 0; i < 3000 && !ReadRecord(record_path()).ran; ++i)
+    usleep(10 * 1000);
+  ASSERT_TRUE(ReadRecord(record_path()).ran);
+  dirs = WorkDirs();
+  ASSERT_EQ(dirs.size(), 1u);
+
+  EXPECT_EQ(Run(bootstrap_, {"--cleanup"}), 0);
+  EXPECT_EQ(Run(bootstrap_), 0);
+  EXPECT_EQ(WorkDirs(), dirs);
+  EXPECT_TRUE(fs::exists(tmp() / dirs[0] / "setup.exe"));
+  EXPECT_TRUE(fs::exists(tmp() / dirs[0] / "CORVELL-QV.7Z"));
+
+  fs::remove(hold);
+  EXPECT_EQ(first.WaitForExit(std::chrono::seconds(60)), 0);
+  EXPECT_TRUE(WorkDirs().empty());
+}
+
 TEST_F(BootstrapReleaseTest, HostileFoldersAreLeftAlone) {
   fs::path victim = temp_.path() / "victim";
   fs::create_directories(victim / "inner");
@@ -337,12 +425,15 @@ TEST_F(BootstrapReleaseTest, BrokenPayloadsEndWithTheirCodes) {
   ASSERT_LT(files_at + 14, renamed.size());
   renamed[files_at + 14] = static_cast<char>(renamed[files_at + 14] | 0x01);
   WriteFileOrDie(files / "renamed.cab", renamed);
-  // A cabinet whose compressed data is damaged.
+  // A cabinet whose compressed data is damaged and cut short (its blocks
+  // carry no checksums, so damage alone may still inflate).
   std::string cab = ReadFileOrEmpty(files / "setup.cab");
   for (size_t i = cab.size() / 2; i < cab.size() / 2 + 64; ++i)
     cab[i] = static_cast<char>(cab[i] ^ 0xA5);
+  cab.resize(cab.size() * 3 / 4);
   WriteFileOrDie(files / "damaged.cab", cab);
   WriteFileOrDie(files / "icon.bin", "not a payload");
+  WriteFileOrDie(files / "empty.txt", "");
   // A cabinet whose file is no program.
   WriteFileOrDie(files / "in" / "notes.txt", "just text\n");
   ASSERT_EQ(Shell("cd " + Quote(files / "in") + " && gcab -c " +
@@ -366,6 +457,10 @@ TEST_F(BootstrapReleaseTest, BrokenPayloadsEndWithTheirCodes) {
        "B7 CORVELL-QV.7Z archive.7z\nBL SETUP.EX_ damaged.cab\n", 115},
       {"setup that cannot start",
        "B7 CORVELL-QV.7Z archive.7z\nBL SETUP.EX_ text.cab\n", 106},
+      {"empty settings resource",
+       "B7 CORVELL-QV.7Z archive.7z\nBL SETUP.EX_ setup.cab\n"
+       "BS SETTINGS.INI empty.txt\n",
+       118},
       {"other names, any case",
        "B7 corvell-qv-full.7z archive.7z\nBL setup.cab renamed.cab\n", 0},
   };

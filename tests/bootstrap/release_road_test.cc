@@ -1,9 +1,12 @@
 // The whole road under Xvfb, as a player takes it: a release packaged by
-// scripts/package from this build, its qvdl_mini.exe run; in setup's window
-// the agreement is ticked and the install button pressed (xdotool); setup
-// installs and starts the launcher, which downloads and unpacks the demo
-// game from a local HTTPS server and starts it. Screenshots of every window
-// state go to <build>/tests/artifacts/release_road.
+// scripts/package from this build and a settings.ini whose private
+// certificate authority lies beside it, its qvdl_mini.exe run; in setup's
+// window the agreement is opened (its online text comes from the release's
+// agreement host) and accepted, and the install button pressed (xdotool);
+// setup reports to the release's statistics host, installs and starts the
+// launcher, which downloads and unpacks the demo game from a local HTTPS
+// server through the shipped authority and starts it. Screenshots of every
+// window state go to <build>/tests/artifacts/release_road.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,6 +22,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/support/demo_content.h"
 #include "tests/support/test_server.h"
@@ -75,6 +80,29 @@ std::string ProgramOf(const fs::path& dir) {
   return std::string();
 }
 
+// Whether a line of the server's request log contains `part`.
+bool Requested(const suite_test::TestServer& server, const std::string& part) {
+  for (const std::string& line : server.Requests()) {
+    if (line.find(part) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// setup's usage events received so far, as "msg detail".
+std::vector<std::string> SetupEvents(const suite_test::TestServer& server) {
+  std::vector<std::string> events;
+  for (const auto& post : server.Posts()) {
+    auto record = nlohmann::json::parse(post.body, nullptr, false);
+    if (record.is_object() && record.value("op_code", "") == "setup") {
+      std::string event = record.value("msg", "?");
+      std::string detail = record.value("detail", "");
+      events.push_back(detail.empty() ? event : event + " " + detail);
+    }
+  }
+  return events;
+}
+
 // Polls `done` every 200 ms for up to `seconds`.
 template <typename Predicate>
 bool WaitFor(int seconds, Predicate done) {
@@ -93,7 +121,8 @@ class ReleaseRoadTest : public testing::Test {
   void Shot(const std::string& window, const std::string& name) {
     fs::path png =
         artifacts_ / (std::to_string(++shots_) + "-" + name + ".png");
-    Shell("import -window " + window + " " + Quote(png) + " 2>/dev/null");
+    Shell("timeout 10 import -window " + window + " " + Quote(png) +
+          " 2>/dev/null");
   }
 
   fs::path artifacts_ = suite_test::ArtifactDir("release_road");
@@ -117,12 +146,17 @@ TEST_F(ReleaseRoadTest, BootstrapSetupLauncherGame) {
   ASSERT_TRUE(
       suite_test::WriteDemoContent(server.root(), options, &content, &error))
       << error;
+  server.AddFile("qv_eula2024-7.html",
+                 "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                 "</head><body><h3>AGREEMENT 2024-7</h3></body></html>");
+  // The operator's private authority beside the settings, named relative
+  // to them: the release carries it.
   suite_test::ScopedTempDir dir;
-  WriteFileOrDie(
-      dir.path() / "settings.ini",
-      "[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() + "\n" +
-          suite_test::DemoServerSettings(server.host()) +
-          "[setup]\neulaHost=" + server.host() + "\n");
+  fs::copy_file(suite_test::GetLocalCa().ca_file, dir.path() / "ca.pem");
+  WriteFileOrDie(dir.path() / "settings.ini",
+                 "[common]\nca_file=ca.pem\n" +
+                     suite_test::DemoServerSettings(server.host()) +
+                     "[setup]\neulaHost=" + server.host() + "\n");
   ASSERT_EQ(Shell("bash " + Quote(kPackage) + " --build " + Quote(kBuildDir) +
                   " --settings " + Quote(dir.path() / "settings.ini") +
                   " --out " + Quote(dir.path() / "release") + " > /dev/null"),
@@ -167,14 +201,34 @@ TEST_F(ReleaseRoadTest, BootstrapSetupLauncherGame) {
   ASSERT_FALSE(window.empty());
   std::this_thread::sleep_for(std::chrono::seconds(1));
   Shot(window, "setup");
-  // The dialog's face starts at (4, 4): the agreement check box on the
-  // footer (from 443), the install button centred 300 below the top.
-  Shell("xdotool mousemove --window " + window + " 42 468 click 1");
+  // The dialog's face starts at (4, 4): the agreement link on the footer
+  // (from 443), the install button centred 300 below the top.
+  Shell("xdotool mousemove --window " + window + " 150 468 click 1");
+  std::string agreement = Output(
+      "timeout 60 xdotool search --sync --onlyvisible --name '用户协议' "
+      "| head -1");
+  ASSERT_FALSE(agreement.empty());
+  // The agreement's frame asks the release's agreement host for its page
+  // (setup read the release's settings). Until web views take ca_file for
+  // frames too, the frame breaks off the handshake with that host instead
+  // (it does not trust the private authority there).
+  const bool reached = WaitFor(30, [&] {
+    return Requested(server, "/qv_eula2024-7.html") ||
+           Requested(server, "HANDSHAKE-FAILED");
+  });
+  EXPECT_TRUE(reached) << "the agreement never reached its host; requests: "
+                       << testing::PrintToString(server.Requests());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Shot(agreement, "setup-agreement");
+  // Its accept button, in the 640 × 520 dialog.
+  Shell("xdotool mousemove --window " + agreement + " 512 500 click 1");
+  ASSERT_TRUE(WaitFor(30, [&] {
+    return Output("xdotool search --onlyvisible --name '用户协议'").empty();
+  }));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Shot(window, "setup-agreement-ticked");
+  // setup may be done and gone within moments: no picture of it now.
   Shell("xdotool mousemove --window " + window + " 369 336 click 1");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Shot(window, "setup-installing");
 
   // setup ends after starting the launcher; its code is the bootstrap's.
   int status = -1;
@@ -185,6 +239,15 @@ TEST_F(ReleaseRoadTest, BootstrapSetupLauncherGame) {
   EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
   EXPECT_TRUE(fs::exists(install / "launcher.exe"));
   EXPECT_TRUE(fs::exists(install / "settings.ini"));
+  EXPECT_TRUE(fs::exists(install / "ca.pem"));
+  // setup's events reached the release's statistics host, in order, before
+  // setup ended.
+  std::vector<std::string> events = SetupEvents(server);
+  std::erase_if(events, [](const std::string& event) {
+    return event != "start" && event.rfind("progress", 0) != 0;
+  });
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"start", "progress 0", "progress 100"}));
 
   // The launcher's window, then the game.
   std::string launcher_window;

@@ -1,6 +1,7 @@
 // Test fixture standing in for setup.exe in the bootstrap tests: records
-// its arguments, its folder and the archive it was given into the file
-// $SETUP_RECORD, then ends with the exit code $SETUP_EXIT_CODE (0 when
+// its arguments, its folder, the settings beside it and the archive it was
+// given into the file $SETUP_RECORD, waits while the file $SETUP_HOLD
+// exists (when set), then ends with the exit code $SETUP_EXIT_CODE (0 when
 // unset).
 
 #include <stdio.h>
@@ -29,6 +30,11 @@ int main(int argc, char** argv) {
     }
     if (stat(self.c_str(), &info) == 0)
       fprintf(record, "self_mode=%o\n", info.st_mode & 07777);
+    for (const char* name : {"settings.ini", "ca.pem"}) {
+      if (stat((dir + "/" + name).c_str(), &info) == 0)
+        fprintf(record, "%s_size=%lld\n", name,
+                static_cast<long long>(info.st_size));
+    }
     const char* prefix = "--install-archive=";
     if (argc > 1 && strncmp(argv[1], prefix, strlen(prefix)) == 0) {
       const char* archive = argv[1] + strlen(prefix);
@@ -38,6 +44,9 @@ int main(int argc, char** argv) {
     }
     fclose(record);
   }
+  const char* hold = getenv("SETUP_HOLD");
+  while (hold && access(hold, F_OK) == 0)
+    usleep(20 * 1000);
   const char* code = getenv("SETUP_EXIT_CODE");
   return code ? atoi(code) : 0;
 }

@@ -82,9 +82,15 @@ class Handler(BaseHTTPRequestHandler):
         # The TLS handshake runs here, in the connection's own thread: done
         # in accept(), one client that stalls or fails it would hold up
         # every other connection.
+        # A handshake the client breaks off (a certificate it refuses) is
+        # logged as "HANDSHAKE-FAILED <error>".
         if isinstance(self.request, ssl.SSLSocket):
             self.request.settimeout(30)
-            self.request.do_handshake()
+            try:
+                self.request.do_handshake()
+            except (ssl.SSLError, ConnectionError) as error:
+                self._log("HANDSHAKE-FAILED %s" % type(error).__name__)
+                raise
             self.request.settimeout(None)
         super().setup()
 
@@ -271,6 +277,8 @@ class Handler(BaseHTTPRequestHandler):
             with open(os.path.join(self.server.root, "_posts.jsonl"), "a") as f:
                 f.write(json.dumps(record) + "\n")
         rule = self._rule(path)
+        if rule.get("delay_ms"):
+            time.sleep(rule["delay_ms"] / 1000.0)
         status = int(rule.get("status", 200))
         self._send_simple(status, b"ok")
 

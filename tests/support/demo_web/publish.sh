@@ -2,16 +2,17 @@
 # Publishes the demo's web pages and pictures into the document root DIR:
 # the pages of the official site (officialHost: the notice strip under
 # /client/2020/), of the maker's site (makerHost: the famous players, the
-# notice board and the code-page advice under /h5/qv3/) and the launcher's
-# background pictures (imageHost, at the root). Their paths do not collide,
-# so one server may stand for all three hosts. The pictures are drawn here
+# notice board and the code-page advice under /h5/qv3/), setup's online
+# agreement (eulaHost: /qv_eula2024-7.html) and the launcher's background
+# pictures (imageHost, at the root). Their paths do not collide, so one
+# server may stand for all four hosts. The pictures are drawn here
 # with ImageMagick.
 #   publish.sh DIR
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 out="$1"
 mkdir -p "$out"
-cp -r "$src/official/." "$src/maker/." "$out/"
+cp -r "$src/official/." "$src/maker/." "$src/eula/." "$out/"
 cp "$src/common.js" "$out/client/2020/common.js"
 cp "$src/common.js" "$out/h5/qv3/common/common.js"
 
