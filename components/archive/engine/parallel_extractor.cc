@@ -390,17 +390,19 @@ class Writer {
       std::unique_ptr<OpenFile>& file = open_[piece.stream];
       if (!file) {
         file = std::make_unique<OpenFile>();
-        result = Begin(layout_.items[s.item], &file->file);
+        result = Begin(layout_.items[s.item], file.get());
         if (result != kOk) {
           open_.erase(piece.stream);
           return result;
         }
       }
-      result = file->file.Write(static_cast<int64_t>(piece.file_offset),
-                                chunk.data.get() + piece.chunk_offset,
-                                piece.size, error_);
-      if (result != kOk)
-        return result;
+      if (!file->skipped) {
+        result = file->file.Write(static_cast<int64_t>(piece.file_offset),
+                                  chunk.data.get() + piece.chunk_offset,
+                                  piece.size, error_);
+        if (result != kOk)
+          return result;
+      }
       file->pieces.push_back(piece);
       file->done += piece.size;
       if (file->done == s.size) {
@@ -420,6 +422,8 @@ class Writer {
   Result AnnounceThrough(size_t limit) {
     for (; cursor_ < limit; ++cursor_) {
       const ItemLayout& item = layout_.items[cursor_];
+      if (item.is_anti)
+        continue;  // a deletion: nothing to write
       std::string announced = item.name;
       while (announced.size() > 1 && announced.back() == '/')
         announced.pop_back();
@@ -461,14 +465,21 @@ class Writer {
  private:
   struct OpenFile {
     OutputTree::PendingFile file;
+    // A nameless item ("", ".") has no place in the tree: its data is
+    // checked but not written.
+    bool skipped = false;
     std::vector<Piece> pieces;
     uint64_t done = 0;
   };
 
-  Result Begin(const ItemLayout& item, OutputTree::PendingFile* file) {
+  Result Begin(const ItemLayout& item, OpenFile* file) {
     std::vector<std::string> parts;
     SplitItemPath(item.name, &parts);
-    return tree_->BeginFile(parts, item.perm, file, error_);
+    if (parts.empty()) {
+      file->skipped = true;
+      return kOk;
+    }
+    return tree_->BeginFile(parts, item.perm, &file->file, error_);
   }
 
   Result Finish(const StreamLayout& s, OpenFile* file) {
@@ -485,6 +496,8 @@ class Writer {
       *error_ = item.name + ": CRC mismatch";
       return kDataError;
     }
+    if (file->skipped)
+      return kOk;
     return tree_->Commit(&file->file, item.has_mtime,
                          timespec{item.mtime_sec, item.mtime_nsec}, error_);
   }

@@ -115,7 +115,8 @@ void ExpectSameAsReference(const fs::path& archive,
   std::string error;
   ASSERT_EQ(stream.Open(archive.string(), &error), kOk) << error;
   ArchiveLayout layout;
-  ASSERT_TRUE(ReadArchiveLayout(&stream, &layout));
+  ASSERT_EQ(ReadArchiveLayout(&stream, &layout, &error), kOk) << error;
+  ASSERT_TRUE(layout.parallel);
   Recorder recorder;
   ASSERT_EQ(ExtractLayout(layout, &stream, out.string(), kOverwriteAll,
                           &recorder, threads, &error),
@@ -156,7 +157,8 @@ size_t CountJobs(const fs::path& archive, uint64_t target) {
   std::string error;
   EXPECT_EQ(stream.Open(archive.string(), &error), kOk);
   ArchiveLayout layout;
-  EXPECT_TRUE(ReadArchiveLayout(&stream, &layout));
+  EXPECT_EQ(ReadArchiveLayout(&stream, &layout, &error), kOk);
+  EXPECT_TRUE(layout.parallel);
   std::vector<DecodeJob> jobs;
   PlanDecodeJobs(layout, &stream, target, &jobs);
   return jobs.size();
@@ -249,7 +251,8 @@ TEST(ParallelExtractorTest, LeavesOtherArchivesToTheGeneralReader) {
     std::string error;
     ASSERT_EQ(stream.Open(archive.string(), &error), kOk);
     ArchiveLayout layout;
-    EXPECT_FALSE(ReadArchiveLayout(&stream, &layout)) << others[i][0];
+    EXPECT_EQ(ReadArchiveLayout(&stream, &layout, &error), kOk);
+    EXPECT_FALSE(layout.parallel) << others[i][0];
   }
   // A stored symbolic link.
   fs::create_symlink("readme.txt", src / "link");
@@ -259,7 +262,8 @@ TEST(ParallelExtractorTest, LeavesOtherArchivesToTheGeneralReader) {
   std::string error;
   ASSERT_EQ(stream.Open(archive.string(), &error), kOk);
   ArchiveLayout layout;
-  EXPECT_FALSE(ReadArchiveLayout(&stream, &layout));
+  EXPECT_EQ(ReadArchiveLayout(&stream, &layout, &error), kOk);
+  EXPECT_FALSE(layout.parallel);
 }
 
 // A damaged block, or a cancel from the progress callback, ends the
@@ -291,7 +295,8 @@ TEST(ParallelExtractorTest, DamageAndCancelLeaveOnlyCompleteFiles) {
       std::string error;
       ASSERT_EQ(stream.Open(run.archive.string(), &error), kOk);
       ArchiveLayout layout;
-      ASSERT_TRUE(ReadArchiveLayout(&stream, &layout));
+      ASSERT_EQ(ReadArchiveLayout(&stream, &layout, &error), kOk);
+      ASSERT_TRUE(layout.parallel);
       Recorder recorder;
       recorder.cancel = run.cancel;
       EXPECT_EQ(ExtractLayout(layout, &stream, out.string(), kOverwriteAll,
