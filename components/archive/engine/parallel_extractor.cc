@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/threading/thread_start.h"
 #include "components/archive/engine/chain_decoder.h"
 #include "components/archive/engine/output_tree.h"
 #include "components/archive/engine/volume_stream.h"
@@ -615,7 +616,7 @@ Result ExtractLayout(const ArchiveLayout& layout,
   for (unsigned i = 0; i < workers; ++i) {
     decoders.push_back(std::make_unique<Decoder>(
         layout, stream, jobs, &next_job, &queue, &decode_error));
-    running.emplace_back(&Decoder::Run, decoders.back().get());
+    running.push_back(base::StartThread(&Decoder::Run, decoders.back().get()));
   }
   {
     Writer writer(layout, &tree, callback, error);
