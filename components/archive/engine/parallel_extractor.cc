@@ -567,6 +567,14 @@ bool PlanDecodeJobs(const ArchiveLayout& layout,
   return true;
 }
 
+void OrderJobsByCost(std::vector<DecodeJob>* jobs) {
+  std::stable_sort(jobs->begin(), jobs->end(),
+                   [](const DecodeJob& a, const DecodeJob& b) {
+                     return a.pack_size + a.unpack_size >
+                            b.pack_size + b.unpack_size;
+                   });
+}
+
 unsigned DecodeThreadsFor(const ArchiveLayout& layout) {
   cpu_set_t set;
   unsigned cpus = 0;
@@ -599,6 +607,7 @@ Result ExtractLayout(const ArchiveLayout& layout,
       layout.total_bytes / (threads * 4ull), kMinJobSize, kMaxJobSize);
   std::vector<DecodeJob> jobs;
   PlanDecodeJobs(layout, stream, target, &jobs);
+  OrderJobsByCost(&jobs);
 
   OutputTree tree;
   Result result = tree.Open(output_dir, mode, error);

@@ -234,6 +234,27 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UnpackedHeader", {"-mx1", "-mhc=off"}, "pkg.7z", 1}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+// The costliest jobs start first; jobs of equal cost keep archive order.
+TEST(ParallelExtractorTest, CostliestJobsFirst) {
+  struct Cost {
+    uint64_t pack, unpack;
+  };
+  const Cost costs[] = {{10, 10}, {5, 100}, {50, 60}, {1, 19}, {100, 5}};
+  std::vector<DecodeJob> jobs;
+  for (size_t i = 0; i < std::size(costs); ++i) {
+    DecodeJob job;
+    job.folder = i;
+    job.pack_size = costs[i].pack;
+    job.unpack_size = costs[i].unpack;
+    jobs.push_back(job);
+  }
+  OrderJobsByCost(&jobs);
+  std::vector<size_t> order;
+  for (const DecodeJob& job : jobs)
+    order.push_back(job.folder);
+  EXPECT_EQ(order, (std::vector<size_t>{2, 1, 4, 0, 3}));
+}
+
 TEST(ParallelExtractorTest, LeavesOtherArchivesToTheGeneralReader) {
   suite_test::ScopedTempDir temp;
   const fs::path src = temp.path() / "src";
