@@ -526,6 +526,7 @@ TEST(BitExtractorTest, NamelessItemsAreNotWritten) {
     if (!c.code) {
       EXPECT_EQ(ReadTree(out),
                 (std::map<std::string, std::string>{{"f", "named file\n"}}));
+      EXPECT_EQ(events.files, std::vector<std::string>{"f"});
     }
     EXPECT_FALSE(HasTempFiles(out));
   }
@@ -646,12 +647,19 @@ TEST(BitExtractorTest, HugeCountsInTinyHeadersAreRefusedCheaply) {
   std::string files = "\x01\x05" + SevenZipNumber(1 << 24);
   files += "\x0E" + SevenZipNumber(bits) + std::string(bits, '\xFF');
   files += "\x0F" + SevenZipNumber(bits) + std::string(bits, '\xFF');
+  // The same with an empty name for each: 5 KiB of packed header.
+  std::string named = files;
+  const std::string names(1 + 2 * (1 << 24), '\0');
+  named += "\x11" + SevenZipNumber(names.size()) + names;
   files += std::string(2, '\0');
+  named += std::string(2, '\0');
   struct Case {
     const char* name;
     const std::string* header;
     bool packed;
-  } cases[] = {{"folders", &folders, false}, {"files", &files, true}};
+  } cases[] = {{"folders", &folders, false},
+               {"files", &files, true},
+               {"named files", &named, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     suite_test::ScopedTempDir temp;

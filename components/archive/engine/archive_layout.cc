@@ -46,6 +46,11 @@ constexpr uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
 constexpr int64_t kSignatureHeaderSize = 32;
 // Larger headers are left to the general reader.
 constexpr uint64_t kMaxHeaderSize = 256u << 20;
+// A packed header unpacks to at most this many times its packed size (plus
+// a little): real item lists, with their names, times and CRCs, stay far
+// below it, while a few KiB that claim millions of items do not.
+constexpr uint64_t kMaxHeaderExpansion = 1024;
+constexpr uint64_t kHeaderExpansionSlack = 64 << 10;
 constexpr uint64_t kMaxCount = 1u << 24;
 constexpr uint32_t kAttributeDirectory = 0x10;
 constexpr uint32_t kAttributeReadOnly = 0x01;
@@ -527,8 +532,10 @@ bool DecodeWhole(VolumeStream* stream,
   for (size_t i = 0; i < folder.first_pack; ++i)
     offset += static_cast<int64_t>(streams.pack_sizes[i]);
   const uint64_t pack_size = streams.pack_sizes[folder.first_pack];
-  if (pack_size > kMaxHeaderSize)
+  if (pack_size > kMaxHeaderSize ||
+      size > pack_size * kMaxHeaderExpansion + kHeaderExpansionSlack) {
     return false;
+  }
   std::vector<uint8_t> packed(pack_size);
   if (!stream->ReadAt(offset, packed.data(), packed.size()))
     return false;

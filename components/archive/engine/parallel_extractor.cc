@@ -423,16 +423,15 @@ class Writer {
   Result AnnounceThrough(size_t limit) {
     for (; cursor_ < limit; ++cursor_) {
       const ItemLayout& item = layout_.items[cursor_];
-      if (item.is_anti)
-        continue;  // a deletion: nothing to write
+      std::vector<std::string> parts;
+      SplitItemPath(item.name, &parts);
+      // Deletions and nameless items: nothing to announce or write.
+      if (item.is_anti || parts.empty())
+        continue;
       std::string announced = item.name;
       while (announced.size() > 1 && announced.back() == '/')
         announced.pop_back();
       callback_->OnItemBegin(announced.c_str());
-      std::vector<std::string> parts;
-      SplitItemPath(item.name, &parts);
-      if (parts.empty())
-        continue;
       timespec mtime = {item.mtime_sec, item.mtime_nsec};
       Result result = kOk;
       if (item.is_dir) {
@@ -568,11 +567,10 @@ bool PlanDecodeJobs(const ArchiveLayout& layout,
 }
 
 void OrderJobsByCost(std::vector<DecodeJob>* jobs) {
-  std::stable_sort(jobs->begin(), jobs->end(),
-                   [](const DecodeJob& a, const DecodeJob& b) {
-                     return a.pack_size + a.unpack_size >
-                            b.pack_size + b.unpack_size;
-                   });
+  std::stable_sort(
+      jobs->begin(), jobs->end(), [](const DecodeJob& a, const DecodeJob& b) {
+        return a.pack_size + a.unpack_size > b.pack_size + b.unpack_size;
+      });
 }
 
 unsigned DecodeThreadsFor(const ArchiveLayout& layout) {

@@ -153,14 +153,14 @@ class Unpacker {
       *error_ = "unsafe item name";
       return kUnsafeEntry;
     }
+    if (parts.empty())
+      return kOk;  // nameless: nothing to announce or write
     // Folders are announced without the trailing separator the reader adds.
     display_ = name;
     std::string announced(name);
     while (announced.size() > 1 && announced.back() == '/')
       announced.pop_back();
     callback_->OnItemBegin(announced.c_str());
-    if (parts.empty())
-      return kOk;
     const bool has_mtime = archive_entry_mtime_is_set(entry);
     switch (archive_entry_filetype(entry)) {
       case AE_IFDIR:
