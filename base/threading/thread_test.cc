@@ -1,6 +1,7 @@
 #include "base/threading/thread.h"
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
 #include <string>
@@ -13,9 +14,35 @@
 #include "base/run_loop.h"
 #include "base/synchronization/waitable_event.h"
 #include "base/thread_task_runner_handle.h"
+#include "base/threading/thread_start.h"
 
 namespace base {
 namespace {
+
+bool HasAltSignalStack() {
+  stack_t current = {};
+  return sigaltstack(nullptr, &current) == 0 &&
+         !(current.ss_flags & SS_DISABLE) && current.ss_size > 0;
+}
+
+// Every thread the programs start has an alternate signal stack, so the
+// crash handler runs on it even after a stack overflow.
+TEST(ThreadTest, ThreadsStartWithAnAltSignalStack) {
+  bool plain = false;
+  StartThread([&plain](int) { plain = HasAltSignalStack(); }, 1).join();
+  EXPECT_TRUE(plain);
+
+  Thread thread("WithStack");
+  ASSERT_TRUE(thread.Start());
+  bool looped = false;
+  WaitableEvent done;
+  thread.task_runner()->PostTask(FROM_HERE, [&] {
+    looped = HasAltSignalStack();
+    done.Signal();
+  });
+  done.Wait();
+  EXPECT_TRUE(looped);
+}
 
 TEST(ThreadTest, NamesLoopTypeAndStopRunsPendingTasks) {
   Thread thread("Mirvex_ChildIOThread");

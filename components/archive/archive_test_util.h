@@ -1,6 +1,7 @@
 #ifndef COMPONENTS_ARCHIVE_ARCHIVE_TEST_UTIL_H_
 #define COMPONENTS_ARCHIVE_ARCHIVE_TEST_UTIL_H_
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -28,6 +29,18 @@ std::map<std::string, std::string> ReadTree(const std::filesystem::path& dir);
 
 // Flips the byte at `offset` of `path`.
 void FlipByte(const std::filesystem::path& path, std::uintmax_t offset);
+
+// The header's variable-length number `value`, as bytes.
+std::string SevenZipNumber(uint64_t value);
+
+// Writes a 7z archive whose packed streams are `data` and whose headers
+// are `header` (a plain header from its first byte, 0x01), packed with LZMA
+// behind an encoded header when `pack_header` is set. For hand-made headers
+// that no packer writes.
+bool Write7zWithHeader(const std::filesystem::path& archive,
+                       const std::string& header,
+                       const std::string& data,
+                       bool pack_header);
 
 }  // namespace archive_test
 

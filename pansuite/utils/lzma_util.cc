@@ -13,6 +13,8 @@
 
 #include "base/files/file_util.h"
 #include "base/logging.h"
+#include "components/archive/engine/archive_layout.h"
+#include "components/archive/engine/volume_stream.h"
 
 namespace installer {
 
@@ -86,15 +88,6 @@ std::string ReaderError(struct archive* reader, int status) {
          ")";
 }
 
-// The entry's name in UTF-8; empty when it has none or it cannot be
-// converted.
-std::string EntryName(struct archive_entry* entry) {
-  const char* name = archive_entry_pathname_utf8(entry);
-  if (!name)
-    name = archive_entry_pathname(entry);
-  return name ? name : std::string();
-}
-
 // Writes all of `data`; false with errno set when the system refuses, and
 // with EIO when a write makes no progress without an error.
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -113,6 +106,37 @@ bool WriteAll(int fd, const char* data, size_t size) {
     size -= static_cast<size_t>(written);
   }
   return true;
+}
+
+// Creates a fresh temporary file with `mode` in `dir_fd` for the content of
+// a file of that folder; -1 with errno set on failure.
+int CreateTemporaryFile(int dir_fd, mode_t mode, std::string* name) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *name = ".setup-" + std::to_string(getpid()) + "-" +
+            std::to_string(counter++) + ".tmp";
+    int fd = openat(dir_fd, name->c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST)
+      return fd;
+  }
+  return -1;
+}
+
+// Whether the file `name` of `dir_fd` may be replaced: 0, or the error
+// creating it over the old one would give (a read-only file, a link, a
+// folder).
+int CheckReplaceable(int dir_fd, const std::string& name) {
+  struct stat info;
+  if (fstatat(dir_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? 0 : errno;
+  if (S_ISLNK(info.st_mode))
+    return ELOOP;
+  if (S_ISDIR(info.st_mode))
+    return EISDIR;
+  if (faccessat(dir_fd, name.c_str(), W_OK, AT_EACCESS) != 0)
+    return errno;
+  return 0;
 }
 
 }  // namespace
@@ -210,6 +234,24 @@ uint32_t LzmaArchive::UnpackTo(const base::FilePath& output_dir) {
                << ReaderError(reader.get(), status);
     return kArchiveInvalid;
   }
+  // The item list comes from the headers themselves: the names as stored
+  // (the reader's own are normalized), the deletion marks, and the count
+  // that success must reach. Damaged headers fail here, before anything is
+  // written.
+  sevenzip::VolumeStream header_stream;
+  sevenzip::ArchiveLayout layout;
+  std::string header_error;
+  sevenzip::Result header_result =
+      header_stream.OpenDescriptor(archive_fd_, &header_error);
+  if (header_result == sevenzip::kOk) {
+    header_result =
+        sevenzip::ReadArchiveLayout(&header_stream, &layout, &header_error);
+  }
+  if (header_result != sevenzip::kOk) {
+    LOG(ERROR) << "Error returned by SzArchiveOpen: " << header_result << " ("
+               << header_error << ")";
+    return kArchiveInvalid;
+  }
 
   // The output directory is the caller's: it is opened as named, links
   // included; below it nothing is followed.
@@ -219,44 +261,57 @@ uint32_t LzmaArchive::UnpackTo(const base::FilePath& output_dir) {
   output_dir_error_ = output_dir_fd_ < 0 ? errno : 0;
   std::unique_ptr<int, FdCloser> output_dir_closer(&output_dir_fd_);
 
-  uint32_t result = UnpackEntries(reader.get());
+  uint32_t result = UnpackEntries(reader.get(), layout.items);
 
   output_dir_closer.reset();
   output_dir_.clear();
   return result;
 }
 
-uint32_t LzmaArchive::UnpackEntries(struct archive* reader) {
+uint32_t LzmaArchive::UnpackEntries(
+    struct archive* reader,
+    const std::vector<sevenzip::ItemLayout>& items) {
   // The 7z reader converts names through the thread's locale: give it a
   // UTF-8 one for the length of the extraction.
   locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
   locale_t previous = utf8 ? uselocale(utf8) : static_cast<locale_t>(0);
 
   uint32_t result = 0;
-  for (bool first = true;; first = false) {
+  for (size_t index = 0;; ++index) {
     struct archive_entry* entry = nullptr;
     int status = archive_read_next_header(reader, &entry);
-    if (status == ARCHIVE_EOF)
+    if (status == ARCHIVE_EOF && index == items.size())
       break;
-    if (status != ARCHIVE_OK) {
+    if (status == ARCHIVE_EOF) {
+      // Every item the headers list must be written for success.
+      LOG(ERROR) << "Error returned by SzExtract: " << items.size()
+                 << " items listed, " << index << " readable";
+      result = kArchiveInvalid;
+      break;
+    }
+    if (status != ARCHIVE_OK || index >= items.size()) {
       // The 7z reader reads the archive's headers with the first entry.
-      LOG(ERROR) << (first ? "Error returned by SzArchiveOpen: "
-                           : "Error returned by SzExtract: ")
+      LOG(ERROR) << (index == 0 ? "Error returned by SzArchiveOpen: "
+                                : "Error returned by SzExtract: ")
                  << ReaderError(reader, status);
       result = kArchiveInvalid;
       break;
     }
-    std::string name = EntryName(entry);
+    if (items[index].is_anti)
+      continue;  // marks a deletion: nothing is created for it
+    const std::string& name = items[index].name;
     if (name.empty()) {
       LOG(ERROR) << "Couldn't get file name";
       result = kArchiveInvalid;
       break;
     }
     std::vector<std::string> parts;
-    if (!SplitEntryName(name, &parts) || parts.empty()) {
+    if (!SplitEntryName(name, &parts)) {
       result = kArchiveInvalid;
       break;
     }
+    if (parts.empty())
+      continue;  // "./" and the like: the output directory itself
     result = WriteEntry(reader, entry, parts);
     if (result != 0)
       break;
@@ -291,6 +346,8 @@ uint32_t LzmaArchive::WriteEntry(struct archive* reader,
     LOG(ERROR) << "Error returned by CreateFile: " << error;
     return static_cast<uint32_t>(error);
   }
+  std::unique_ptr<int, FdCloser> dir_closer(dir_fd != output_dir_fd_ ? &dir_fd
+                                                                     : nullptr);
   // Programs stay runnable: a file stored with an execute bit is made
   // 0755, every other file 0644. No other attribute is taken from the
   // archive.
@@ -298,18 +355,26 @@ uint32_t LzmaArchive::WriteEntry(struct archive* reader,
                        (archive_entry_perm(entry) & 0111))
                           ? 0755
                           : 0644;
-  int fd = openat(dir_fd, parts.back().c_str(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
-  int open_error = errno;
-  if (dir_fd != output_dir_fd_)
-    close(dir_fd);
+  // The new content goes to a temporary file beside the old one, which it
+  // replaces only once complete: a process running from the old file keeps
+  // it whole, and a failure leaves it as it was.
+  const std::string& name = parts.back();
+  std::string temp_name;
+  int fd = -1;
+  int open_error = CheckReplaceable(dir_fd, name);
+  if (open_error == 0) {
+    fd = CreateTemporaryFile(dir_fd, mode, &temp_name);
+    open_error = errno;
+  }
   if (fd < 0) {
     LOG(ERROR) << "Error returned by CreateFile: " << open_error;
     return static_cast<uint32_t>(open_error);
   }
 
   auto fail = [&](const char* what, int error) {
-    close(fd);
+    if (fd >= 0)
+      close(fd);
+    unlinkat(dir_fd, temp_name.c_str(), 0);
     LOG(ERROR) << what << error;
     return static_cast<uint32_t>(error);
   };
@@ -332,15 +397,11 @@ uint32_t LzmaArchive::WriteEntry(struct archive* reader,
         break;
       if (status != ARCHIVE_OK) {
         // A data error or a CRC mismatch (reported with the entry's last
-        // bytes): what was written of this entry is not its content, so the
-        // file does not stay under the entry's name.
+        // bytes): what was written of this entry is not its content, so it
+        // never takes the entry's name.
         close(fd);
-        if (int parent = OpenOutputSubdir(parts, parts.size() - 1, false);
-            parent >= 0) {
-          unlinkat(parent, parts.back().c_str(), 0);
-          if (parent != output_dir_fd_)
-            close(parent);
-        }
+        fd = -1;
+        unlinkat(dir_fd, temp_name.c_str(), 0);
         LOG(ERROR) << "Error returned by SzExtract: "
                    << ReaderError(reader, status);
         return kArchiveInvalid;
@@ -359,7 +420,7 @@ uint32_t LzmaArchive::WriteEntry(struct archive* reader,
     }
   }
 
-  // A file that existed keeps its old mode through O_TRUNC.
+  // The creation mask does not cut the mode.
   if (fchmod(fd, mode) != 0)
     return fail("Error returned by WriteFile: ", errno);
 
@@ -373,11 +434,12 @@ uint32_t LzmaArchive::WriteEntry(struct archive* reader,
       return fail("Error returned by SetFileTime: ", errno);
   }
 
-  if (close(fd) != 0) {
-    int error = errno;
-    LOG(ERROR) << "Error returned by CloseHandle: " << error;
-    return static_cast<uint32_t>(error);
-  }
+  int closing = fd;
+  fd = -1;
+  if (close(closing) != 0)
+    return fail("Error returned by CloseHandle: ", errno);
+  if (renameat(dir_fd, temp_name.c_str(), dir_fd, name.c_str()) != 0)
+    return fail("Error returned by CreateFile: ", errno);
   return 0;
 }
 

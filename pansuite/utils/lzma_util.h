@@ -2,8 +2,10 @@
 //
 // The 7z format is read by libarchive, which decodes as a stream: every
 // entry's bytes are written as they come, so no block buffer is held in
-// memory or in a temporary file, and nothing temporary is ever created in
-// the output directory.
+// memory. The item list (stored names, deletion marks) is read from the
+// headers by the archive engine's header reader. Each file is written
+// under a temporary name in its folder and takes its own name when
+// complete.
 
 #ifndef PANSUITE_UTILS_LZMA_UTIL_H_
 #define PANSUITE_UTILS_LZMA_UTIL_H_
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "base/files/file_path.h"
+#include "components/archive/engine/archive_layout.h"
 
 struct archive;
 struct archive_entry;
@@ -64,7 +67,9 @@ class LzmaArchive {
   bool CreateDirectoryOnce(const base::FilePath& directory);
 
  private:
-  uint32_t UnpackEntries(struct archive* reader);
+  // Writes the entries of `reader`, whose item list is `items`.
+  uint32_t UnpackEntries(struct archive* reader,
+                         const std::vector<sevenzip::ItemLayout>& items);
   uint32_t WriteEntry(struct archive* reader,
                       struct archive_entry* entry,
                       const std::vector<std::string>& parts);

@@ -1,6 +1,7 @@
 #include "pansuite/utils/lzma_util.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "base/logging.h"
+#include "components/archive/archive_test_util.h"
 #include "gtest/gtest.h"
 #include "pansuite/utils/archive_test_util.h"
 #include "tests/support/test_server.h"
@@ -318,6 +320,107 @@ TEST_F(LzmaUtilTest, ShortWriteEndsTheExtraction) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(EFBIG, WEXITSTATUS(status));
   EXPECT_FALSE(fs::exists(out_ / "after.bin"));
+}
+
+// The item list comes from the headers: stored names are kept as they are
+// (a decomposed accent stays decomposed), deletion marks create nothing, a
+// "./" entry is the output directory itself, and headers that do not add
+// up fail before anything is written.
+TEST_F(LzmaUtilTest, ItemListOfTheHeaders) {
+  const std::string decomposed =
+      "caf"
+      "e\xCC\x81";
+  fs::path source = root_.path() / "names";
+  suite_test::WriteFileOrDie(source / (decomposed + ".dll"), "decomposed");
+  suite_test::WriteFileOrDie(source / decomposed / "a.txt", "inside");
+  fs::path names = root_.path() / "names.7z";
+  ASSERT_TRUE(installer_test::Make7zWith7zz(source, names));
+
+  fs::path marks_source = root_.path() / "marks";
+  suite_test::WriteFileOrDie(marks_source / "gone.dll", "gone");
+  suite_test::WriteFileOrDie(marks_source / "dir" / "inner.txt", "inner");
+  ASSERT_TRUE(
+      archive_test::Make7z(root_.path() / "base.7z", marks_source, {"-mx1"}));
+  fs::remove_all(marks_source);
+  fs::create_directories(marks_source);
+  ASSERT_TRUE(archive_test::Run7zz(
+      {"u", "../base.7z", "-u-", "-up0q3x2z0!../marks.7z"}, marks_source));
+
+  fs::path dot = HandMade({{"./", Entry::Kind::kDirectory, ""},
+                           {"a.txt", Entry::Kind::kFile, "a"}});
+
+  // One stored stream in one folder, and an empty item list.
+  fs::path damaged = root_.path() / "damaged.7z";
+  ASSERT_TRUE(archive_test::Write7zWithHeader(
+      damaged,
+      std::string("\x01\x04\x06\x00\x01\x09\x05\x00\x07\x0B\x01\x00\x01"
+                  "\x01\x00\x0C\x05\x00\x00\x05\x00\x00\x00",
+                  23),
+      "hello", false));
+
+  struct Case {
+    const char* label;
+    fs::path archive;
+    uint32_t result;
+    std::map<std::string, std::string> tree;
+  } cases[] = {
+      {"stored names",
+       names,
+       0,
+       {{decomposed, "<dir>"},
+        {decomposed + "/a.txt", "inside"},
+        {decomposed + ".dll", "decomposed"}}},
+      {"deletion marks", root_.path() / "marks.7z", 0, {}},
+      {"dot entry", dot, 0, {{"a.txt", "a"}}},
+      {"damaged headers", damaged, kArchiveInvalid, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    errors_.clear();
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+    EXPECT_EQ(c.result, ExtractArchive(base::FilePath(c.archive.string()),
+                                       base::FilePath(out_.string())));
+    EXPECT_EQ(c.tree, Tree(out_));
+    if (c.result == kArchiveInvalid) {
+      EXPECT_TRUE(ErrorStartsWith("Error returned by SzArchiveOpen: "))
+          << testing::PrintToString(errors_);
+    }
+  }
+}
+
+// Files are replaced, never rewritten in place: a process that has the old
+// file open (or mapped) keeps reading the old bytes, and a file whose new
+// bytes fail keeps its old content.
+TEST_F(LzmaUtilTest, FilesAreReplacedOnlyWhenComplete) {
+  fs::path source = root_.path() / "source";
+  suite_test::WriteFileOrDie(source / "a.dll", "new library");
+  suite_test::WriteFileOrDie(source / "launcher.exe",
+                             "new launcher " + std::string(4000, 'L'));
+  fs::path good = root_.path() / "good.7z";
+  ASSERT_TRUE(archive_test::Make7z(good, source, {"-mx0"}));
+  fs::path bad = root_.path() / "bad.7z";
+  fs::copy_file(good, bad);
+  const size_t at = suite_test::ReadFileOrEmpty(bad).find("new launcher");
+  ASSERT_NE(at, std::string::npos);
+  archive_test::FlipByte(bad, at + 100);
+
+  suite_test::WriteFileOrDie(out_ / "a.dll", "old library");
+  suite_test::WriteFileOrDie(out_ / "launcher.exe", "old launcher");
+  const int running = open((out_ / "a.dll").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(running, 0);
+
+  EXPECT_EQ(kArchiveInvalid, ExtractArchive(base::FilePath(bad.string()),
+                                            base::FilePath(out_.string())));
+  EXPECT_EQ("old launcher", suite_test::ReadFileOrEmpty(out_ / "launcher.exe"));
+
+  EXPECT_EQ(0u, ExtractArchive(base::FilePath(good.string()),
+                               base::FilePath(out_.string())));
+  EXPECT_EQ(Tree(source), Tree(out_));  // no temporary file is left
+  char old_bytes[32] = {};
+  EXPECT_EQ(11, pread(running, old_bytes, sizeof(old_bytes), 0));
+  EXPECT_STREQ("old library", old_bytes);
+  close(running);
 }
 
 TEST(SplitEntryNameTest, Components) {

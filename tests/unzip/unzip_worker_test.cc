@@ -319,6 +319,29 @@ TEST_F(UnzipWorkerTest, FailuresReportCodeOneAndTheWorkerStaysUp) {
          fs::remove(t->source_dir() / "game.7z.002");
        },
        kIncompleteText, false},
+      {"missing last volume",
+       [](UnzipWorkerTest* t) {
+         t->MakePackage("game.7z", {"-mx0", "-v100k"});
+         ASSERT_TRUE(fs::exists(t->source_dir() / "game.7z.003"));
+         int last = 3;
+         while (fs::exists(t->source_dir() /
+                           ("game.7z.00" + std::to_string(last + 1)))) {
+           ++last;
+         }
+         fs::remove(t->source_dir() / ("game.7z.00" + std::to_string(last)));
+       },
+       kIncompleteText, false},
+      {"damaged headers",
+       [](UnzipWorkerTest* t) {
+         // A stored stream in a folder, and an empty item list.
+         ASSERT_TRUE(archive_test::Write7zWithHeader(
+             t->source_dir() / "pkg.7z",
+             std::string("\x01\x04\x06\x00\x01\x09\x05\x00\x07\x0B\x01"
+                         "\x00\x01\x01\x00\x0C\x05\x00\x00\x05\x00\x00\x00",
+                         23),
+             "hello", false));
+       },
+       kDamagedText, false},
       {"no 7za.dll",
        [](UnzipWorkerTest* t) {
          t->MakePackage("pkg.7z", {"-mx1"});
@@ -373,6 +396,26 @@ TEST_F(UnzipWorkerTest, FailuresReportCodeOneAndTheWorkerStaysUp) {
     EXPECT_FALSE(launcher->channel_error());
     id += 2;
   }
+}
+
+// An item stored without a name has no place in the game folder: the
+// worker does not write it, and finishes the rest of the package.
+TEST_F(UnzipWorkerTest, NamelessItemIsSkipped) {
+  suite_test::WriteFileOrDie(package_src() / "named.txt", "named");
+  suite_test::WriteFileOrDie(temp_.path() / "data", "nameless");
+  ASSERT_TRUE(Make7z(source_dir() / "pkg.7z", package_src(), {"-mx1"}));
+  ASSERT_EQ(suite_test::RunProgram(
+                {"sh", "-c", "7zz u pkg.7z -si -bso0 -bsp0 < ../../data"}, 60,
+                source_dir()),
+            0);
+  auto launcher = StartWorker();
+  launcher->StartUnZip(3, source_dir(), output_dir());
+  ASSERT_TRUE(launcher->RunUntil([&] { return launcher->Finished(3); }))
+      << launcher->Dump();
+  ExpectProgressSequence(launcher->Of(3, UnZipProcessHostMsg_ProgressInfo::ID));
+  EXPECT_EQ(ReadTree(output_dir()), ReadTree(package_src()));
+  launcher->Send(new ChildProcessMsg_Shutdown());
+  EXPECT_EQ(launcher->WaitForExit(), 0);
 }
 
 // A second start while the first job runs: both jobs run to the end, each

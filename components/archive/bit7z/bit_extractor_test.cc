@@ -1,6 +1,7 @@
 #include "components/archive/bit7z/bit_extractor.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -313,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"-mx0", "-v100k"},
                "pkg.7z.001",
                RemoveLastVolume,
-               {sevenzip::kCannotOpenArchive, sevenzip::kDataError},
+               {sevenzip::kMissingVolume},
                true},
         Damage{"SwappedVolumes",
                {"-mx0", "-v100k"},
@@ -471,6 +472,220 @@ TEST(BitExtractorTest, WriteFailureIsReported) {
       Extract(temp.path() / "pkg.7z", out, OverwriteMode::Overwrite, &events),
       sevenzip::kWriteFailed);
   EXPECT_EQ(suite_test::ReadFileOrEmpty(out / "sub"), "in the way");
+}
+
+// Switches that send an archive to the parallel decoder, and to the general
+// reader.
+const std::vector<std::string> kOwnReader = {"-mx1"};
+const std::vector<std::string> kGeneralReader = {"-m0=PPMd"};
+
+// Items whose name has no component ("", ".", "./") have no place in the
+// output tree: they are not written, and nothing else is lost.
+TEST(BitExtractorTest, NamelessItemsAreNotWritten) {
+  struct Case {
+    const char* name;
+    const char* stored_name;  // nullptr: the nameless item 7zz adds from -si
+    const std::vector<std::string>* switches;
+    std::optional<int> code;
+  } cases[] = {
+      {"empty name", nullptr, &kOwnReader, std::nullopt},
+      {"dot", ".", &kOwnReader, std::nullopt},
+      {"dot slash", "./", &kOwnReader, std::nullopt},
+      {"dot, general reader", ".", &kGeneralReader, std::nullopt},
+      // libarchive refuses the headers of an archive with an empty name.
+      {"empty name, general reader", nullptr, &kGeneralReader,
+       sevenzip::kDataError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    suite_test::ScopedTempDir temp;
+    const fs::path out = temp.path() / "out";
+    suite_test::WriteFileOrDie(temp.path() / "f", "named file\n");
+    suite_test::WriteFileOrDie(temp.path() / "data", "nameless data\n");
+    std::vector<std::string> args = {"a", "x.7z", "f"};
+    args.insert(args.end(), c.switches->begin(), c.switches->end());
+    ASSERT_TRUE(Run7zz(args, temp.path()));
+    if (c.stored_name) {
+      args = {"a", "x.7z", "data"};
+      args.insert(args.end(), c.switches->begin(), c.switches->end());
+      ASSERT_TRUE(Run7zz(args, temp.path()));
+      ASSERT_TRUE(Run7zz({"rn", "x.7z", "data", c.stored_name}, temp.path()));
+    } else {
+      std::string command = "7zz u x.7z -si -bso0 -bsp0";
+      for (const std::string& s : *c.switches)
+        command += " " + s;
+      ASSERT_EQ(suite_test::RunProgram({"sh", "-c", command + " < data"}, 60,
+                                       temp.path()),
+                0);
+    }
+    fs::create_directories(out);
+    Events events;
+    EXPECT_EQ(
+        Extract(temp.path() / "x.7z", out, OverwriteMode::Overwrite, &events),
+        c.code);
+    if (!c.code) {
+      EXPECT_EQ(ReadTree(out),
+                (std::map<std::string, std::string>{{"f", "named file\n"}}));
+      EXPECT_EQ(events.files, std::vector<std::string>{"f"});
+    }
+    EXPECT_FALSE(HasTempFiles(out));
+  }
+}
+
+// Names are written as stored, only converted to UTF-8: a decomposed accent
+// stays decomposed whichever coders the packer chose.
+class BitExtractorNameTest
+    : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(BitExtractorNameTest, WritesStoredNames) {
+  suite_test::ScopedTempDir temp;
+  const fs::path src = temp.path() / "src";
+  const fs::path out = temp.path() / "out";
+  const std::string decomposed =
+      "caf"
+      "e\xCC\x81";
+  const std::string composed = "caf\xC3\xA9";
+  suite_test::WriteFileOrDie(src / (decomposed + ".txt"), "decomposed");
+  suite_test::WriteFileOrDie(src / (composed + ".txt"), "composed");
+  suite_test::WriteFileOrDie(src / decomposed / "x.exe", "program");
+  ASSERT_TRUE(Make7z(temp.path() / "pkg.7z", src, GetParam()));
+  fs::create_directories(out);
+  Events events;
+  ASSERT_EQ(
+      Extract(temp.path() / "pkg.7z", out, OverwriteMode::Overwrite, &events),
+      std::nullopt);
+  EXPECT_EQ(ReadTree(out), ReadTree(src));
+  EXPECT_NE(
+      std::find(events.files.begin(), events.files.end(), decomposed + ".txt"),
+      events.files.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Coders,
+                         BitExtractorNameTest,
+                         testing::Values(std::vector<std::string>{"-mx1"},
+                                         std::vector<std::string>{"-mx9"},
+                                         std::vector<std::string>{"-m0=BZip2"},
+                                         std::vector<std::string>{"-m0=PPMd"},
+                                         std::vector<std::string>{
+                                             "-m0=Deflate"}));
+
+// An update archive's deletion marks are never created as files or
+// folders.
+TEST(BitExtractorTest, DeletionMarksAreNotCreated) {
+  struct Case {
+    const char* name;
+    const std::vector<std::string>* switches;
+    bool change_kept;  // the update holds a changed file besides the marks
+    std::optional<int> code;
+    std::map<std::string, std::string> tree;
+  } cases[] = {
+      {"marks only", &kOwnReader, false, std::nullopt, {}},
+      {"marks and data",
+       &kOwnReader,
+       true,
+       std::nullopt,
+       {{"kept.txt", "new"}}},
+      // libarchive refuses the headers of such an update outright.
+      {"general reader", &kGeneralReader, true, sevenzip::kDataError, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    suite_test::ScopedTempDir temp;
+    const fs::path src = temp.path() / "src";
+    const fs::path out = temp.path() / "out";
+    suite_test::WriteFileOrDie(src / "kept.txt", "old");
+    suite_test::WriteFileOrDie(src / "gone.txt", "gone");
+    suite_test::WriteFileOrDie(src / "dir" / "inner.txt", "inner");
+    ASSERT_TRUE(Make7z(temp.path() / "base.7z", src, *c.switches));
+    fs::remove(src / "gone.txt");
+    fs::remove_all(src / "dir");
+    if (c.change_kept)
+      suite_test::WriteFileOrDie(src / "kept.txt", "new");
+    std::vector<std::string> args = {"u", "../base.7z", "-u-",
+                                     "-up0q3x2z0!../diff.7z"};
+    args.insert(args.end(), c.switches->begin(), c.switches->end());
+    args.push_back("*");
+    ASSERT_TRUE(Run7zz(args, src));
+    fs::create_directories(out);
+    Events events;
+    EXPECT_EQ(Extract(temp.path() / "diff.7z", out, OverwriteMode::Overwrite,
+                      &events),
+              c.code);
+    EXPECT_EQ(ReadTree(out), c.tree);
+  }
+}
+
+// Headers that list fewer items than they have data streams (no item at
+// all here) are damaged: never a success with nothing written.
+TEST(BitExtractorTest, DamagedHeadersAreNotASuccess) {
+  suite_test::ScopedTempDir temp;
+  // One stored stream of 5 bytes in one folder, and an empty item list.
+  const std::string header = std::string(
+      "\x01\x04\x06\x00\x01\x09\x05\x00\x07\x0B\x01\x00\x01\x01\x00"
+      "\x0C\x05\x00\x00\x05\x00\x00\x00",
+      23);
+  ASSERT_TRUE(archive_test::Write7zWithHeader(temp.path() / "x.7z", header,
+                                              "hello", false));
+  Events events;
+  EXPECT_EQ(Extract(temp.path() / "x.7z", temp.path() / "out",
+                    OverwriteMode::Overwrite, &events),
+            sevenzip::kDataError);
+  EXPECT_TRUE(events.progress.empty());
+}
+
+// Counts in tiny headers are bounded by the header bytes that follow them:
+// the archive is refused at once, within a small address-space limit.
+TEST(BitExtractorTest, HugeCountsInTinyHeadersAreRefusedCheaply) {
+  using archive_test::SevenZipNumber;
+  // A plain header claiming 2^24 folders.
+  std::string folders = "\x01\x04\x07\x0B" + SevenZipNumber(1 << 24);
+  folders += std::string(1, '\0');
+  for (int i = 0; i < 10; ++i)
+    folders += std::string("\x01\x01\x00", 3);
+  // A packed header of 2^24 empty files: a few KiB on disk.
+  const size_t bits = (1 << 24) / 8;
+  std::string files = "\x01\x05" + SevenZipNumber(1 << 24);
+  files += "\x0E" + SevenZipNumber(bits) + std::string(bits, '\xFF');
+  files += "\x0F" + SevenZipNumber(bits) + std::string(bits, '\xFF');
+  // The same with an empty name for each: 5 KiB of packed header.
+  std::string named = files;
+  const std::string names(1 + 2 * (1 << 24), '\0');
+  named += "\x11" + SevenZipNumber(names.size()) + names;
+  files += std::string(2, '\0');
+  named += std::string(2, '\0');
+  struct Case {
+    const char* name;
+    const std::string* header;
+    bool packed;
+  } cases[] = {{"folders", &folders, false},
+               {"files", &files, true},
+               {"named files", &named, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    suite_test::ScopedTempDir temp;
+    const fs::path archive = temp.path() / "x.7z";
+    ASSERT_TRUE(
+        archive_test::Write7zWithHeader(archive, *c.header, "", c.packed));
+    ASSERT_LT(fs::file_size(archive), 64u * 1024);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      Bit7zLibrary library(kLibrary);
+      struct rlimit limit = {512u << 20, 512u << 20};
+      setrlimit(RLIMIT_AS, &limit);
+      BitExtractor extractor(library, BitFormat::SevenZip);
+      try {
+        extractor.extract(archive.string(), (temp.path() / "out").string());
+      } catch (const BitException& e) {
+        _exit(e.code());
+      }
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), sevenzip::kDataError);
+  }
 }
 
 TEST(Bit7zLibraryTest, LoadFailuresRaiseTheKitTexts) {

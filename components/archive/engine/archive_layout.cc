@@ -46,6 +46,11 @@ constexpr uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
 constexpr int64_t kSignatureHeaderSize = 32;
 // Larger headers are left to the general reader.
 constexpr uint64_t kMaxHeaderSize = 256u << 20;
+// A packed header unpacks to at most this many times its packed size (plus
+// a little): real item lists, with their names, times and CRCs, stay far
+// below it, while a few KiB that claim millions of items do not.
+constexpr uint64_t kMaxHeaderExpansion = 1024;
+constexpr uint64_t kHeaderExpansionSlack = 64 << 10;
 constexpr uint64_t kMaxCount = 1u << 24;
 constexpr uint32_t kAttributeDirectory = 0x10;
 constexpr uint32_t kAttributeReadOnly = 0x01;
@@ -86,7 +91,12 @@ class ByteReader {
     return true;
   }
 
-  bool Count(uint64_t* value) { return Number(value) && *value <= kMaxCount; }
+  // A count of things the header goes on to describe: each takes at least
+  // one of the bytes left, so a larger count is damage, found before
+  // anything is allocated for it.
+  bool Count(uint64_t* value) {
+    return Number(value) && *value <= kMaxCount && *value <= left();
+  }
 
   bool Fixed(int bytes, uint64_t* value) {
     if (size_ - pos_ < static_cast<size_t>(bytes))
@@ -522,28 +532,37 @@ bool DecodeWhole(VolumeStream* stream,
   for (size_t i = 0; i < folder.first_pack; ++i)
     offset += static_cast<int64_t>(streams.pack_sizes[i]);
   const uint64_t pack_size = streams.pack_sizes[folder.first_pack];
-  if (pack_size > kMaxHeaderSize)
+  if (pack_size > kMaxHeaderSize ||
+      size > pack_size * kMaxHeaderExpansion + kHeaderExpansionSlack) {
     return false;
+  }
   std::vector<uint8_t> packed(pack_size);
   if (!stream->ReadAt(offset, packed.data(), packed.size()))
     return false;
   ChainDecoder decoder;
   if (!decoder.Init(chain))
     return false;
-  out->assign(size, 0);
+  // The buffer grows with what is really decoded, not with the size the
+  // header claims.
+  out->clear();
   const uint8_t* in = packed.data();
   size_t in_left = packed.size();
-  uint8_t* next = out->data();
-  size_t out_left = out->size();
   bool end = false;
-  while (out_left > 0 && !end) {
+  while (out->size() < size && !end) {
+    const size_t done = out->size();
+    const size_t step = static_cast<size_t>(
+        std::min<uint64_t>(size - done, std::max<size_t>(done, 1 << 16)));
+    out->resize(done + step);
+    uint8_t* next = out->data() + done;
+    size_t out_left = step;
     const size_t before = in_left + out_left;
     if (!decoder.Decode(&in, &in_left, &next, &out_left, true, &end))
       return false;
+    out->resize(done + step - out_left);
     if (in_left + out_left == before)
       return false;
   }
-  if (out_left != 0)
+  if (out->size() != size)
     return false;
   return !folder.has_crc ||
          lzma_crc32(out->data(), out->size(), 0) == folder.crc;
@@ -604,7 +623,7 @@ bool ReadNames(ByteReader r, size_t count, std::vector<std::string>* names) {
 
 struct RawFiles {
   size_t count = 0;
-  std::vector<bool> empty_stream, empty_file;
+  std::vector<bool> empty_stream, empty_file, anti;
   std::vector<std::string> names;
   std::vector<bool> has_mtime, has_attrib;
   std::vector<uint64_t> mtimes;
@@ -622,7 +641,8 @@ bool ReadFilesInfo(ByteReader* r, RawFiles* f) {
   f->mtimes.assign(count, 0);
   f->attribs.assign(count, 0);
   size_t empty_streams = 0;
-  bool has_names = false;
+  // Without stored names every item is nameless (and is not written).
+  f->names.assign(count, std::string());
   for (;;) {
     uint64_t id, size;
     if (!r->Number(&id))
@@ -640,23 +660,19 @@ bool ReadFilesInfo(ByteReader* r, RawFiles* f) {
         empty_streams =
             std::count(f->empty_stream.begin(), f->empty_stream.end(), true);
         f->empty_file.assign(empty_streams, false);
+        f->anti.assign(empty_streams, false);
         break;
       case kEmptyFile:
         if (!property.Bits(empty_streams, &f->empty_file))
           return false;
         break;
-      case kAnti: {
-        std::vector<bool> anti;
-        if (!property.Bits(empty_streams, &anti) ||
-            std::count(anti.begin(), anti.end(), true) != 0) {
-          return false;  // deletions are left to the general reader
-        }
+      case kAnti:
+        if (!property.Bits(empty_streams, &f->anti))
+          return false;
         break;
-      }
       case kName:
         if (!ReadNames(property, count, &f->names))
           return false;
-        has_names = true;
         break;
       case kMTime: {
         uint8_t external;
@@ -682,13 +698,11 @@ bool ReadFilesInfo(ByteReader* r, RawFiles* f) {
         }
         break;
       }
-      case kStartPos:
-        return false;
       default:
-        break;  // times we do not set, comments, padding
+        break;  // times we do not set, comments, padding, start positions
     }
   }
-  return has_names;
+  return true;
 }
 
 // Reads a plain header (after its kHeader id) into `*streams` and `*files`.
@@ -734,10 +748,54 @@ uint32_t PermissionOf(bool has_attrib, uint32_t attrib, bool is_dir) {
   return mode;
 }
 
-bool BuildLayout(VolumeStream* stream,
-                 const RawStreams& raw,
-                 const RawFiles& files,
-                 ArchiveLayout* layout) {
+// Lists every item of `files`; false when the items do not match the data
+// streams of `raw`.
+bool BuildItems(const RawStreams& raw,
+                const RawFiles& files,
+                ArchiveLayout* layout,
+                std::string* error) {
+  size_t next_empty = 0, with_data = 0;
+  layout->items.reserve(files.count);
+  for (size_t i = 0; i < files.count; ++i) {
+    ItemLayout item;
+    item.name = files.names[i];
+    const bool empty_stream = files.empty_stream[i];
+    bool empty_file = false;
+    if (empty_stream) {
+      empty_file =
+          next_empty < files.empty_file.size() && files.empty_file[next_empty];
+      item.is_anti = next_empty < files.anti.size() && files.anti[next_empty];
+      ++next_empty;
+    }
+    item.is_dir = empty_stream && !empty_file;
+    item.has_stream = !empty_stream;
+    if (item.has_stream)
+      ++with_data;
+    if (files.has_mtime[i]) {
+      const uint64_t ticks = files.mtimes[i];
+      item.has_mtime = true;
+      item.mtime_sec = static_cast<int64_t>(ticks / 10000000) - kEpochShift;
+      item.mtime_nsec = static_cast<int32_t>(ticks % 10000000) * 100;
+    }
+    item.perm =
+        PermissionOf(files.has_attrib[i], files.attribs[i], item.is_dir);
+    layout->items.push_back(std::move(item));
+  }
+  if (with_data != raw.sizes.size()) {
+    *error = "damaged headers: " + std::to_string(with_data) +
+             " items with data for " + std::to_string(raw.sizes.size()) +
+             " data streams";
+    return false;
+  }
+  return true;
+}
+
+// Fills the folders and streams of `layout` (whose items are listed) when
+// the parallel decoder takes the archive; false when it does not.
+bool BuildParallelLayout(VolumeStream* stream,
+                         const RawStreams& raw,
+                         const RawFiles& files,
+                         ArchiveLayout* layout) {
   // Folders.
   int64_t pack_offset =
       kSignatureHeaderSize + static_cast<int64_t>(raw.pack_pos);
@@ -781,19 +839,11 @@ bool BuildLayout(VolumeStream* stream,
   // Items, with the checks that keep parallel writing equal to writing in
   // order: no name twice, no file where another item needs a directory.
   std::set<std::string> files_seen, dirs_needed;
-  size_t next_stream = 0, next_empty = 0;
-  for (size_t i = 0; i < files.count; ++i) {
-    ItemLayout item;
-    item.name = files.names[i];
-    const bool empty_stream = files.empty_stream[i];
-    const bool empty_file = empty_stream &&
-                            next_empty < files.empty_file.size() &&
-                            files.empty_file[next_empty];
-    if (empty_stream)
-      ++next_empty;
+  size_t next_stream = 0;
+  for (size_t i = 0; i < layout->items.size(); ++i) {
+    ItemLayout& item = layout->items[i];
     const bool dir_attrib =
         files.has_attrib[i] && (files.attribs[i] & kAttributeDirectory);
-    item.is_dir = empty_stream && !empty_file;
     if (files.has_attrib[i] && dir_attrib != item.is_dir)
       return false;
     if (files.has_attrib[i] && (files.attribs[i] & kAttributeUnixExtension)) {
@@ -801,24 +851,17 @@ bool BuildLayout(VolumeStream* stream,
       if (type != 0 && type != (item.is_dir ? S_IFDIR : S_IFREG))
         return false;  // links and special files: the general reader's
     }
-    item.has_stream = !empty_stream;
     if (item.has_stream) {
       if (next_stream >= layout->streams.size())
         return false;
       item.stream = next_stream;
       layout->streams[next_stream++].item = i;
     }
-    if (files.has_mtime[i]) {
-      const uint64_t ticks = files.mtimes[i];
-      item.has_mtime = true;
-      item.mtime_sec = static_cast<int64_t>(ticks / 10000000) - kEpochShift;
-      item.mtime_nsec = static_cast<int32_t>(ticks % 10000000) * 100;
-    }
-    item.perm =
-        PermissionOf(files.has_attrib[i], files.attribs[i], item.is_dir);
     std::vector<std::string> parts;
     if (!SplitItemPath(item.name, &parts))
       return false;  // refused by the general reader, with its text
+    if (item.is_anti)
+      continue;
     std::string path;
     for (size_t p = 0; p < parts.size(); ++p) {
       if (p)
@@ -835,7 +878,6 @@ bool BuildLayout(VolumeStream* stream,
     }
     if (item.has_stream)
       layout->total_bytes += layout->streams[item.stream].size;
-    layout->items.push_back(std::move(item));
   }
   if (next_stream != layout->streams.size())
     return false;
@@ -846,13 +888,22 @@ bool BuildLayout(VolumeStream* stream,
   return true;
 }
 
+Result Damaged(const char* what, std::string* error) {
+  *error = std::string("damaged headers: ") + what;
+  return kDataError;
+}
+
 }  // namespace
 
-bool ReadArchiveLayout(VolumeStream* stream, ArchiveLayout* layout) {
+Result ReadArchiveLayout(VolumeStream* stream,
+                         ArchiveLayout* layout,
+                         std::string* error) {
+  *layout = ArchiveLayout();
   uint8_t start[kSignatureHeaderSize];
   if (!stream->ReadAt(0, start, sizeof(start)) ||
-      memcmp(start, kSignature, sizeof(kSignature)) != 0 || start[6] != 0) {
-    return false;
+      memcmp(start, kSignature, sizeof(kSignature)) != 0) {
+    *error = "not a 7z archive";
+    return kCannotOpenArchive;
   }
   ByteReader fixed(start + 12, 20);
   uint64_t next_offset, next_size, next_crc;
@@ -861,42 +912,64 @@ bool ReadArchiveLayout(VolumeStream* stream, ArchiveLayout* layout) {
   fixed.Fixed(4, &next_crc);
   uint64_t start_crc;
   ByteReader(start + 8, 4).Fixed(4, &start_crc);
-  if (lzma_crc32(start + 12, 20, 0) != start_crc || next_size == 0 ||
-      next_size > kMaxHeaderSize ||
-      next_offset > static_cast<uint64_t>(stream->size()) ||
-      kSignatureHeaderSize + next_offset + next_size >
-          static_cast<uint64_t>(stream->size())) {
-    return false;
+  if (start[6] != 0 || lzma_crc32(start + 12, 20, 0) != start_crc)
+    return Damaged("the start header's CRC does not match", error);
+  if (next_size == 0 && next_offset == 0)
+    return kOk;  // an archive without items
+  const uint64_t available = static_cast<uint64_t>(stream->size());
+  if (next_size == 0 || next_size > kMaxHeaderSize ||
+      next_offset > (uint64_t{1} << 62)) {
+    return Damaged("impossible header position", error);
+  }
+  if (kSignatureHeaderSize + next_offset + next_size > available) {
+    if (stream->is_volume_set()) {
+      *error = "the archive continues past its last volume (volume " +
+               std::to_string(stream->volume_count() + 1) + " is missing)";
+      return kMissingVolume;
+    }
+    *error = "the archive is truncated";
+    return kDataError;
   }
   std::vector<uint8_t> header(next_size);
   if (!stream->ReadAt(kSignatureHeaderSize + static_cast<int64_t>(next_offset),
-                      header.data(), header.size()) ||
-      lzma_crc32(header.data(), header.size(), 0) != next_crc) {
-    return false;
+                      header.data(), header.size())) {
+    *error = "cannot read the archive's headers";
+    return kDataError;
   }
+  if (lzma_crc32(header.data(), header.size(), 0) != next_crc)
+    return Damaged("CRC mismatch", error);
   // Headers are usually packed themselves: unpack until a plain one.
   for (int depth = 0; depth < 4; ++depth) {
     ByteReader r(header.data(), header.size());
     uint64_t id;
     if (!r.Number(&id))
-      return false;
+      return Damaged("empty", error);
     if (id == kHeader) {
       RawStreams streams;
       RawFiles files;
-      return ReadHeader(&r, &streams, &files) &&
-             BuildLayout(stream, streams, files, layout);
+      if (!ReadHeader(&r, &streams, &files))
+        return Damaged("unreadable item list", error);
+      if (!BuildItems(streams, files, layout, error))
+        return kDataError;
+      layout->parallel = BuildParallelLayout(stream, streams, files, layout);
+      if (!layout->parallel) {
+        layout->folders.clear();
+        layout->streams.clear();
+        layout->total_bytes = 0;
+      }
+      return kOk;
     }
     if (id != kEncodedHeader)
-      return false;
+      return Damaged("unknown header kind", error);
     RawStreams streams;
     if (!ReadStreamsInfo(&r, &streams) || streams.folders.empty())
-      return false;
+      return Damaged("unreadable packed header", error);
     std::vector<uint8_t> unpacked;
     if (!DecodeWhole(stream, streams, streams.folders[0], &unpacked))
-      return false;
+      return Damaged("the packed header cannot be unpacked", error);
     header = std::move(unpacked);
   }
-  return false;
+  return Damaged("headers packed too deep", error);
 }
 
 }  // namespace sevenzip

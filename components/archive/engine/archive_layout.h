@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "components/archive/seven_zip_interface.h"
+
 namespace sevenzip {
 
 class VolumeStream;
@@ -58,8 +60,10 @@ struct StreamLayout {
 };
 
 struct ItemLayout {
-  std::string name;  // UTF-8, as stored
+  std::string name;  // UTF-8, as stored (never normalized)
   bool is_dir = false;
+  // Marks a deletion in an update archive: nothing is ever written for it.
+  bool is_anti = false;
   bool has_stream = false;  // false: a directory or an empty file
   size_t stream = 0;        // index into ArchiveLayout::streams
   bool has_mtime = false;
@@ -69,17 +73,27 @@ struct ItemLayout {
 };
 
 struct ArchiveLayout {
+  // Every item the headers list, in archive order, whatever its coders.
+  std::vector<ItemLayout> items;
+  // True when every folder is a chain this decoder takes and the items
+  // can be written in parallel; `folders`, `streams`, `total_bytes` and the
+  // items' stream indices are only filled then. Otherwise the general
+  // reader unpacks the data, with the names and flags of `items`.
+  bool parallel = false;
   std::vector<FolderLayout> folders;
   std::vector<StreamLayout> streams;
-  std::vector<ItemLayout> items;
   uint64_t total_bytes = 0;  // data bytes of all files
 };
 
-// Reads the headers of the 7z archive in `stream` into `*layout`. False when
-// the archive has anything this decoder does not handle itself (or is not
-// readable as one): the caller then uses the general reader, whose results
-// and failures stay the reference.
-bool ReadArchiveLayout(VolumeStream* stream, ArchiveLayout* layout);
+// Reads the headers of the 7z archive in `stream` into `*layout`. Every count
+// a header gives is bounded by the header bytes left to describe it, so a
+// small damaged header never costs more than its size. Returns
+// kCannotOpenArchive when `stream` is not a 7z archive, kMissingVolume when
+// the headers lie past the end of a volume set that lacks its last volumes,
+// kDataError for damaged, truncated or contradictory headers.
+Result ReadArchiveLayout(VolumeStream* stream,
+                         ArchiveLayout* layout,
+                         std::string* error);
 
 }  // namespace sevenzip
 

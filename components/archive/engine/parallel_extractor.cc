@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/threading/thread_start.h"
 #include "components/archive/engine/chain_decoder.h"
 #include "components/archive/engine/output_tree.h"
 #include "components/archive/engine/volume_stream.h"
@@ -390,17 +391,19 @@ class Writer {
       std::unique_ptr<OpenFile>& file = open_[piece.stream];
       if (!file) {
         file = std::make_unique<OpenFile>();
-        result = Begin(layout_.items[s.item], &file->file);
+        result = Begin(layout_.items[s.item], file.get());
         if (result != kOk) {
           open_.erase(piece.stream);
           return result;
         }
       }
-      result = file->file.Write(static_cast<int64_t>(piece.file_offset),
-                                chunk.data.get() + piece.chunk_offset,
-                                piece.size, error_);
-      if (result != kOk)
-        return result;
+      if (!file->skipped) {
+        result = file->file.Write(static_cast<int64_t>(piece.file_offset),
+                                  chunk.data.get() + piece.chunk_offset,
+                                  piece.size, error_);
+        if (result != kOk)
+          return result;
+      }
       file->pieces.push_back(piece);
       file->done += piece.size;
       if (file->done == s.size) {
@@ -420,14 +423,15 @@ class Writer {
   Result AnnounceThrough(size_t limit) {
     for (; cursor_ < limit; ++cursor_) {
       const ItemLayout& item = layout_.items[cursor_];
+      std::vector<std::string> parts;
+      SplitItemPath(item.name, &parts);
+      // Deletions and nameless items: nothing to announce or write.
+      if (item.is_anti || parts.empty())
+        continue;
       std::string announced = item.name;
       while (announced.size() > 1 && announced.back() == '/')
         announced.pop_back();
       callback_->OnItemBegin(announced.c_str());
-      std::vector<std::string> parts;
-      SplitItemPath(item.name, &parts);
-      if (parts.empty())
-        continue;
       timespec mtime = {item.mtime_sec, item.mtime_nsec};
       Result result = kOk;
       if (item.is_dir) {
@@ -461,14 +465,21 @@ class Writer {
  private:
   struct OpenFile {
     OutputTree::PendingFile file;
+    // A nameless item ("", ".") has no place in the tree: its data is
+    // checked but not written.
+    bool skipped = false;
     std::vector<Piece> pieces;
     uint64_t done = 0;
   };
 
-  Result Begin(const ItemLayout& item, OutputTree::PendingFile* file) {
+  Result Begin(const ItemLayout& item, OpenFile* file) {
     std::vector<std::string> parts;
     SplitItemPath(item.name, &parts);
-    return tree_->BeginFile(parts, item.perm, file, error_);
+    if (parts.empty()) {
+      file->skipped = true;
+      return kOk;
+    }
+    return tree_->BeginFile(parts, item.perm, &file->file, error_);
   }
 
   Result Finish(const StreamLayout& s, OpenFile* file) {
@@ -485,6 +496,8 @@ class Writer {
       *error_ = item.name + ": CRC mismatch";
       return kDataError;
     }
+    if (file->skipped)
+      return kOk;
     return tree_->Commit(&file->file, item.has_mtime,
                          timespec{item.mtime_sec, item.mtime_nsec}, error_);
   }
@@ -553,6 +566,13 @@ bool PlanDecodeJobs(const ArchiveLayout& layout,
   return true;
 }
 
+void OrderJobsByCost(std::vector<DecodeJob>* jobs) {
+  std::stable_sort(
+      jobs->begin(), jobs->end(), [](const DecodeJob& a, const DecodeJob& b) {
+        return a.pack_size + a.unpack_size > b.pack_size + b.unpack_size;
+      });
+}
+
 unsigned DecodeThreadsFor(const ArchiveLayout& layout) {
   cpu_set_t set;
   unsigned cpus = 0;
@@ -585,6 +605,7 @@ Result ExtractLayout(const ArchiveLayout& layout,
       layout.total_bytes / (threads * 4ull), kMinJobSize, kMaxJobSize);
   std::vector<DecodeJob> jobs;
   PlanDecodeJobs(layout, stream, target, &jobs);
+  OrderJobsByCost(&jobs);
 
   OutputTree tree;
   Result result = tree.Open(output_dir, mode, error);
@@ -602,7 +623,7 @@ Result ExtractLayout(const ArchiveLayout& layout,
   for (unsigned i = 0; i < workers; ++i) {
     decoders.push_back(std::make_unique<Decoder>(
         layout, stream, jobs, &next_job, &queue, &decode_error));
-    running.emplace_back(&Decoder::Run, decoders.back().get());
+    running.push_back(base::StartThread(&Decoder::Run, decoders.back().get()));
   }
   {
     Writer writer(layout, &tree, callback, error);

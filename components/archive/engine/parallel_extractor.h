@@ -34,6 +34,10 @@ bool PlanDecodeJobs(const ArchiveLayout& layout,
                     uint64_t target_size,
                     std::vector<DecodeJob>* jobs);
 
+// Puts the costliest jobs (most packed plus unpacked bytes) first, so that
+// a slow block never starts last; equal ones keep their order.
+void OrderJobsByCost(std::vector<DecodeJob>* jobs);
+
 // Unpacks the archive described by `layout` into `output_dir` with up to
 // `threads` decoding threads, giving the same files, callbacks and result
 // codes as the general reader: items are announced in archive order, a file

@@ -115,7 +115,8 @@ void ExpectSameAsReference(const fs::path& archive,
   std::string error;
   ASSERT_EQ(stream.Open(archive.string(), &error), kOk) << error;
   ArchiveLayout layout;
-  ASSERT_TRUE(ReadArchiveLayout(&stream, &layout));
+  ASSERT_EQ(ReadArchiveLayout(&stream, &layout, &error), kOk) << error;
+  ASSERT_TRUE(layout.parallel);
   Recorder recorder;
   ASSERT_EQ(ExtractLayout(layout, &stream, out.string(), kOverwriteAll,
                           &recorder, threads, &error),
@@ -156,7 +157,8 @@ size_t CountJobs(const fs::path& archive, uint64_t target) {
   std::string error;
   EXPECT_EQ(stream.Open(archive.string(), &error), kOk);
   ArchiveLayout layout;
-  EXPECT_TRUE(ReadArchiveLayout(&stream, &layout));
+  EXPECT_EQ(ReadArchiveLayout(&stream, &layout, &error), kOk);
+  EXPECT_TRUE(layout.parallel);
   std::vector<DecodeJob> jobs;
   PlanDecodeJobs(layout, &stream, target, &jobs);
   return jobs.size();
@@ -232,6 +234,27 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UnpackedHeader", {"-mx1", "-mhc=off"}, "pkg.7z", 1}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+// The costliest jobs start first; jobs of equal cost keep archive order.
+TEST(ParallelExtractorTest, CostliestJobsFirst) {
+  struct Cost {
+    uint64_t pack, unpack;
+  };
+  const Cost costs[] = {{10, 10}, {5, 100}, {50, 60}, {1, 19}, {100, 5}};
+  std::vector<DecodeJob> jobs;
+  for (size_t i = 0; i < std::size(costs); ++i) {
+    DecodeJob job;
+    job.folder = i;
+    job.pack_size = costs[i].pack;
+    job.unpack_size = costs[i].unpack;
+    jobs.push_back(job);
+  }
+  OrderJobsByCost(&jobs);
+  std::vector<size_t> order;
+  for (const DecodeJob& job : jobs)
+    order.push_back(job.folder);
+  EXPECT_EQ(order, (std::vector<size_t>{2, 1, 4, 0, 3}));
+}
+
 TEST(ParallelExtractorTest, LeavesOtherArchivesToTheGeneralReader) {
   suite_test::ScopedTempDir temp;
   const fs::path src = temp.path() / "src";
@@ -249,7 +272,8 @@ TEST(ParallelExtractorTest, LeavesOtherArchivesToTheGeneralReader) {
     std::string error;
     ASSERT_EQ(stream.Open(archive.string(), &error), kOk);
     ArchiveLayout layout;
-    EXPECT_FALSE(ReadArchiveLayout(&stream, &layout)) << others[i][0];
+    EXPECT_EQ(ReadArchiveLayout(&stream, &layout, &error), kOk);
+    EXPECT_FALSE(layout.parallel) << others[i][0];
   }
   // A stored symbolic link.
   fs::create_symlink("readme.txt", src / "link");
@@ -259,7 +283,8 @@ TEST(ParallelExtractorTest, LeavesOtherArchivesToTheGeneralReader) {
   std::string error;
   ASSERT_EQ(stream.Open(archive.string(), &error), kOk);
   ArchiveLayout layout;
-  EXPECT_FALSE(ReadArchiveLayout(&stream, &layout));
+  EXPECT_EQ(ReadArchiveLayout(&stream, &layout, &error), kOk);
+  EXPECT_FALSE(layout.parallel);
 }
 
 // A damaged block, or a cancel from the progress callback, ends the
@@ -291,7 +316,8 @@ TEST(ParallelExtractorTest, DamageAndCancelLeaveOnlyCompleteFiles) {
       std::string error;
       ASSERT_EQ(stream.Open(run.archive.string(), &error), kOk);
       ArchiveLayout layout;
-      ASSERT_TRUE(ReadArchiveLayout(&stream, &layout));
+      ASSERT_EQ(ReadArchiveLayout(&stream, &layout, &error), kOk);
+      ASSERT_TRUE(layout.parallel);
       Recorder recorder;
       recorder.cancel = run.cancel;
       EXPECT_EQ(ExtractLayout(layout, &stream, out.string(), kOverwriteAll,

@@ -73,12 +73,6 @@ Result OpenReader(VolumeStream* stream,
   return kOk;
 }
 
-// The name of `entry` in UTF-8, or null when it cannot be converted.
-const char* EntryName(struct archive_entry* entry) {
-  const char* name = archive_entry_pathname_utf8(entry);
-  return name ? name : archive_entry_pathname(entry);
-}
-
 // Symbolic links are written as small files holding the link text, as on a
 // system without links; the archive never creates a link in the output tree.
 const char* LinkText(struct archive_entry* entry) {
@@ -95,38 +89,56 @@ timespec EntryMtime(struct archive_entry* entry) {
   return t;
 }
 
-// Reads the next header; anything but OK and EOF is a failure.
+// Reads the header of the item `index` of `items` (the archive's item list,
+// in the reader's order); anything but OK and EOF is a failure, and so is
+// an end before every listed item was read.
 Result NextHeader(struct archive* a,
+                  const std::vector<ItemLayout>& items,
+                  size_t index,
                   struct archive_entry** entry,
                   bool* end,
                   std::string* error) {
   int r = archive_read_next_header(a, entry);
   *end = r == ARCHIVE_EOF;
-  if (r == ARCHIVE_OK || r == ARCHIVE_EOF)
-    return kOk;
-  *error = "cannot read an item header: " + ArchiveError(a);
-  return kDataError;
+  if (r != ARCHIVE_OK && r != ARCHIVE_EOF) {
+    *error = "cannot read an item header: " + ArchiveError(a);
+    return kDataError;
+  }
+  if (*end != (index == items.size())) {
+    *error = "damaged headers: " + std::to_string(items.size()) +
+             " items listed, " + std::to_string(index) + " readable";
+    return kDataError;
+  }
+  return kOk;
 }
 
 class Unpacker {
  public:
   Unpacker(struct archive* a,
+           const std::vector<ItemLayout>& items,
            OutputTree* tree,
            IExtractCallback* callback,
            uint64_t total,
            std::string* error)
-      : a_(a), tree_(tree), callback_(callback), total_(total), error_(error) {}
+      : a_(a),
+        items_(items),
+        tree_(tree),
+        callback_(callback),
+        total_(total),
+        error_(error) {}
 
   Result Run() {
-    for (;;) {
+    for (size_t index = 0;; ++index) {
       struct archive_entry* entry = nullptr;
       bool end = false;
-      Result result = NextHeader(a_, &entry, &end, error_);
+      Result result = NextHeader(a_, items_, index, &entry, &end, error_);
       if (result != kOk)
         return result;
       if (end)
         break;
-      result = UnpackItem(entry);
+      if (items_[index].is_anti)
+        continue;  // a deletion: nothing to write
+      result = UnpackItem(items_[index].name, entry);
       if (result != kOk)
         return result;
     }
@@ -134,20 +146,21 @@ class Unpacker {
   }
 
  private:
-  Result UnpackItem(struct archive_entry* entry) {
-    const char* name = EntryName(entry);
+  // `name` is the item's stored name: the reader's own may be normalized.
+  Result UnpackItem(const std::string& name, struct archive_entry* entry) {
     std::vector<std::string> parts;
-    if (!name || !SplitItemPath(name, &parts)) {
+    if (!SplitItemPath(name, &parts)) {
       *error_ = "unsafe item name";
       return kUnsafeEntry;
     }
+    if (parts.empty())
+      return kOk;  // nameless: nothing to announce or write
     // Folders are announced without the trailing separator the reader adds.
+    display_ = name;
     std::string announced(name);
     while (announced.size() > 1 && announced.back() == '/')
       announced.pop_back();
     callback_->OnItemBegin(announced.c_str());
-    if (parts.empty())
-      return kOk;
     const bool has_mtime = archive_entry_mtime_is_set(entry);
     switch (archive_entry_filetype(entry)) {
       case AE_IFDIR:
@@ -180,7 +193,7 @@ class Unpacker {
       if (r != ARCHIVE_OK) {
         // A CRC mismatch comes as a warning with the last block: the file
         // is dropped all the same.
-        *error_ = std::string(EntryName(entry)) + ": " + ArchiveError(a_);
+        *error_ = display_ + ": " + ArchiveError(a_);
         tree_->Abandon(&file);
         return kDataError;
       }
@@ -230,36 +243,39 @@ class Unpacker {
   }
 
   struct archive* a_;
+  const std::vector<ItemLayout>& items_;
   OutputTree* tree_;
   IExtractCallback* callback_;
   const uint64_t total_;
   std::string* error_;
   uint64_t done_ = 0;
   uint64_t reported_ = 0;
+  std::string display_;  // the name of the item being unpacked
 };
 
 // First pass: checks every item name and sums the bytes to unpack.
-Result ScanItems(struct archive* a, uint64_t* total, std::string* error) {
+Result ScanItems(struct archive* a,
+                 const std::vector<ItemLayout>& items,
+                 uint64_t* total,
+                 std::string* error) {
   *total = 0;
-  for (;;) {
+  for (size_t index = 0;; ++index) {
     struct archive_entry* entry = nullptr;
     bool end = false;
-    Result result = NextHeader(a, &entry, &end, error);
+    Result result = NextHeader(a, items, index, &entry, &end, error);
     if (result != kOk)
       return result;
     if (end)
       return kOk;
-    const char* name = EntryName(entry);
+    const std::string& name = items[index].name;
     std::vector<std::string> parts;
-    if (!name) {
-      *error = "an item name cannot be converted to UTF-8";
-      return kDataError;
-    }
     if (!SplitItemPath(name, &parts)) {
-      *error = std::string("item \"") + name +
-               "\" would be written outside the output directory";
+      *error =
+          "item \"" + name + "\" would be written outside the output directory";
       return kUnsafeEntry;
     }
+    if (items[index].is_anti || parts.empty())
+      continue;  // nothing is written for it
     switch (archive_entry_filetype(entry)) {
       case AE_IFREG:
         if (archive_entry_size(entry) > 0)
@@ -313,7 +329,10 @@ Result SevenZipExtractor::ExtractInLocale(const std::string& archive_path,
   // Archives whose layout the parallel decoder takes are unpacked on several
   // threads; anything else goes through the general reader below.
   ArchiveLayout layout;
-  if (ReadArchiveLayout(&stream, &layout)) {
+  result = ReadArchiveLayout(&stream, &layout, &error_);
+  if (result != kOk)
+    return result;
+  if (layout.parallel) {
     return ExtractLayout(layout, &stream, output_dir, mode, callback,
                          DecodeThreadsFor(layout), &error_);
   }
@@ -324,7 +343,7 @@ Result SevenZipExtractor::ExtractInLocale(const std::string& archive_path,
     result = OpenReader(&stream, &a, &error_);
     if (result != kOk)
       return result;
-    result = ScanItems(a.get(), &total, &error_);
+    result = ScanItems(a.get(), layout.items, &total, &error_);
     if (result != kOk)
       return result;
   }
@@ -338,7 +357,7 @@ Result SevenZipExtractor::ExtractInLocale(const std::string& archive_path,
   if (result != kOk)
     return result;
   callback->SetTotal(total);
-  Unpacker unpacker(a.get(), &tree, callback, total, &error_);
+  Unpacker unpacker(a.get(), layout.items, &tree, callback, total, &error_);
   result = unpacker.Run();
   if (result != kOk)
     return result;

@@ -7,13 +7,17 @@
 
 namespace sevenzip {
 
-// The 7z extractor behind "CreateObject", over libarchive's 7z reader.
+// The 7z extractor behind "CreateObject".
 //
-// Extract runs two passes over the archive: the first reads the item list
-// only (no data is unpacked), checks every name and sums the sizes, so the
-// total is known and an unsafe name is refused before anything is written;
-// the second unpacks. A file is written under a temporary name and renamed
-// to its own only after its last byte came with a matching CRC.
+// The item list is read from the archive's headers first (names as stored,
+// deletion marks, the count every success must reach); damaged headers fail
+// there. Archives whose folders the parallel decoder takes are unpacked by
+// it; the others by libarchive's 7z reader in two passes: the first reads
+// the entries only (no data is unpacked), checks every name and sums the
+// sizes, so the total is known and an unsafe name is refused before
+// anything is written; the second unpacks. A file is written under a
+// temporary name and renamed to its own only after its last byte came with
+// a matching CRC.
 class SevenZipExtractor final : public IExtractor {
  public:
   SevenZipExtractor();

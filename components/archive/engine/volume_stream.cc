@@ -47,6 +47,21 @@ Result VolumeStream::AddVolume(const std::string& path, std::string* error) {
     *error = "cannot open " + path + ": " + strerror(errno);
     return kCannotOpenArchive;
   }
+  return AddOpenVolume(fd, path, error);
+}
+
+Result VolumeStream::OpenDescriptor(int fd, std::string* error) {
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    *error = std::string("cannot use the archive: ") + strerror(errno);
+    return kCannotOpenArchive;
+  }
+  return AddOpenVolume(own, "the archive", error);
+}
+
+Result VolumeStream::AddOpenVolume(int fd,
+                                   const std::string& path,
+                                   std::string* error) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
@@ -62,6 +77,7 @@ Result VolumeStream::Open(const std::string& path, std::string* error) {
   Result result = AddVolume(path, error);
   if (result != kOk || !EndsWith(path, kFirstVolumeSuffix))
     return result;
+  volume_set_ = true;
   const std::string stem = path.substr(0, path.size() - 4);
   int number = 2;
   for (; number <= 999; ++number) {

@@ -26,6 +26,9 @@ class VolumeStream {
   // opened too, up to the first one that does not exist; a later number
   // that does exist past such a gap is a missing volume.
   Result Open(const std::string& path, std::string* error);
+  // Reads the file open as `fd` (not a volume set); the stream keeps its
+  // own descriptor.
+  Result OpenDescriptor(int fd, std::string* error);
 
   // Reads at the current position into an internal buffer; returns the byte
   // count (0 at the end, -1 on a read error) and points `*data` at it.
@@ -42,6 +45,8 @@ class VolumeStream {
 
   int64_t size() const { return size_; }
   size_t volume_count() const { return volumes_.size(); }
+  // True when the stream is a numbered volume set (opened by its ".001").
+  bool is_volume_set() const { return volume_set_; }
 
  private:
   struct Volume {
@@ -51,11 +56,14 @@ class VolumeStream {
   };
 
   Result AddVolume(const std::string& path, std::string* error);
+  // Takes `fd` (closing it on failure); `path` names it in texts.
+  Result AddOpenVolume(int fd, const std::string& path, std::string* error);
 
   std::vector<Volume> volumes_;
   int64_t size_ = 0;
   int64_t position_ = 0;
   size_t current_ = 0;  // index of the volume holding position_
+  bool volume_set_ = false;
   std::vector<char> buffer_;
 };
 
