@@ -13,7 +13,8 @@
 // A window that goes away while it is looked at (the programs map and
 // destroy windows of their own) is skipped, not an error.
 //
-//   window_bench [rounds]   (5 by default)
+//   window_bench [rounds]   (5 by default; WINDOW_BENCH_LAUNCHER_PREFIX,
+//                            below, runs the launcher under a tool)
 //
 // Prints "RESULT|..." lines for bench/run_all.sh.
 
@@ -60,20 +61,27 @@ pid_t Spawn(const std::vector<std::string>& argv, const fs::path& cwd) {
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(),
                                    O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  // A process group of its own, so that Stop() reaches a program run under
+  // a tool, and the programs it starts, too.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = -1;
-  posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+  posix_spawnp(&pid, raw[0], &actions, &attributes, raw.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
 
 void Stop(pid_t pid) {
-  kill(pid, SIGTERM);
+  kill(-pid, SIGTERM);
   for (int i = 0; i < 100; ++i) {
     if (waitpid(pid, nullptr, WNOHANG) == pid)
       return;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  kill(pid, SIGKILL);
+  kill(-pid, SIGKILL);
   waitpid(pid, nullptr, 0);
 }
 
@@ -247,7 +255,17 @@ int main(int argc, char** argv) {
           .string();
 
   std::vector<double> ratios, launcher_ms, minimal_ms;
-  const std::vector<std::string> peers[] = {{minimal, png}, {launcher}};
+  // WINDOW_BENCH_LAUNCHER_PREFIX: a command (words split at spaces) that
+  // runs the launcher in the first-frame rounds, to look into its start,
+  // e.g. "strace -f -r -o /tmp/launcher.strace" or "env LD_DEBUG=statistics".
+  std::vector<std::string> launcher_command;
+  if (const char* prefix = getenv("WINDOW_BENCH_LAUNCHER_PREFIX")) {
+    std::istringstream words(prefix);
+    for (std::string word; words >> word;)
+      launcher_command.push_back(word);
+  }
+  launcher_command.push_back(launcher);
+  const std::vector<std::string> peers[] = {{minimal, png}, launcher_command};
   for (int round = 0; round < rounds; ++round) {
     double ms[2] = {-1, -1};
     for (int peer : bench::PeerOrder(round, 2)) {
