@@ -335,6 +335,34 @@ TEST_F(CustomControlsTest, WebViewShowsThePageAndServesItsQueries) {
   EXPECT_EQ(CountRequests("/controls/q.html"), 1);
 }
 
+// Held back, web views create no view and load nothing; resumed, the views
+// still there are made and load their pages, while those whose window went
+// meanwhile are skipped.
+TEST_F(CustomControlsTest, HeldBackViewsAreMadeWhenResumed) {
+  suite_test::WriteFileOrDie(Root() / "controls/held.html", kQueryPage);
+  const std::string view_layout =
+      R"(<mbWebView name="view" pos="0,0" size="400,120" url=")" + Server() +
+      R"(/controls/held.html"/>)";
+  OpenMBWebView::DeferViewCreation();
+  ASSERT_TRUE(CreateMain(view_layout + view_layout));
+  main_.reset();
+  OpenMBWebView::ResumeViewCreation();
+
+  OpenMBWebView::DeferViewCreation();
+  MainStandIn* main = CreateMain(view_layout);
+  ASSERT_TRUE(main);
+  auto* view = main->FindChildByName2<OpenMBWebView>("view");
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->view(), 0);
+  ASSERT_TRUE(RunUntil([&] { return main->has_drawn(); }));
+  EXPECT_EQ(CountRequests("/controls/held.html"), 0);
+  OpenMBWebView::ResumeViewCreation();
+  ASSERT_NE(view->view(), 0);
+  EXPECT_TRUE(
+      RunUntil([&] { return ViewPixel(view, 250, 50) == 0xFF0000FFu; }));
+  EXPECT_EQ(CountRequests("/controls/held.html"), 1);
+}
+
 // A scale change reloads the page; "isHighResolution" answers from it.
 // Without "highUrl" the standard address stays.
 TEST_F(CustomControlsTest, ScaleChangeReloadsAndAnswersHighResolution) {
