@@ -60,7 +60,7 @@ if [[ "$benches" == *" webview "* ]]; then
   run webview_blend bash -c 'cd "$1" && ./webview_blend_bench "$2"' _ "$build/bench" "$screen_rounds"
 fi
 echo
-echo "Ratios (min and median over $rounds rounds; load at the end: $(load))"
+echo "Ratios (min and median over $rounds rounds, $screen_rounds for the bootstrap, window and web views; load at the end: $(load))"
 printf '| %-10s | %-40s | %-45s | %5s | %6s |\n' area case ratio min median
 printf '|%s|%s|%s|%s|%s|\n' "------------" "------------------------------------------" \
   "-----------------------------------------------" "------:" "-------:"

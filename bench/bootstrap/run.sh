@@ -96,6 +96,7 @@ if [[ "$(echo "$pt_min > 0" | bc)" == 1 && "$(echo "$pt_med > 0" | bc)" == 1 ]];
 fi
 printf '%-28s %10s %10s\n' "memory ratio" "$(ratio "$bm_min" "$pm_min")" "$(ratio "$bm_med" "$pm_med")"
 if [[ "$(echo "$pt_min > 0" | bc)" == 1 && "$(echo "$pt_med > 0" | bc)" == 1 ]]; then
-  echo "RESULT|bootstrap|unpacking the release|bootstrap time / cp + gcab -x time|$(ratio "$bt_min" "$pt_min")|$(ratio "$bt_med" "$pt_med")"
+  awk -v a="$bt_min" -v b="$pt_min" -v c="$bt_med" -v d="$pt_med" 'BEGIN {
+    printf "RESULT|bootstrap|unpacking the release|bootstrap time / cp + gcab -x time|%.2f|%.2f\n", a / b, c / d }'
 fi
 echo "runs: bootstrap ${boot_t[*]} s / ${boot_m[*]} KiB; peer ${peer_t[*]} s / ${peer_m[*]} KiB"

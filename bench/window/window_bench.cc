@@ -7,7 +7,8 @@
 //     installed) with the notice pages absent from the server. Both programs
 //     run in every round, the first of them alternating; per round the ratio
 //     launcher / minimal;
-//   - CPU share of the launcher while idle in state 1 (no frame timer) and
+//   - CPU share of the launcher while idle in state 1 (no frame timer; from
+//     3 s after the first frame, once the web views have started) and
 //     while the demo download runs (frame timer at 10 ms), from
 //     /proc/<pid>/stat.
 // A window that goes away while it is looked at (the programs map and
@@ -303,7 +304,10 @@ int main(int argc, char** argv) {
   // CPU: idle in state 1, then the whole download and install.
   pid_t pid = -1;
   FirstFrameMs(dpy, {launcher}, dir.path(), &pid);
-  printf("cpu idle (state 1, 5 s): %.2f%%\n", CpuShare(pid, 5));
+  // The web views start after the first frame; idle is measured after.
+  CpuShare(pid, 3);
+  printf("cpu idle (state 1, 5 s from 3 s after the first frame): %.2f%%\n",
+         CpuShare(pid, 5));
   Stop(pid);
   FirstFrameMs(dpy, {launcher, "--auto_start_download"}, dir.path(), &pid);
   printf("cpu while the download and install run (frame timer on): %.2f%%\n",
