@@ -42,6 +42,7 @@ OpenMBWebView::OpenMBWebView() {
 }
 
 OpenMBWebView::~OpenMBWebView() {
+  // A control destroyed without WM_DESTROY may still be waiting.
   std::erase(PendingViews(), this);
   DestroyView();
 }
@@ -177,6 +178,7 @@ bool OpenMBWebView::ProcessSwndMessage(SOUI::UINT msg,
       *result = CreateView();
       return true;
     case SOUI::WM_DESTROY:
+      std::erase(PendingViews(), this);
       DestroyView();
       *result = 0;
       return true;
