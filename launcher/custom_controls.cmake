@@ -1,9 +1,12 @@
 # The launcher's own controls, the parts free of the window toolkit: the
-# picture fetch by address and the web view's rules.
+# picture fetch by address, its size bound, and the web view's rules.
 add_library(launcher_picture_fetch STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_fetch.cc
-  ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_fetch.h)
-target_link_libraries(launcher_picture_fetch PUBLIC platform net_https CURL::libcurl)
+  ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_fetch.h
+  ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_size.cc
+  ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_size.h)
+target_link_libraries(launcher_picture_fetch PUBLIC platform net_https CURL::libcurl
+  PkgConfig::GDKPIXBUF)
 
 # The web-view control's binding of miniblink.dll and its input, cursor and
 # page-query rules.
@@ -22,7 +25,8 @@ suite_test(NAME launcher_custom_controls_unittests
     ${CMAKE_CURRENT_LIST_DIR}/ui/dialog_pages_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/ui/mb_web_view_rules_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_fetch_test.cc
-  DEPS launcher_picture_fetch launcher_web_view_rules test_support
+    ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_size_test.cc
+  DEPS launcher_picture_fetch launcher_web_view_rules test_support ZLIB::ZLIB
   TIMEOUT 120)
 
 # The controls themselves: "networkpic", "mbWebView" and their register.

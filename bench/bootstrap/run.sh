@@ -5,7 +5,8 @@
 #
 # Packages a release of BUILD_DIR (its real program archive; setup.exe is
 # the test fixture setup_recorder, which ends at once), then, ROUNDS times
-# (default 5) in alternation, measures wall time and peak resident memory:
+# (default 5), the one that starts alternating, measures wall time and peak
+# resident memory:
 #   bootstrap  the release qvdl_mini.exe writing the archive and the setup
 #              cabinet out of its own file and expanding setup.exe (the
 #              registry value "0" keeps the files, so no removal is timed)
@@ -13,6 +14,7 @@
 #              memory the larger of the two)
 # and prints min and median of each and their ratios.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../common/rounds.sh"
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(cd "${1:-$repo/build}" && pwd)"
 rounds="${2:-5}"
@@ -54,14 +56,19 @@ measure() {
 boot_t=(); boot_m=(); peer_t=(); peer_m=()
 for round in $(seq "$rounds"); do
   rm -rf "$work/tmp" "$work/out"; mkdir -p "$work/tmp" "$work/out"
-  read -r t m < <(TMPDIR="$work/tmp" measure "$release/qvdl_mini.exe")
-  ls "$work/tmp"/QV_*/setup.exe > /dev/null
-  boot_t+=("$t"); boot_m+=("$m")
-
-  read -r t1 m1 < <(measure cp "$release/corvell-qv.7z" "$work/out/CORVELL-QV.7Z")
-  read -r t2 m2 < <(measure gcab -x -C "$work/out" "$release/SETUP.EX_")
-  [[ -f "$work/out/setup.exe" ]]
-  peer_t+=("$(echo "$t1 + $t2" | bc)"); peer_m+=("$((m1 > m2 ? m1 : m2))")
+  mapfile -t order < <(rotated_peers "$round" bootstrap peer)
+  for who in "${order[@]}"; do
+    if [[ $who == bootstrap ]]; then
+      read -r t m < <(TMPDIR="$work/tmp" measure "$release/qvdl_mini.exe")
+      ls "$work/tmp"/QV_*/setup.exe > /dev/null
+      boot_t+=("$t"); boot_m+=("$m")
+    else
+      read -r t1 m1 < <(measure cp "$release/corvell-qv.7z" "$work/out/CORVELL-QV.7Z")
+      read -r t2 m2 < <(measure gcab -x -C "$work/out" "$release/SETUP.EX_")
+      [[ -f "$work/out/setup.exe" ]]
+      peer_t+=("$(echo "$t1 + $t2" | bc)"); peer_m+=("$((m1 > m2 ? m1 : m2))")
+    fi
+  done
 done
 
 stat_of() { # min and median of the arguments
@@ -88,4 +95,8 @@ if [[ "$(echo "$pt_min > 0" | bc)" == 1 && "$(echo "$pt_med > 0" | bc)" == 1 ]];
   printf '%-28s %10s %10s\n' "time ratio" "$(ratio "$bt_min" "$pt_min")" "$(ratio "$bt_med" "$pt_med")"
 fi
 printf '%-28s %10s %10s\n' "memory ratio" "$(ratio "$bm_min" "$pm_min")" "$(ratio "$bm_med" "$pm_med")"
+if [[ "$(echo "$pt_min > 0" | bc)" == 1 && "$(echo "$pt_med > 0" | bc)" == 1 ]]; then
+  awk -v a="$bt_min" -v b="$pt_min" -v c="$bt_med" -v d="$pt_med" 'BEGIN {
+    printf "RESULT|bootstrap|unpacking the release|bootstrap time / cp + gcab -x time|%.2f|%.2f\n", a / b, c / d }'
+fi
 echo "runs: bootstrap ${boot_t[*]} s / ${boot_m[*]} KiB; peer ${peer_t[*]} s / ${peer_m[*]} KiB"

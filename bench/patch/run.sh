@@ -6,8 +6,10 @@
 # Makes a patch of SIZE_MIB (default 1024) MiB of ADDF records (16 MiB files
 # of half random base64, half numbered text), then times, in one run and
 # best of three: `bzip2 -d` of the patch's body to /dev/null, and the
-# launcher's patch applier writing the records under a game root.
+# launcher's patch applier writing the records under a game root; which of
+# the two goes first changes from run to run.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../common/rounds.sh"
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(cd "${1:-$repo/build}" && pwd)"
 size_mib="${2:-1024}"
@@ -39,16 +41,22 @@ time_of() { local s e; s=$(date +%s.%N); "$@" > /dev/null 2>&1; e=$(date +%s.%N)
 
 bz=(); ap=()
 for run in 1 2 3; do
-  bz+=("$(time_of bash -c "bzip2 -dc '$work/body.bz2' > /dev/null")")
-  rm -rf "$work/root"; mkdir -p "$work/root"
-  ap+=("$(time_of "$bench" "$work/download" patch9.9.9.rz2 9.9.9 "$work/root")")
+  mapfile -t order < <(rotated_peers "$run" bzip2 applier)
+  for peer in "${order[@]}"; do
+    if [[ $peer == bzip2 ]]; then
+      bz+=("$(time_of bash -c "bzip2 -dc '$work/body.bz2' > /dev/null")")
+    else
+      rm -rf "$work/root"; mkdir -p "$work/root"
+      ap+=("$(time_of "$bench" "$work/download" patch9.9.9.rz2 9.9.9 "$work/root")")
+    fi
+  done
 done
 bz_best=$(printf '%s\n' "${bz[@]}" | best)
 ap_best=$(printf '%s\n' "${ap[@]}" | best)
 echo "bzip2 -d (to /dev/null):   ${bz_best} s   runs: ${bz[*]}"
 echo "patch applier (to disk):   ${ap_best} s   runs: ${ap[*]}"
 echo "ratio applier / bzip2 -d:  $(echo "scale=3; $ap_best / $bz_best" | bc)"
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-bz_med=$(printf '%s\n' "${bz[@]}" | median)
-ap_med=$(printf '%s\n' "${ap[@]}" | median)
+bz_med=$(stat_of median "${bz[@]}")
+ap_med=$(stat_of median "${ap[@]}")
+echo "load: $(load)"
 echo "RESULT|patch|${size_mib} MiB of new files|applier time / bzip2 -d time|$(awk -v a="$ap_best" -v b="$bz_best" 'BEGIN { printf "%.2f", a / b }')|$(awk -v a="$ap_med" -v b="$bz_med" 'BEGIN { printf "%.2f", a / b }')"

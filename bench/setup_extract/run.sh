@@ -12,8 +12,11 @@
 # Each round extracts each archive with 7zz x -mmt1 and with
 # setup_extract_bench (one ExtractArchive call), warm cache, into a fresh
 # folder, under /usr/bin/time -v (wall time, peak RSS), and checks that the
-# outputs are identical. Prints every round and the min and median ratios.
+# outputs are identical; which of the two goes first changes from round to
+# round. Prints every round and the min and median ratios ("RESULT|" lines
+# for bench/run_all.sh).
 set -euo pipefail
+. "$(dirname "$0")/../common/rounds.sh"
 
 BUILD_DIR=${1:-$(cd "$(dirname "$0")/../.." && pwd)/build}
 ROUNDS=${2:-3}
@@ -71,21 +74,29 @@ time_run() {  # time_run <key> <out> <command...>
 for name in program big; do
   echo "== $name"
   for round in $(seq 1 "$ROUNDS"); do
-    time_run "7zz x -mmt1 ($name)" "$WORK/out_7zz" \
-      7zz x -bd -bso0 -bsp0 -y -mmt1 -o"$WORK/out_7zz" "$WORK/$name.7z"
-    time_run "ExtractArchive ($name)" "$WORK/out_setup" \
-      "$BENCH" "$WORK/$name.7z" "$WORK/out_setup"
+    mapfile -t order < <(rotated_peers "$round" 7zz setup)
+    for peer in "${order[@]}"; do
+      if [ "$peer" = 7zz ]; then
+        time_run "7zz x -mmt1 ($name)" "$WORK/out_7zz" \
+          7zz x -bd -bso0 -bsp0 -y -mmt1 -o"$WORK/out_7zz" "$WORK/$name.7z"
+      else
+        time_run "ExtractArchive ($name)" "$WORK/out_setup" \
+          "$BENCH" "$WORK/$name.7z" "$WORK/out_setup"
+      fi
+    done
     diff -r "$WORK/out_7zz" "$WORK/out_setup" > /dev/null || {
       echo "outputs differ"; exit 1; }
     rm -rf "$WORK/out_7zz" "$WORK/out_setup"
   done
-  python3 - "${WALLS[ExtractArchive ($name)]}" "${WALLS[7zz x -mmt1 ($name)]}" <<'PY'
+  python3 - "$name" "${WALLS[ExtractArchive ($name)]}" "${WALLS[7zz x -mmt1 ($name)]}" <<'PY'
 import statistics, sys
-ours = [float(x) for x in sys.argv[1].split()]
-ref = [float(x) for x in sys.argv[2].split()]
+ours = [float(x) for x in sys.argv[2].split()]
+ref = [float(x) for x in sys.argv[3].split()]
 ratios = [a / b if b > 0 else float('nan') for a, b in zip(ours, ref)]
 print("   ratio ExtractArchive / 7zz -mmt1: min %.3f median %.3f (rounds %d)"
       % (min(ratios), statistics.median(ratios), len(ratios)))
+print("RESULT|setup extract|%s archive|ExtractArchive time / 7zz x -mmt1 time|%.2f|%.2f"
+      % (sys.argv[1], min(ratios), statistics.median(ratios)))
 PY
 done
 echo "== load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -7,11 +7,15 @@
 # base64 of random bytes, half numbered text lines, as a game package mixes
 # packed assets and text) and packs it four ways with 7zz:
 #   defaults  7zz a with its default settings (LZMA2 -mx5, multi-block)
-#   volumes   the same archive split into 200 MiB volumes (name.7z.001...)
+#   volumes   the same archive as a set of volumes (name.7z.001...), a quarter
+#             of the archive each (at least 1 MiB), so that every size makes
+#             several; 7z volumes are plain byte slices of the archive, what
+#             7zz a -v<size> writes
 #   fast      -mx1 (small dictionary, many small blocks)
 #   folders   -mx1 -ms=off -mmt1: one single-block LZMA2 folder per file
 # then, warm cache, for `rounds` (default 3) rounds, each round running every
-# peer once on every archive:
+# peer once on every archive, the peer that starts going round from round to
+# round (bench/common/rounds.sh):
 #   7zz x          7zz's default threads (the goal's reference)
 #   7zz x -mmt1    7zz on one thread
 #   job            QVUnZip's unpack job (kit, 7za.dll, every reply built)
@@ -20,6 +24,7 @@
 # min and median, with the load average; lines starting with "RESULT|" are
 # read by bench/run_all.sh. Everything it makes is removed at the end.
 set -euo pipefail
+. "$(dirname "$0")/../common/rounds.sh"
 
 BUILD_DIR=$(cd "${1:-$(cd "$(dirname "$0")/../.." && pwd)/build}" && pwd)
 SIZE_MIB=${2:-2048}
@@ -58,8 +63,11 @@ pack() {  # pack <case> <7zz switches...>
 echo "== packing"
 pack defaults
 mkdir -p "$WORK/volumes"
-split -b 200M -a 3 --numeric-suffixes=1 "$WORK/defaults/pkg.7z" "$WORK/volumes/pkg.7z."
+VOLUME_MIB=$(( ($(stat -c %s "$WORK/defaults/pkg.7z") / 4 + 1048575) / 1048576 ))
+[ "$VOLUME_MIB" -ge 1 ] || VOLUME_MIB=1
+split -b "${VOLUME_MIB}M" -a 3 --numeric-suffixes=1 "$WORK/defaults/pkg.7z" "$WORK/volumes/pkg.7z."
 ARCHIVE[volumes]=$WORK/volumes/pkg.7z.001
+[ "$(ls "$WORK/volumes" | wc -l)" -ge 2 ] || { echo "the volumes case made a single volume"; exit 1; }
 pack fast -mx1
 pack folders -mx1 -ms=off -mmt1
 for c in "${CASES[@]}"; do
@@ -92,19 +100,14 @@ run_peer() {
 LOADS=""
 for r in $(seq 1 "$ROUNDS"); do
   LOADS+="$(cut -d' ' -f1 /proc/loadavg) "
-  echo "== round $r of $ROUNDS (load $(cut -d' ' -f1-3 /proc/loadavg))"
+  echo "== round $r of $ROUNDS (load $(load))"
+  mapfile -t ORDER < <(rotated_peers "$r" "${PEERS[@]}")
   for c in "${CASES[@]}"; do
-    for p in "${PEERS[@]}"; do
+    for p in "${ORDER[@]}"; do
       run_peer "$c" "$p" "$WORK/out"
     done
   done
 done
-
-stat_of() {  # stat_of min|median <times...>
-  local what=$1; shift
-  printf '%s\n' "$@" | sort -g | awk -v w="$what" '{ v[NR] = $1 }
-    END { if (w == "min") print v[1]; else print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
-}
 
 echo
 echo "== unpack, $SIZE_MIB MiB, $ROUNDS rounds, load average during the rounds: $LOADS"

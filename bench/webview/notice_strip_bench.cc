@@ -20,6 +20,7 @@
 
 #include "base/at_exit.h"
 #include "base/message_loop/message_loop.h"
+#include "bench/common/peer_order.h"
 #include "launcher/ui/mb_api.h"
 #include "launcher/ui/open_mb_web_view.h"
 #include "launcher/ui/s_user_object_register.h"
@@ -124,13 +125,22 @@ int main(int argc, char** argv) {
 
   std::vector<double> strip, peer;
   for (int round = 0; round < rounds; ++round) {
-    auto main_window = std::make_unique<Main>();
-    main_window->Create(nullptr, 0, 0, 0, 0);
-    main_window->ShowWindow(SOUI::SW_SHOWNORMAL);
-    mbWebView bare = mb.mbCreateWebView();
-    mb.mbSetTransparent(bare, true);
-    mb.mbResize(bare, 850, 135);
-    mb.mbLoadURL(bare, "res://launcher.exe/client/2020/v1.html");
+    std::unique_ptr<Main> main_window;
+    mbWebView bare = 0;
+    // The two start loading in turns, one round the window first, the next
+    // the bare view.
+    for (int peer : bench::PeerOrder(round, 2)) {
+      if (peer == 0) {
+        main_window = std::make_unique<Main>();
+        main_window->Create(nullptr, 0, 0, 0, 0);
+        main_window->ShowWindow(SOUI::SW_SHOWNORMAL);
+      } else {
+        bare = mb.mbCreateWebView();
+        mb.mbSetTransparent(bare, true);
+        mb.mbResize(bare, 850, 135);
+        mb.mbLoadURL(bare, "res://launcher.exe/client/2020/v1.html");
+      }
+    }
     auto* view = main_window->FindChildByName2<OpenMBWebView>("webview_notice");
     Clock::time_point first_frame{}, strip_pixels{}, bare_pixels{};
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
@@ -173,5 +183,9 @@ int main(int argc, char** argv) {
          min(peer), median(peer));
   printf("  ratio to peer                   min %8.2f     median %8.2f\n",
          min(strip) / min(peer), median(strip) / median(peer));
+  printf(
+      "RESULT|web view|notice strip: first frame to page pixels|control time "
+      "/ bare view time|%.2f|%.2f\n",
+      min(strip) / min(peer), median(strip) / median(peer));
   return 0;
 }

@@ -4,7 +4,8 @@
 // opacity, against its peer, the same blend from a plain image of that size
 // (what any picture control pays). Also the time from loading the strip
 // page to its first painted page pixels, against its peer, the time to the
-// page's load event. Each figure: min and median over the rounds.
+// page's load event. Each figure: min and median over the rounds; the
+// blend and its peer take turns at going first.
 
 #include <dlfcn.h>
 #include <gtk/gtk.h>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/peer_order.h"
 #include "components/webview/mb.h"
 #include "tests/support/test_server.h"
 #include "tests/support/x_display.h"
@@ -112,6 +114,8 @@ void Report(const char* what,
          Median(peer), unit);
   printf("%-34s min %9.2f     median %9.2f\n", "  ratio to peer",
          Min(ours) / Min(peer), Median(ours) / Median(peer));
+  printf("RESULT|web view|%s|control time / peer time|%.2f|%.2f\n", what,
+         Min(ours) / Min(peer), Median(ours) / Median(peer));
 }
 
 }  // namespace
@@ -199,7 +203,7 @@ int main(int argc, char** argv) {
   cairo_t* rt = cairo_create(target);
   std::vector<double> blend, peer;
   for (int round = 0; round < rounds; ++round) {
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass : bench::PeerOrder(round, 2)) {
       const Clock::time_point start = Clock::now();
       for (int i = 0; i < kRepaintsPerRound; ++i) {
         cairo_save(rt);

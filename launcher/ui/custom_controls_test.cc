@@ -335,6 +335,34 @@ TEST_F(CustomControlsTest, WebViewShowsThePageAndServesItsQueries) {
   EXPECT_EQ(CountRequests("/controls/q.html"), 1);
 }
 
+// Held back, web views create no view and load nothing; resumed, the views
+// still there are made and load their pages, while those whose window went
+// meanwhile are skipped.
+TEST_F(CustomControlsTest, HeldBackViewsAreMadeWhenResumed) {
+  suite_test::WriteFileOrDie(Root() / "controls/held.html", kQueryPage);
+  const std::string view_layout =
+      R"(<mbWebView name="view" pos="0,0" size="400,120" url=")" + Server() +
+      R"(/controls/held.html"/>)";
+  OpenMBWebView::DeferViewCreation();
+  ASSERT_TRUE(CreateMain(view_layout + view_layout));
+  main_.reset();
+  OpenMBWebView::ResumeViewCreation();
+
+  OpenMBWebView::DeferViewCreation();
+  MainStandIn* main = CreateMain(view_layout);
+  ASSERT_TRUE(main);
+  auto* view = main->FindChildByName2<OpenMBWebView>("view");
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->view(), 0);
+  ASSERT_TRUE(RunUntil([&] { return main->has_drawn(); }));
+  EXPECT_EQ(CountRequests("/controls/held.html"), 0);
+  OpenMBWebView::ResumeViewCreation();
+  ASSERT_NE(view->view(), 0);
+  EXPECT_TRUE(
+      RunUntil([&] { return ViewPixel(view, 250, 50) == 0xFF0000FFu; }));
+  EXPECT_EQ(CountRequests("/controls/held.html"), 1);
+}
+
 // A scale change reloads the page; "isHighResolution" answers from it.
 // Without "highUrl" the standard address stays.
 TEST_F(CustomControlsTest, ScaleChangeReloadsAndAnswersHighResolution) {
@@ -372,7 +400,7 @@ TEST_F(CustomControlsTest, EmptyAddressShowsNothing) {
 }
 
 // 100 -> 200 -> 100 fetches each picture once; an error page leaves no
-// picture.
+// picture. Pictures decode off the UI thread and show when ready.
 TEST_F(CustomControlsTest, NetworkPictureFetchRules) {
   suite_test::WriteFileOrDie(Root() / "img/bg_new.png", MakePng(10, 5, 0.2));
   suite_test::WriteFileOrDie(Root() / "img/bg_new2.png", MakePng(20, 10, 0.8));
@@ -386,20 +414,40 @@ TEST_F(CustomControlsTest, NetworkPictureFetchRules) {
                  Server() + R"(/img/missing.png"/>)");
   ASSERT_TRUE(main);
   auto* pic = main->FindChildByName2<NetWorkPic>("pic");
-  ASSERT_TRUE(pic && pic->GetImage());
-  EXPECT_EQ(pic->GetImage()->Width(), 10);
+  auto width = [pic] { return pic->GetImage() ? pic->GetImage()->Width() : 0; };
+  ASSERT_TRUE(RunUntil([&] { return width() == 10; }));
   SOUI::CRect rect = main->GetWindowRect();
   SOUI::ResizeForScale(main, 200, rect.left, rect.top, 1280, 768);
-  ASSERT_TRUE(pic->GetImage());
-  EXPECT_EQ(pic->GetImage()->Width(), 20);
+  ASSERT_TRUE(RunUntil([&] { return width() == 20; }));
   SOUI::ResizeForScale(main, 100, rect.left, rect.top, 1280, 768);
-  EXPECT_EQ(pic->GetImage()->Width(), 10);
+  ASSERT_TRUE(RunUntil([&] { return width() == 10; }));
   EXPECT_EQ(CountRequests("/img/bg_new.png"), 1);
   EXPECT_EQ(CountRequests("/img/bg_new2.png"), 1);
   auto* gone = main->FindChildByName2<NetWorkPic>("gone");
   EXPECT_EQ(gone->GetImage(), nullptr);
   EXPECT_EQ(CountRequests("/img/missing.png"), 1);
   std::remove((Root() / "_rules.json").c_str());
+}
+
+// A picture larger than the window at scale 200 is fetched and refused by
+// its header, leaving the picture as it was, at every scale change.
+TEST_F(CustomControlsTest, OversizedPictureIsRefused) {
+  suite_test::WriteFileOrDie(Root() / "img/huge.png", MakePng(3000, 2000, 0.4));
+  suite_test::WriteFileOrDie(Root() / "img/huge2.png", MakePng(20, 10, 0.8));
+  MainStandIn* main = CreateMain(R"(<networkpic name="pic" pos="0,0" url=")" +
+                                 Server() + R"(/img/huge.png"/>)");
+  ASSERT_TRUE(main);
+  auto* pic = main->FindChildByName2<NetWorkPic>("pic");
+  EXPECT_EQ(CountRequests("/img/huge.png"), 1);
+  EXPECT_EQ(pic->GetImage(), nullptr);
+  SOUI::CRect rect = main->GetWindowRect();
+  SOUI::ResizeForScale(main, 200, rect.left, rect.top, 1280, 768);
+  ASSERT_TRUE(RunUntil([&] { return pic->GetImage() != nullptr; }));
+  SOUI::IBitmap* small = pic->GetImage();
+  EXPECT_EQ(small->Width(), 20);
+  SOUI::ResizeForScale(main, 100, rect.left, rect.top, 1280, 768);
+  EXPECT_EQ(pic->GetImage(), small);
+  EXPECT_EQ(CountRequests("/img/huge.png"), 1);
 }
 
 // The age-tip dialog runs modally over the disabled main window; its close

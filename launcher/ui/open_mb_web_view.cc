@@ -1,6 +1,7 @@
 #include "launcher/ui/open_mb_web_view.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "base/strings/utf_string_conversions.h"
 #include "launcher/ui/mb_api.h"
@@ -20,6 +21,13 @@ constexpr char kTimerLoad = 1;
 
 bool g_high_resolution = false;
 
+// Set while view creation is held back; the controls waiting for their view.
+bool g_defer_views = false;
+std::vector<OpenMBWebView*>& PendingViews() {
+  static std::vector<OpenMBWebView*> views;
+  return views;
+}
+
 const MbApi& Mb() {
   return BindMiniblink();
 }
@@ -29,11 +37,34 @@ const MbApi& Mb() {
 OpenMBWebView::OpenMBWebView() {
   SetFocusable(true);
   // The first web view of the process binds the library.
-  BindMiniblink();
+  if (!g_defer_views)
+    BindMiniblink();
 }
 
 OpenMBWebView::~OpenMBWebView() {
+  // A control destroyed without WM_DESTROY may still be waiting.
+  std::erase(PendingViews(), this);
   DestroyView();
+}
+
+// static
+void OpenMBWebView::DeferViewCreation() {
+  g_defer_views = true;
+}
+
+// static
+void OpenMBWebView::ResumeViewCreation() {
+  if (!g_defer_views)
+    return;
+  g_defer_views = false;
+  BindMiniblink();
+  // A view made here may destroy a control still waiting.
+  std::vector<OpenMBWebView*>& pending = PendingViews();
+  while (!pending.empty()) {
+    OpenMBWebView* view = pending.front();
+    pending.erase(pending.begin());
+    view->CreateView();
+  }
 }
 
 // static
@@ -139,9 +170,15 @@ bool OpenMBWebView::ProcessSwndMessage(SOUI::UINT msg,
                                        SOUI::LRESULT* result) {
   switch (msg) {
     case SOUI::WM_CREATE:
+      if (g_defer_views) {
+        PendingViews().push_back(this);
+        *result = 0;
+        return true;
+      }
       *result = CreateView();
       return true;
     case SOUI::WM_DESTROY:
+      std::erase(PendingViews(), this);
       DestroyView();
       *result = 0;
       return true;

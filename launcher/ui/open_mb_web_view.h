@@ -47,6 +47,14 @@ class OpenMBWebView : public SOUI::SWindow {
   // web view was above 100.
   static bool IsHighResolution();
 
+  // From DeferViewCreation() until ResumeViewCreation() web views neither
+  // bind the library nor create their views, so that a window shows its
+  // first frame without waiting for the web engine; ResumeViewCreation()
+  // binds the library and creates the views held back, in the order their
+  // controls were created. UI thread only.
+  static void DeferViewCreation();
+  static void ResumeViewCreation();
+
  private:
   static void OnPaintUpdated(mbWebView view,
                              void* param,

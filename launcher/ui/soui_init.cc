@@ -6,10 +6,14 @@
 #include <unistd.h>
 
 #include "base/at_exit.h"
+#include "base/bind.h"
 #include "base/files/file_util.h"
+#include "base/location.h"
 #include "base/logging.h"
+#include "base/thread_task_runner_handle.h"
 #include "launcher/install_paths.h"
 #include "launcher/ui/main_dlg.h"
+#include "launcher/ui/open_mb_web_view.h"
 #include "launcher/ui/s_user_object_register.h"
 #include "platform/resource.h"
 #include "platform/settings.h"
@@ -60,6 +64,17 @@ gboolean OnQuitSignal(gpointer) {
   else
     PostQuitMessage();
   return G_SOURCE_CONTINUE;
+}
+
+// After each frame of the main window until it has drawn: once it has, the
+// web views held back until then bind the web engine and load their pages.
+void OnMainWindowPainted(GdkFrameClock* clock, gpointer main_window) {
+  if (!static_cast<CMainDlg*>(main_window)->has_drawn())
+    return;
+  g_signal_handlers_disconnect_by_func(
+      clock, reinterpret_cast<gpointer>(&OnMainWindowPainted), main_window);
+  base::ThreadTaskRunnerHandle::Get()->PostTask(
+      FROM_HERE, base::BindOnce(&OpenMBWebView::ResumeViewCreation));
 }
 
 }  // namespace
@@ -133,6 +148,8 @@ void RunMainUI() {
   LoadSystemResourceModule(app);
   LoadAppResources(app);
 
+  // The web engine is not needed for the main window's first frame.
+  OpenMBWebView::DeferViewCreation();
   auto* main_dlg = new CMainDlg();
   if (!main_dlg->Create(GetActiveWindow(), 0, 0, 0, 0)) {
     LOG(ERROR) << "the main window cannot be created";
@@ -144,5 +161,12 @@ void RunMainUI() {
   main_dlg->SendMessage(WM_INITDIALOG, 0, 0);
   main_dlg->CenterWindow(main_dlg);
   main_dlg->ShowWindow(SW_SHOWNORMAL);
+  if (GdkFrameClock* clock =
+          gtk_widget_get_frame_clock(main_dlg->GetWidget())) {
+    g_signal_connect(clock, "after-paint", G_CALLBACK(&OnMainWindowPainted),
+                     main_dlg);
+  } else {
+    OpenMBWebView::ResumeViewCreation();
+  }
   main_dlg->SendMessage(UM_OPEN_NOTICE, 0, 0);
 }
