@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/rand_util.h"
 #include "components/webview/caret_im_context.h"
 #include "components/webview/cursor_types.h"
 #include "components/webview/input_events.h"
@@ -13,10 +14,13 @@ namespace {
 
 constexpr char kQueryHandlerName[] = "mbQuery";
 
-// Gives every page window.mbQuery. The page keeps the callbacks of its
-// queries under its own numbers and a token of the page, so an answer that
-// arrives after the page was left never reaches the next page.
-constexpr char kQueryScript[] = R"JS((function () {
+// Gives the main frame of every page window.mbQuery. The page keeps the
+// callbacks of its queries under its own numbers and a token of the page, so
+// an answer that arrives after the page was left never reaches the next
+// page. The message channel itself is open to every frame; only messages
+// carrying the view's secret, which this script alone holds, are queries.
+constexpr char kQueryScriptHead[] = "(function () {\n  var secret = '";
+constexpr char kQueryScriptTail[] = R"JS(';
   if (window.mbQuery || !window.webkit || !window.webkit.messageHandlers ||
       !window.webkit.messageHandlers.mbQuery) {
     return;
@@ -29,7 +33,8 @@ constexpr char kQueryScript[] = R"JS((function () {
     value: function (customMsg, request, onResponse) {
       var id = next++;
       if (typeof onResponse === 'function') pending.set(id, onResponse);
-      channel.postMessage({token: token, id: id, customMsg: customMsg | 0,
+      channel.postMessage({secret: secret, token: token, id: id,
+                           customMsg: customMsg | 0,
                            request: String(request)});
     }
   });
@@ -49,6 +54,15 @@ constexpr size_t kMaxPendingQueries = 1024;
 
 constexpr char kQueryResponseBody[] =
     "if (window.__mbQueryResponse) window.__mbQueryResponse(t, i, m, r);";
+
+// 128 bits from the kernel's cryptographic source, as hexadecimal digits.
+std::string MakeSecret() {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string secret;
+  for (int i = 0; i < 32; ++i)
+    secret += kDigits[base::RandInt(0, 15)];
+  return secret;
+}
 
 mbNavigationType ToNavigationType(WebKitNavigationType type) {
   switch (type) {
@@ -93,7 +107,10 @@ double NumberProperty(JSCValue* object, const char* name) {
 }  // namespace
 
 WebView::WebView(Library* library, mbWebView id, WebKitWebContext* context)
-    : library_(library), id_(id), stale_(cairo_region_create()) {
+    : library_(library),
+      id_(id),
+      query_secret_(MakeSecret()),
+      stale_(cairo_region_create()) {
   offscreen_ = gtk_offscreen_window_new();
   // An RGBA visual keeps the page's alpha in the window's surface.
   if (GdkVisual* visual =
@@ -103,8 +120,10 @@ WebView::WebView(Library* library, mbWebView id, WebKitWebContext* context)
   gtk_widget_set_app_paintable(offscreen_, TRUE);
 
   content_manager_ = webkit_user_content_manager_new();
+  const std::string query_script =
+      kQueryScriptHead + query_secret_ + kQueryScriptTail;
   WebKitUserScript* script = webkit_user_script_new(
-      kQueryScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      query_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_manager_, script);
   webkit_user_script_unref(script);
@@ -614,6 +633,9 @@ void WebView::OnScriptMessageThunk(WebKitUserContentManager* manager,
 
 void WebView::OnScriptMessage(JSCValue* value) {
   if (!value || !jsc_value_is_object(value))
+    return;
+  // Sub-frames reach the channel too; they do not know the secret.
+  if (StringProperty(value, "secret") != query_secret_)
     return;
   PendingQuery query;
   query.page_token = StringProperty(value, "token");

@@ -101,6 +101,8 @@ class WebView {
 
   Library* const library_;
   const mbWebView id_;
+  // Known only to the script given to the view's main frame.
+  const std::string query_secret_;
   GtkWidget* offscreen_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
   WebKitUserContentManager* content_manager_ = nullptr;

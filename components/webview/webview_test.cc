@@ -212,6 +212,26 @@ TEST_F(WebViewTest, QueriesAreAnsweredOnceAndOnlyToTheirPage) {
   EXPECT_FALSE(host.HasQuery("got:0:late"));
 }
 
+// A sandboxed sub-frame writing to the query channel itself asks nothing;
+// the main frame's queries still go through.
+TEST_F(WebViewTest, OnlyTheMainFrameAsks) {
+  AddPage("forger.html",
+          "<!doctype html><script>"
+          "try{window.webkit.messageHandlers.mbQuery.postMessage({secret:'',"
+          "token:'forged',id:1,customMsg:0,request:'CloseWnd'});}catch(e){}"
+          "parent.postMessage('sent','*');</script>");
+  AddPage("framed.html",
+          Page("framed",
+               "<iframe sandbox='allow-scripts' src='/forger.html'></iframe>",
+               "window.addEventListener('message',function(e){"
+               "mbQuery(0,'frame:'+e.data);});"));
+  TestHost host(0, 200, 200, 100);
+  host.Load(ServerUrl("/framed.html"));
+  ASSERT_NE(host.WaitForQuery("frame:sent"), -1);
+  ASSERT_NE(host.WaitForQuery("loaded:framed"), -1);
+  EXPECT_FALSE(host.HasQuery("CloseWnd"));
+}
+
 // A click on a link reaches the navigation callback as type 0; when the
 // callback declines, the view keeps its page.
 TEST_F(WebViewTest, LinkClickIsOfferedAndCanBeDeclined) {
