@@ -12,11 +12,13 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +95,43 @@ long ScreenPixel(const fs::path& png, int x, int y) {
   }
   cairo_surface_destroy(image);
   return pixel;
+}
+
+// Loads of the notice board's pages: the code-page advice or the notice.
+int CountNoticePages() {
+  return CountRequests("/h5/qv3/common/client_code_tip/") +
+         CountRequests("/h5/qv3/common/notice/");
+}
+
+// Web processes of the engine among this process's descendants.
+int CountWebProcesses() {
+  std::map<int, int> parents;
+  std::map<int, bool> web;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    std::string stat = suite_test::ReadFileOrEmpty(entry.path() / "stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 4 >= stat.size())
+      continue;
+    const int pid = std::stoi(name);
+    parents[pid] = std::atoi(stat.c_str() + close + 4);
+    web[pid] = suite_test::ReadFileOrEmpty(entry.path() / "cmdline")
+                   .find("WebKitWebProcess") != std::string::npos;
+  }
+  int count = 0;
+  for (const auto& [pid, is_web] : web) {
+    if (!is_web)
+      continue;
+    for (int at = parents[pid]; at > 1; at = parents[at]) {
+      if (at == getpid()) {
+        ++count;
+        break;
+      }
+    }
+  }
+  return count;
 }
 
 // The view's pixel at x, y (premultiplied ARGB), read from the library.
@@ -453,7 +492,7 @@ TEST_F(CustomControlsTest, FamousPersonDialogClosesFromItsPage) {
 }
 
 // The first notice dialog of the process shows the code-page advice (the
-// locale is UTF-8); closing it from the page hides it and tells the main
+// locale is UTF-8); closing it from the page destroys it and tells the main
 // window; the next one shows the notice page.
 TEST_F(CustomControlsTest, NoticeDialogAdviceOnceThenNotice) {
   MainStandIn* main = CreateMain("");
@@ -462,24 +501,41 @@ TEST_F(CustomControlsTest, NoticeDialogAdviceOnceThenNotice) {
   ASSERT_TRUE(RunUntil(
       [] { return CountRequests("/h5/qv3/common/client_code_tip/") == 1; }));
   EXPECT_TRUE(RunUntil([&] {
-    ClickAt(first.get(), 940 - 31, 28);
+    if (first.get())
+      ClickAt(first.get(), 940 - 31, 28);
     RunFor(700);
     return main->Count(kUmNoticeClosed) >= 1;
   }));
-  ASSERT_TRUE(first.get());
-  EXPECT_FALSE(first->IsWindowVisible());
+  EXPECT_TRUE(RunUntil([&] { return !first.get(); }));
+  EXPECT_EQ(main->Count(kUmNoticeClosed), 1);
 
-  CNoticeOverviewDlg* second = ShowNoticeDialog(main);
-  ASSERT_TRUE(second);
+  base::WeakPtr<SOUI::SNativeWnd> second = ShowNoticeDialog(main)->GetWeakPtr();
   EXPECT_TRUE(
       RunUntil([] { return CountRequests("/h5/qv3/common/notice/") == 1; }));
   EXPECT_EQ(CountRequests("/h5/qv3/common/client_code_tip/"), 1);
-  // Both go with their owner; each destruction tells the main window.
-  const int closed = main->Count(kUmNoticeClosed);
+  // It goes with its owner.
   main->DestroyWindow();
-  RunFor(300);
-  EXPECT_FALSE(first.get());
-  EXPECT_GE(main->Count(kUmNoticeClosed), closed);
+  EXPECT_TRUE(RunUntil([&] { return !second.get(); }));
+}
+
+// A closed notice board takes its web process with it: opening and closing
+// it again and again leaves no process behind.
+TEST_F(CustomControlsTest, ClosedNoticeBoardsLeaveNoWebProcess) {
+  MainStandIn* main = CreateMain("");
+  ASSERT_TRUE(main);
+  constexpr int kOpenings = 6;
+  for (int i = 0; i < kOpenings; ++i) {
+    const int notices = CountNoticePages();
+    base::WeakPtr<SOUI::SNativeWnd> board =
+        ShowNoticeDialog(main)->GetWeakPtr();
+    ASSERT_TRUE(RunUntil([&] { return CountNoticePages() > notices; }));
+    EXPECT_GE(CountWebProcesses(), 1);
+    board->PostMessage(SOUI::WM_CLOSE, 0, 0);
+    ASSERT_TRUE(RunUntil([&] { return !board.get(); }));
+  }
+  EXPECT_EQ(main->Count(kUmNoticeClosed), kOpenings);
+  EXPECT_TRUE(RunUntil([] { return CountWebProcesses() <= 1; }))
+      << CountWebProcesses() << " web processes";
 }
 
 // At scale 200 (window system scale 2 on a screen whose smaller side
