@@ -508,7 +508,6 @@ int RunLaidOut(const fs::path& dir,
   setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
   // Software rendering under Xvfb.
-  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
   setenv("NO_AT_BRIDGE", "1", 1);
   return suite_test::RunProgram(

@@ -657,7 +657,6 @@ int RunLaidOut(const fs::path& dir,
   setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
   setenv("LANG", "C.UTF-8", 1);
   setenv("LC_ALL", "C.UTF-8", 1);
-  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
   setenv("NO_AT_BRIDGE", "1", 1);
   setenv("GDK_SCALE", high_dpi ? "2" : "1", 1);
