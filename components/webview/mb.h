@@ -167,6 +167,21 @@ typedef void (*mbJsQueryCallback)(mbWebView webView,
                                   int customMsg,
                                   const char* request);
 
+typedef enum {
+  MB_LOADING_SUCCEEDED = 0,
+  MB_LOADING_FAILED = 1,
+  MB_LOADING_CANCELED = 2,
+} mbLoadingResult;
+// The view's page (its main frame) finished loading: `result` tells how;
+// `failedReason` says why a load failed: the network's error or "HTTP "
+// and the page's error status ("" otherwise). `frameId` is always null.
+typedef void (*mbLoadingFinishCallback)(mbWebView webView,
+                                        void* param,
+                                        void* frameId,
+                                        const char* url,
+                                        mbLoadingResult result,
+                                        const char* failedReason);
+
 // Serves a page of the "res" scheme: `url` is the whole address. Answers
 // true and sets *data, *size and *mimeType ("text/html") when it has the
 // page; the library copies the bytes before the handler is called again.
@@ -249,6 +264,9 @@ MB_DECLARE(void,
 MB_DECLARE(void,
            mbOnJsQuery,
            (mbWebView webView, mbJsQueryCallback callback, void* param))
+MB_DECLARE(void,
+           mbOnLoadingFinish,
+           (mbWebView webView, mbLoadingFinishCallback callback, void* param))
 MB_DECLARE(
     void,
     mbResponseQuery,

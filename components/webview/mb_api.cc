@@ -160,6 +160,13 @@ void mbOnJsQuery(mbWebView web_view, mbJsQueryCallback callback, void* param) {
     view->OnJsQuery(callback, param);
 }
 
+void mbOnLoadingFinish(mbWebView web_view,
+                       mbLoadingFinishCallback callback,
+                       void* param) {
+  if (WebView* view = FindView(web_view))
+    view->OnLoadingFinish(callback, param);
+}
+
 void mbResponseQuery(mbWebView web_view,
                      int64_t query_id,
                      int custom_msg,

@@ -164,6 +164,8 @@ WebView::WebView(Library* library, mbWebView id, WebKitWebContext* context)
                    G_CALLBACK(&OnTlsErrorThunk), this);
   g_signal_connect(web_view_, "load-changed", G_CALLBACK(&OnLoadChangedThunk),
                    this);
+  g_signal_connect(web_view_, "load-failed", G_CALLBACK(&OnLoadFailedThunk),
+                   this);
   Resize(0, 0);
   gtk_widget_show_all(offscreen_);
 }
@@ -481,6 +483,11 @@ void WebView::OnJsQuery(mbJsQueryCallback callback, void* param) {
   query_param_ = param;
 }
 
+void WebView::OnLoadingFinish(mbLoadingFinishCallback callback, void* param) {
+  loading_callback_ = callback;
+  loading_param_ = param;
+}
+
 void WebView::ResponseQuery(int64_t query_id,
                             int custom_msg,
                             const char* response) {
@@ -619,9 +626,67 @@ bool WebView::OnTlsError(const char* failing_uri,
 void WebView::OnLoadChangedThunk(WebKitWebView* view,
                                  WebKitLoadEvent event,
                                  WebView* self) {
-  // A new page cannot take the answers of the page it replaced.
-  if (event == WEBKIT_LOAD_COMMITTED)
-    self->pending_queries_.clear();
+  self->OnLoadChanged(event);
+}
+
+void WebView::OnLoadChanged(WebKitLoadEvent event) {
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      load_reported_ = false;
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      // A new page cannot take the answers of the page it replaced.
+      pending_queries_.clear();
+      break;
+    case WEBKIT_LOAD_FINISHED: {
+      // A page the server answered with an error status did not load.
+      WebKitWebResource* page = webkit_web_view_get_main_resource(web_view_);
+      WebKitURIResponse* response =
+          page ? webkit_web_resource_get_response(page) : nullptr;
+      const guint status =
+          response ? webkit_uri_response_get_status_code(response) : 0;
+      const char* url = webkit_web_view_get_uri(web_view_);
+      if (status >= 400) {
+        ReportLoad(url, MB_LOADING_FAILED, "HTTP " + std::to_string(status));
+      } else {
+        ReportLoad(url, MB_LOADING_SUCCEEDED, "");
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// static
+gboolean WebView::OnLoadFailedThunk(WebKitWebView* view,
+                                    WebKitLoadEvent event,
+                                    const char* failing_uri,
+                                    GError* error,
+                                    WebView* self) {
+  // A load given up for a newer one, or one the navigation callback kept
+  // from starting, did not fail.
+  const bool canceled = g_error_matches(error, WEBKIT_NETWORK_ERROR,
+                                        WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                        (error && error->domain == WEBKIT_POLICY_ERROR);
+  self->ReportLoad(failing_uri,
+                   canceled ? MB_LOADING_CANCELED : MB_LOADING_FAILED,
+                   error ? error->message : "");
+  // No error page of the engine's own: the view keeps what it showed and
+  // its embedder decides what a failed page means.
+  return TRUE;
+}
+
+void WebView::ReportLoad(const char* url,
+                         mbLoadingResult result,
+                         const std::string& reason) {
+  if (load_reported_)
+    return;
+  load_reported_ = true;
+  if (loading_callback_) {
+    loading_callback_(id_, loading_param_, nullptr, url ? url : "", result,
+                      reason.c_str());
+  }
 }
 
 // static

@@ -53,6 +53,7 @@ class WebView {
   void OnNavigation(mbNavigationCallback callback, void* param);
   void OnCreateView(mbCreateViewCallback callback, void* param);
   void OnJsQuery(mbJsQueryCallback callback, void* param);
+  void OnLoadingFinish(mbLoadingFinishCallback callback, void* param);
   void ResponseQuery(int64_t query_id, int custom_msg, const char* response);
 
  private:
@@ -80,6 +81,11 @@ class WebView {
   static void OnLoadChangedThunk(WebKitWebView* view,
                                  WebKitLoadEvent event,
                                  WebView* self);
+  static gboolean OnLoadFailedThunk(WebKitWebView* view,
+                                    WebKitLoadEvent event,
+                                    const char* failing_uri,
+                                    GError* error,
+                                    WebView* self);
   static void OnScriptMessageThunk(WebKitUserContentManager* manager,
                                    WebKitJavascriptResult* result,
                                    WebView* self);
@@ -91,6 +97,11 @@ class WebView {
                   GTlsCertificate* certificate,
                   GTlsCertificateFlags errors);
   void OnScriptMessage(JSCValue* value);
+  void OnLoadChanged(WebKitLoadEvent event);
+  // Tells the loading-finish callback how the current load ended, once.
+  void ReportLoad(const char* url,
+                  mbLoadingResult result,
+                  const std::string& reason);
 
   // Sends `event` to the engine's widget and frees it.
   bool Dispatch(GdkEvent* event);
@@ -129,6 +140,10 @@ class WebView {
   void* create_param_ = nullptr;
   mbJsQueryCallback query_callback_ = nullptr;
   void* query_param_ = nullptr;
+  mbLoadingFinishCallback loading_callback_ = nullptr;
+  void* loading_param_ = nullptr;
+  // The current load's end was reported.
+  bool load_reported_ = false;
 
   struct PendingQuery {
     std::string page_token;

@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +85,19 @@ bool Near(uint32_t pixel, uint32_t expected, int tolerance = 6) {
       return false;
   }
   return true;
+}
+
+// A local port on which nothing listens.
+int UnusedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
 }
 
 int CountVisibleToplevels() {
@@ -210,6 +226,36 @@ TEST_F(WebViewTest, QueriesAreAnsweredOnceAndOnlyToTheirPage) {
   Api().ResponseQuery(host.view(), second_ping, 0, "late");
   PumpFor(500);
   EXPECT_FALSE(host.HasQuery("got:0:late"));
+}
+
+// The end of each load reaches the loading-finish callback: an error
+// status and an unreachable server are failures.
+TEST_F(WebViewTest, LoadEndsAreReported) {
+  AddPage("fine.html", Page("fine", ""));
+  struct Case {
+    std::string url;
+    mbLoadingResult result;
+    std::string reason;
+  } cases[] = {
+      {ServerUrl("/fine.html"), MB_LOADING_SUCCEEDED, ""},
+      {ServerUrl("/no_such_page.html"), MB_LOADING_FAILED, "HTTP 404"},
+      {"https://127.0.0.1:" + std::to_string(UnusedPort()) + "/page.html",
+       MB_LOADING_FAILED, ""},
+  };
+  TestHost host(0, 200, 200, 100);
+  for (const Case& c : cases) {
+    host.Load(c.url);
+    std::optional<TestHost::LoadEnd> end = host.WaitForLoadEnd();
+    ASSERT_TRUE(end) << c.url;
+    EXPECT_EQ(end->url, c.url);
+    EXPECT_EQ(end->result, c.result) << c.url;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(end->reason, c.reason);
+    }
+    if (c.result == MB_LOADING_FAILED) {
+      EXPECT_FALSE(end->reason.empty());
+    }
+  }
 }
 
 // A sandboxed sub-frame writing to the query channel itself asks nothing;
@@ -465,7 +511,10 @@ TEST_F(WebViewTest, UntrustedAuthorityIsRefused) {
   AddPage("trusted.html", Page("trusted", ""));
   TestHost host(0, 0, 200, 100);
   host.Load(ServerUrl("/trusted.html"));
-  PumpFor(6000);
+  std::optional<TestHost::LoadEnd> end = host.WaitForLoadEnd();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->result, MB_LOADING_FAILED);
+  EXPECT_EQ(end->url, ServerUrl("/trusted.html"));
   EXPECT_FALSE(host.HasQuery("loaded:trusted"));
   int served = 0;
   Api().SetResHandler(&ServeRes, &served);

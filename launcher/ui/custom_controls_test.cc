@@ -538,6 +538,35 @@ TEST_F(CustomControlsTest, ClosedNoticeBoardsLeaveNoWebProcess) {
       << CountWebProcesses() << " web processes";
 }
 
+// A dialog whose page does not load closes as if its page had closed it;
+// a page that fails in the main window leaves the main window open.
+TEST_F(CustomControlsTest, DialogsWhosePageFailsClose) {
+  MainStandIn* main =
+      CreateMain(R"(<mbWebView name="strip" pos="0,0" size="300,100" url=")" +
+                 Server() + R"(/controls/missing_strip.html"/>)");
+  ASSERT_TRUE(main);
+  app_->SetString("url_famous", Server() + "/controls/missing_famous.html");
+  {
+    CFamousPersonDlg dialog;
+    // Only a dialog that stays open is ended here.
+    Later(30000, [&] { dialog.EndDialog(0); });
+    EXPECT_EQ(RunDialogOver(&dialog, main), 1);
+  }
+  EXPECT_EQ(CountRequests("/controls/missing_famous.html"), 1);
+
+  const int closed = main->Count(kUmNoticeClosed);
+  base::WeakPtr<SOUI::SNativeWnd> notice = ShowNoticeDialog(main)->GetWeakPtr();
+  static_cast<SOUI::SHostWnd*>(notice.get())
+      ->FindChildByName("webview_notice")
+      ->SetAttribute("url", Server() + "/controls/missing_notice.html", false);
+  EXPECT_TRUE(RunUntil([&] { return !notice.get(); }));
+  EXPECT_EQ(main->Count(kUmNoticeClosed), closed + 1);
+
+  EXPECT_GE(CountRequests("/controls/missing_strip.html"), 1);
+  EXPECT_EQ(main->Count(SOUI::WM_CLOSE), 0);
+  EXPECT_TRUE(main->IsWindowVisible());
+}
+
 // At scale 200 (window system scale 2 on a screen whose smaller side
 // exceeds 1920 pixels) the dialogs are twice their design sizes.
 TEST_F(CustomControlsTest, Scale200DialogSizes) {

@@ -72,6 +72,7 @@ const MbApi& BindMiniblink() {
   MB_LOOKUP(mbOnNavigation);
   MB_LOOKUP(mbOnCreateView);
   MB_LOOKUP(mbOnJsQuery);
+  MB_LOOKUP(mbOnLoadingFinish);
   MB_LOOKUP(mbResponseQuery);
   MB_LOOKUP(mbDestroyWebView);
 #undef MB_LOOKUP

@@ -29,6 +29,7 @@ struct MbApi {
   mbOnNavigation_t mbOnNavigation = nullptr;
   mbOnCreateView_t mbOnCreateView = nullptr;
   mbOnJsQuery_t mbOnJsQuery = nullptr;
+  mbOnLoadingFinish_t mbOnLoadingFinish = nullptr;
   mbResponseQuery_t mbResponseQuery = nullptr;
   mbDestroyWebView_t mbDestroyWebView = nullptr;
 

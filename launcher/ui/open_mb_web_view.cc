@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
 #include "launcher/ui/mb_api.h"
 #include "launcher/ui/mb_web_view_rules.h"
@@ -83,6 +84,7 @@ void OpenMBWebView::RegisterViewCallbacks() {
   mb.mbOnNavigation(view_, &OnNavigation, this);
   mb.mbOnJsQuery(view_, &OnJsQuery, this);
   mb.mbOnCreateView(view_, &OnCreateView, this);
+  mb.mbOnLoadingFinish(view_, &OnLoadingFinish, this);
 }
 
 void OpenMBWebView::LoadUrl(const std::u16string& url) {
@@ -337,6 +339,26 @@ mbWebView OpenMBWebView::OnCreateView(mbWebView view,
   if (type == MB_NAVIGATION_TYPE_LINK_CLICK)
     platform::ShellExecuteOpenUrl(url ? url : "");
   return 0;
+}
+
+// static
+void OpenMBWebView::OnLoadingFinish(mbWebView view,
+                                    void* param,
+                                    void* frame,
+                                    const char* url,
+                                    mbLoadingResult result,
+                                    const char* reason) {
+  if (result != MB_LOADING_FAILED)
+    return;
+  auto* self = static_cast<OpenMBWebView*>(param);
+  SOUI::HWND host = self->GetHostHwnd();
+  SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
+  const bool closes = host && (!app || host != app->GetMainWnd());
+  LOG(WARNING) << "the page " << (url ? url : "") << " did not load ("
+               << (reason ? reason : "") << ")"
+               << (closes ? "; its window closes" : "");
+  if (closes)
+    host->PostMessage(SOUI::WM_CLOSE, 0, 0);
 }
 
 // static
