@@ -1,5 +1,6 @@
 #include "components/webview/host_trust_probe.h"
 
+#include <memory>
 #include <utility>
 
 #include "components/webview/tls_trust.h"
@@ -57,6 +58,19 @@ void HostTrustProbe::Prepare(const std::string& url,
   g_signal_connect(client, "event", G_CALLBACK(&OnClientEvent), handshake);
   g_socket_client_connect_to_uri_async(client, url.c_str(), 443, nullptr,
                                        &OnConnected, handshake);
+}
+
+void HostTrustProbe::Prepare(const std::vector<std::string>& urls,
+                             std::function<void()> done) {
+  auto remaining = std::make_shared<size_t>(urls.size() + 1);
+  auto shared_done = std::make_shared<std::function<void()>>(std::move(done));
+  auto one_settled = [remaining, shared_done] {
+    if (--*remaining == 0)
+      (*shared_done)();
+  };
+  for (const std::string& url : urls)
+    Prepare(url, one_settled);
+  one_settled();
 }
 
 // static

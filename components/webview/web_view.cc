@@ -208,7 +208,11 @@ void WebView::LoadUrl(const char* url) {
   Library* library = library_;
   const mbWebView id = id_;
   std::string address = url;
-  library_->host_trust_probe().Prepare(address, [library, id, serial, address] {
+  // The page's host and every host of the settings, whose frames, scripts
+  // and pictures the page may hold, are settled before the page loads.
+  std::vector<std::string> hosts = library_->settings_host_urls();
+  hosts.push_back(address);
+  library_->host_trust_probe().Prepare(hosts, [library, id, serial, address] {
     WebView* view = library->Find(id);
     if (view && view->load_serial_ == serial)
       webkit_web_view_load_uri(view->web_view_, address.c_str());

@@ -258,6 +258,23 @@ TEST_F(WebViewTest, LoadEndsAreReported) {
   }
 }
 
+// A frame from a host that the settings name and only the authority file
+// vouches for loads in a page of another host.
+TEST_F(WebViewTest, FramesOfSettingsHostsLoad) {
+  AddPage("child.html",
+          "<!doctype html><script>parent.postMessage('child','*');</script>");
+  // The server under the name the settings give it, localhost.
+  const std::string base = ServerUrl("");
+  const std::string child =
+      "https://localhost" + base.substr(base.rfind(':')) + "/child.html";
+  AddPage("parent.html", Page("parent", "<iframe src='" + child + "'></iframe>",
+                              "window.addEventListener('message',function(e){"
+                              "mbQuery(0,'frame:'+e.data);});"));
+  TestHost host(0, 200, 200, 100);
+  host.Load(ServerUrl("/parent.html"));
+  EXPECT_NE(host.WaitForQuery("frame:child"), -1);
+}
+
 // A sandboxed sub-frame writing to the query channel itself asks nothing;
 // the main frame's queries still go through.
 TEST_F(WebViewTest, OnlyTheMainFrameAsks) {
@@ -588,7 +605,9 @@ int main(int argc, char** argv) {
   suite_test::ScopedTempDir temp;
   int rc = RunLaidOut(
       temp.path() / "trusted",
-      "[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() + "\n",
+      "[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() +
+          "\n[setup]\neulaHost=localhost:" + std::to_string(server.port()) +
+          "\n",
       filter.empty() ? "-*Untrusted*" : filter, xvfb.display(), server,
       temp.path() / "home");
   if (filter.empty()) {
