@@ -231,9 +231,13 @@ void WebView::Resize(int width, int height) {
     return;
   width_ = width;
   height_ = height;
-  // The view's size is in device pixels; the engine lays the page out in
-  // logical pixels of the window system's scale.
+  // The view's size is in device pixels, and so are the page's CSS pixels:
+  // the embedder's layout, not the window system's scale, decides how
+  // large a page is (a high-resolution layout loads a high-resolution
+  // page). The engine's window lives in logical pixels of the window
+  // system's scale, which the page's zoom undoes.
   const int scale = ScaleFactor();
+  webkit_web_view_set_zoom_level(web_view_, 1.0 / scale);
   const int logical_width = std::max(1, (width + scale - 1) / scale);
   const int logical_height = std::max(1, (height + scale - 1) / scale);
   gtk_widget_set_size_request(GTK_WIDGET(web_view_), logical_width,

@@ -598,6 +598,35 @@ TEST_F(CustomControlsTest, Scale200DialogSizes) {
   cases.clear();
 }
 
+// With the window system's scale 2, a page's CSS pixel is one pixel of the
+// window's layout, at layout scale 100 and 200 alike.
+TEST_F(CustomControlsTest, Scale200PagesFollowTheLayoutNotTheDisplay) {
+  suite_test::WriteFileOrDie(
+      Root() / "controls/box.html",
+      "<!doctype html><body style='margin:0;background:transparent'><div "
+      "style='position:absolute;left:0;top:0;width:100px;height:50px;"
+      "background:rgb(255,0,0)'></div>");
+  MainStandIn* main =
+      CreateMain(R"(<mbWebView name="view" pos="0,0" size="400,120" url=")" +
+                 Server() + R"(/controls/box.html"/>)");
+  ASSERT_TRUE(main);
+  ASSERT_EQ(main->GetScaleFactor(), 2);
+  ASSERT_EQ(main->GetScale(), 100);
+  auto* view = main->FindChildByName2<OpenMBWebView>("view");
+  const auto box_is_100_by_50 = [&] {
+    return ViewPixel(view, 90, 40) == 0xFFFF0000u &&
+           ViewPixel(view, 110, 40) == 0 && ViewPixel(view, 90, 60) == 0;
+  };
+  EXPECT_TRUE(RunUntil(box_is_100_by_50));
+
+  const SOUI::CRect rect = main->GetWindowRect();
+  SOUI::ResizeForScale(main, 200, rect.left, rect.top, 1280, 768);
+  ASSERT_EQ(view->GetWindowRect().Width(), 800);
+  EXPECT_TRUE(RunUntil([&] {
+    return CountRequests("/controls/box.html") == 2 && box_is_100_by_50();
+  }));
+}
+
 // Run from a folder without miniblink.dll: one message box says so, and
 // the control stays inert.
 TEST_F(CustomControlsTest, MissingLibraryLeavesTheViewInert) {
