@@ -138,6 +138,7 @@ typedef enum {
 
 // Callbacks. `param` is the value given when the callback was registered.
 // A part of the view's pixels changed: the rectangle in view coordinates.
+// The first call comes with the first page's first frame.
 typedef void (*mbPaintUpdatedCallback)(mbWebView webView,
                                        void* param,
                                        mbViewDC dc,

@@ -548,7 +548,8 @@ void WebView::OnDamage(const GdkRectangle& area) {
   cairo_region_get_extents(region, &rect);
   cairo_region_union(stale_, region);
   cairo_region_destroy(region);
-  if (paint_callback_) {
+  // Until a page is there, what the engine draws is no page's frame.
+  if (paint_callback_ && page_committed_) {
     paint_callback_(id_, paint_param_, nullptr, rect.x, rect.y, rect.width,
                     rect.height);
   }
@@ -645,6 +646,7 @@ void WebView::OnLoadChanged(WebKitLoadEvent event) {
     case WEBKIT_LOAD_COMMITTED:
       // A new page cannot take the answers of the page it replaced.
       pending_queries_.clear();
+      page_committed_ = true;
       break;
     case WEBKIT_LOAD_FINISHED: {
       // A page the server answered with an error status did not load.

@@ -144,6 +144,8 @@ class WebView {
   void* loading_param_ = nullptr;
   // The current load's end was reported.
   bool load_reported_ = false;
+  // A page has been committed; paints are reported from then on.
+  bool page_committed_ = false;
 
   struct PendingQuery {
     std::string page_token;

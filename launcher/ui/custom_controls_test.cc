@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -271,9 +272,14 @@ class CustomControlsTest : public testing::Test {
     run_loop.Run();
   }
   bool RunUntil(const std::function<bool()>& done, int seconds = 40) {
-    for (int i = 0; i < seconds * 20 && !done(); ++i)
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline)
+        return false;
       RunFor(50);
-    return done();
+    }
+    return true;
   }
   // Runs `action` on the loop after `ms` (inside a modal run, too).
   void Later(int ms, std::function<void()> action) {
@@ -372,6 +378,32 @@ TEST_F(CustomControlsTest, WebViewShowsThePageAndServesItsQueries) {
   RunFor(500);
   EXPECT_EQ(ViewPixel(view, 50, 50), 0xFFFFFFFFu);
   EXPECT_EQ(CountRequests("/controls/q.html"), 1);
+}
+
+// Until its page's first frame a view shows its layout's background, then
+// the page.
+TEST_F(CustomControlsTest, LayoutBackgroundUntilThePageDraws) {
+  suite_test::WriteFileOrDie(
+      Root() / "_rules.json",
+      R"({"/controls/slow.html": {"delay_ms": 1500, "body":
+          "<body style='margin:0;background:rgb(0,0,255)'></body>"}})");
+  MainStandIn* main = CreateMain(
+      R"(<mbWebView name="view" pos="20,20" size="300,100" colorBkgnd="#336699"
+          url=")" +
+      Server() + R"(/controls/slow.html"/>)");
+  ASSERT_TRUE(main);
+  const SOUI::CRect rect = main->GetWindowRect();
+  const fs::path dir = fs::path(SUITE_TEST_DIR) / "artifacts" / "launcher_ui";
+  fs::create_directories(dir);
+  const auto shows = [&](const fs::path& shot, long colour) {
+    return suite_test::Screenshot(shot) &&
+           ScreenPixel(shot, rect.left + 170, rect.top + 70) == colour;
+  };
+  EXPECT_TRUE(
+      RunUntil([&] { return shows(dir / "view_before_page.png", 0x336699); }));
+  EXPECT_TRUE(
+      RunUntil([&] { return shows(dir / "view_with_page.png", 0x0000FF); }));
+  std::remove((Root() / "_rules.json").c_str());
 }
 
 // A scale change reloads the page; "isHighResolution" answers from it.

@@ -112,8 +112,10 @@ void OpenMBWebView::OnScaleChanged(int scale) {
 }
 
 void OpenMBWebView::OnPaint(SOUI::IRenderTarget* rt) {
-  if (!view_)
+  if (!view_ || !page_painted_) {
+    SOUI::SWindow::OnPaint(rt);
     return;
+  }
   const SOUI::CRect& rect = GetWindowRect();
   const SOUI::CRect area = rt->GetClipBox().Intersect(rect);
   if (area.IsRectEmpty())
@@ -314,6 +316,12 @@ void OpenMBWebView::OnPaintUpdated(mbWebView view,
   if (!self)
     return;
   const SOUI::CRect& rect = self->GetWindowRect();
+  if (!self->page_painted_) {
+    // The page's first frame replaces the whole background.
+    self->page_painted_ = true;
+    self->InvalidateRect(rect);
+    return;
+  }
   self->InvalidateRect(SOUI::CRect(rect.left + x, rect.top + y,
                                    rect.left + x + cx, rect.top + y + cy));
 }

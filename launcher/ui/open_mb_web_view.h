@@ -90,6 +90,9 @@ class OpenMBWebView : public SOUI::SWindow {
   std::u16string url_;
   std::u16string high_url_;
   mbWebView view_ = 0;
+  // The view has drawn a page's frame; before that the control shows its
+  // layout's background.
+  bool page_painted_ = false;
   // Where the input method's windows go, in host coordinates.
   SOUI::CRect ime_caret_;
 };
