@@ -178,7 +178,8 @@ std::string DialogLayouts(const std::string& name) {
     return R"(<SOUI name="dlg_famous_person" title="famous" width="1125"
         height="670" wndType="normal" resizable="0" translucent="1"><root>
       <caption pos="0,0" size="-2,-2">
-        <mbWebView pos="0,0" size="-2,-2" url="@string/url_famous"/>
+        <mbWebView name="famous_view" pos="0,0" size="-2,-2"
+            url="@string/url_famous"/>
       </caption></root></SOUI>)";
   }
   return R"(<SOUI name="dlg_notice_overview" title="notice" width="940"
@@ -505,20 +506,25 @@ TEST_F(CustomControlsTest, FamousPersonDialogClosesFromItsPage) {
   ASSERT_TRUE(main);
   CFamousPersonDlg dialog;
   base::WeakPtr<SOUI::SNativeWnd> alive = dialog.GetWeakPtr();
-  int clicks = 0;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(40);
   std::function<void()> click_close = [&, alive] {
-    // The page's close button, once the page is there; a page that never
-    // answers ends the run with 0 after 30 clicks.
+    // The page's close button, clicked once the page has drawn it and
+    // again while the dialog stays; a dialog still open at the deadline
+    // ends the run with 0.
     if (!alive.get() || !dialog.IsModal())
       return;
-    if (++clicks > 30) {
+    if (std::chrono::steady_clock::now() > deadline) {
       dialog.EndDialog(0);
       return;
     }
-    ClickAt(&dialog, 1125 - 31, 28);
-    Later(1000, click_close);
+    auto* view = dialog.FindChildByName2<OpenMBWebView>("famous_view");
+    const bool drawn = view && (ViewPixel(view, 1125 - 31, 28) >> 24) != 0;
+    if (drawn)
+      ClickAt(&dialog, 1125 - 31, 28);
+    Later(drawn ? 500 : 50, click_close);
   };
-  Later(3000, click_close);
+  Later(0, click_close);
   EXPECT_EQ(RunDialogOver(&dialog, main), 1);
   EXPECT_GE(CountRequests("/h5/qv3/mb/hof/qv3/index"), 1);
 }
