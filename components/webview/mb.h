@@ -206,6 +206,9 @@ MB_DECLARE(mbBool, mbInit, (const void* settings))
 MB_DECLARE(mbWebView, mbCreateWebView, (void))
 MB_DECLARE(void, mbDestroyWebView, (mbWebView webView))
 MB_DECLARE(void, mbSetHandle, (mbWebView webView, mbHostWindow window))
+// Where the view lies in its host window (its top-left corner, device
+// pixels), for the input method's windows.
+MB_DECLARE(void, mbSetHandleOffset, (mbWebView webView, int x, int y))
 MB_DECLARE(void, mbSetTransparent, (mbWebView webView, mbBool transparent))
 // Off screen the library never draws into the host window; true is
 // accepted and has no other effect.

@@ -37,6 +37,11 @@ void mbSetHandle(mbWebView web_view, mbHostWindow window) {
     view->SetHost(window ? GTK_WIDGET(window) : nullptr);
 }
 
+void mbSetHandleOffset(mbWebView web_view, int x, int y) {
+  if (WebView* view = FindView(web_view))
+    view->SetHostOffset(x, y);
+}
+
 void mbSetTransparent(mbWebView web_view, mbBool transparent) {
   if (WebView* view = FindView(web_view))
     view->SetTransparent(transparent);

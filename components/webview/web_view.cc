@@ -191,6 +191,13 @@ void WebView::SetHost(GtkWidget* host) {
   if (host_) {
     gtk_window_set_screen(GTK_WINDOW(offscreen_), gtk_widget_get_screen(host_));
   }
+  SetCaretImHost(im_context_, host_, origin_x_, origin_y_, ScaleFactor());
+}
+
+void WebView::SetHostOffset(int x, int y) {
+  origin_x_ = x;
+  origin_y_ = y;
+  SetCaretImHost(im_context_, host_, origin_x_, origin_y_, ScaleFactor());
 }
 
 void WebView::SetTransparent(bool transparent) {

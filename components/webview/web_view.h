@@ -30,6 +30,8 @@ class WebView {
   mbWebView id() const { return id_; }
 
   void SetHost(GtkWidget* host);
+  // The view's top-left corner in its host window, in device pixels.
+  void SetHostOffset(int x, int y);
   void SetTransparent(bool transparent);
   void LoadUrl(const char* url);
   void Resize(int width, int height);
@@ -119,6 +121,8 @@ class WebView {
   WebKitUserContentManager* content_manager_ = nullptr;
   WebKitInputMethodContext* im_context_ = nullptr;
   GtkWidget* host_ = nullptr;
+  int origin_x_ = 0;
+  int origin_y_ = 0;
 
   int width_ = 0;
   int height_ = 0;

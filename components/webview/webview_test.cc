@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -417,6 +418,40 @@ TEST_F(WebViewTest, KeysCaretCursorAndDevTools) {
   EXPECT_TRUE(PumpUntil([&] { return CountVisibleToplevels() > toplevels; }));
 }
 
+// Text composed in the window system's input method (here the built-in
+// one's code-point entry, Ctrl+Shift+U, digits, space) reaches the page.
+TEST_F(WebViewTest, InputMethodComposesIntoThePage) {
+  AddPage("compose.html",
+          Page("compose",
+               "<input id='t' style='position:absolute;left:10px;top:10px;"
+               "width:150px;height:24px'>",
+               "document.addEventListener('DOMContentLoaded',function(){"
+               "var t=document.getElementById('t');"
+               "t.addEventListener('input',function(){"
+               "mbQuery(0,'value:'+t.value);});});"));
+  TestHost host(300, 600, 300, 120);
+  host.Load(ServerUrl("/compose.html"));
+  ASSERT_NE(host.WaitForQuery("loaded:compose"), -1);
+  mbWebView view = host.view();
+  Api().SetFocus(view);
+  Api().FireMouseEvent(view, 0x201, 50, 20, MB_LBUTTON);
+  Api().FireMouseEvent(view, 0x202, 50, 20, 0);
+  ASSERT_TRUE(PumpUntil([&] { return Api().GetCaretRect(view).h > 0; }));
+  Api().FireKeyDownEvent(view, 0x11, 0, false);
+  Api().FireKeyDownEvent(view, 0x10, 0, false);
+  Api().FireKeyDownEvent(view, 'U', 0, false);
+  Api().FireKeyUpEvent(view, 'U', 0, false);
+  Api().FireKeyUpEvent(view, 0x10, 0, false);
+  Api().FireKeyUpEvent(view, 0x11, 0, false);
+  for (char c : std::string("4e2d ")) {
+    const unsigned key = c == ' ' ? 0x20 : std::toupper(c);
+    Api().FireKeyDownEvent(view, key, 0, false);
+    Api().FireKeyPressEvent(view, c, 0, false);
+    Api().FireKeyUpEvent(view, key, 0, false);
+  }
+  EXPECT_NE(host.WaitForQuery("value:\u4e2d"), -1);
+}
+
 // Waits until the page has painted something at x, y of the view.
 bool WaitForPagePixel(mbWebView view, int x, int y) {
   return PumpUntil([&] {
@@ -576,6 +611,8 @@ int RunLaidOut(const fs::path& dir,
   // Software rendering under Xvfb.
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
   setenv("NO_AT_BRIDGE", "1", 1);
+  // The desktop's input method: the toolkit's own.
+  setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
   return suite_test::RunProgram(
       {(dir / "webview_unittests").string(), "--gtest_filter=" + filter}, 600,
       dir);

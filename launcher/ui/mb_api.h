@@ -9,6 +9,7 @@ struct MbApi {
   mbInit_t mbInit = nullptr;
   mbCreateWebView_t mbCreateWebView = nullptr;
   mbSetHandle_t mbSetHandle = nullptr;
+  mbSetHandleOffset_t mbSetHandleOffset = nullptr;
   mbSetTransparent_t mbSetTransparent = nullptr;
   mbSetAutoDrawToHwnd_t mbSetAutoDrawToHwnd = nullptr;
   mbLoadURL_t mbLoadURL = nullptr;

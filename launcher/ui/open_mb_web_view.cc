@@ -154,11 +154,14 @@ bool OpenMBWebView::ProcessSwndMessage(SOUI::UINT msg,
       if (view_) {
         Mb().mbResize(view_, static_cast<int>(SOUI::LOWORD(lp)),
                       static_cast<int>(SOUI::HIWORD(lp)));
+        TellViewOffset();
       }
       return true;
     case SOUI::WM_SETFOCUS:
-      if (view_)
+      if (view_) {
+        TellViewOffset();
         Mb().mbSetFocus(view_);
+      }
       return true;
     case SOUI::WM_KILLFOCUS:
       if (view_)
@@ -255,6 +258,11 @@ bool OpenMBWebView::ForwardKey(SOUI::UINT msg,
     default:
       return mb.mbFireKeyPressEvent(view_, code, flags, false);
   }
+}
+
+void OpenMBWebView::TellViewOffset() {
+  const SOUI::CRect& rect = GetWindowRect();
+  Mb().mbSetHandleOffset(view_, rect.left, rect.top);
 }
 
 void OpenMBWebView::PlaceInputMethod() {

@@ -84,6 +84,9 @@ class OpenMBWebView : public SOUI::SWindow {
   void OnQuery(int64_t query_id, const char* request);
   bool ForwardMouse(SOUI::UINT msg, SOUI::WPARAM wp, SOUI::LPARAM lp);
   bool ForwardKey(SOUI::UINT msg, SOUI::WPARAM wp, SOUI::LPARAM lp);
+  // Tells the view where it lies in the host window, for the input
+  // method's windows.
+  void TellViewOffset();
   void PlaceInputMethod();
 
   std::u16string current_url_;
