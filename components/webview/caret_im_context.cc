@@ -128,6 +128,10 @@ void OnPreeditEnd(GtkIMContext*, CaretImContext* self) {
 
 void Finalize(GObject* object) {
   auto* self = reinterpret_cast<CaretImContext*>(object);
+  if (self->host) {
+    g_object_remove_weak_pointer(G_OBJECT(self->host),
+                                 reinterpret_cast<gpointer*>(&self->host));
+  }
   g_signal_handlers_disconnect_by_data(self->input_method, self);
   g_object_unref(self->input_method);
   G_OBJECT_CLASS(caret_im_context_parent_class)->finalize(object);
@@ -179,7 +183,16 @@ void SetCaretImHost(WebKitInputMethodContext* context,
                     int scale) {
   CaretImContext* self = Self(context);
   if (self->host != host) {
+    // A host that goes first leaves no dangling pointer behind.
+    if (self->host) {
+      g_object_remove_weak_pointer(G_OBJECT(self->host),
+                                   reinterpret_cast<gpointer*>(&self->host));
+    }
     self->host = host;
+    if (self->host) {
+      g_object_add_weak_pointer(G_OBJECT(self->host),
+                                reinterpret_cast<gpointer*>(&self->host));
+    }
     gtk_im_context_set_client_window(self->input_method, HostWindow(self));
   }
   self->origin_x = origin_x;

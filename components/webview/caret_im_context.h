@@ -17,8 +17,8 @@ namespace webview {
 WebKitInputMethodContext* CreateCaretImContext();
 mbRect GetCaretRect(WebKitInputMethodContext* context);
 
-// The host window the view is shown in (null: none; not owned, to be
-// cleared before it goes) and the view's top-left corner in it, in device
+// The host window the view is shown in (null: none; not owned, forgotten
+// when it goes) and the view's top-left corner in it, in device
 // pixels; `scale` is the window system's scale of the host.
 void SetCaretImHost(WebKitInputMethodContext* context,
                     GtkWidget* host,
