@@ -61,6 +61,19 @@ void HostTrustProbe::Prepare(const std::string& url,
   }).detach();
 }
 
+void HostTrustProbe::Prepare(const std::vector<std::string>& urls,
+                             std::function<void()> done) {
+  auto remaining = std::make_shared<size_t>(urls.size() + 1);
+  auto shared_done = std::make_shared<std::function<void()>>(std::move(done));
+  auto one_settled = [remaining, shared_done] {
+    if (--*remaining == 0)
+      (*shared_done)();
+  };
+  for (const std::string& url : urls)
+    Prepare(url, one_settled);
+  one_settled();
+}
+
 // static
 gboolean HostTrustProbe::OnHandshakeDone(gpointer data) {
   std::unique_ptr<Handshake> handshake(static_cast<Handshake*>(data));

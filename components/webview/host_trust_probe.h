@@ -34,6 +34,9 @@ class HostTrustProbe {
   // file; otherwise after one handshake (a few seconds at most, whatever
   // its outcome).
   void Prepare(const std::string& url, std::function<void()> done);
+  // Runs `done` once the hosts of all `urls` are settled, side by side.
+  void Prepare(const std::vector<std::string>& urls,
+               std::function<void()> done);
 
  private:
   struct Handshake;

@@ -136,19 +136,36 @@ KeyMapping MapVirtualKey(unsigned virtual_key, bool shift) {
   return mapping;
 }
 
+namespace {
+
+// The mouse flags and the GDK modifier state that each stands for.
+constexpr struct {
+  unsigned flag;
+  guint mask;
+} kMouseFlagStates[] = {
+    {MB_LBUTTON, GDK_BUTTON1_MASK}, {MB_MBUTTON, GDK_BUTTON2_MASK},
+    {MB_RBUTTON, GDK_BUTTON3_MASK}, {MB_SHIFT, GDK_SHIFT_MASK},
+    {MB_CONTROL, GDK_CONTROL_MASK},
+};
+
+}  // namespace
+
 guint MouseFlagsToState(unsigned flags) {
   guint state = 0;
-  if (flags & MB_LBUTTON)
-    state |= GDK_BUTTON1_MASK;
-  if (flags & MB_MBUTTON)
-    state |= GDK_BUTTON2_MASK;
-  if (flags & MB_RBUTTON)
-    state |= GDK_BUTTON3_MASK;
-  if (flags & MB_SHIFT)
-    state |= GDK_SHIFT_MASK;
-  if (flags & MB_CONTROL)
-    state |= GDK_CONTROL_MASK;
+  for (const auto& entry : kMouseFlagStates) {
+    if (flags & entry.flag)
+      state |= entry.mask;
+  }
   return state;
+}
+
+unsigned StateToMouseFlags(guint state) {
+  unsigned flags = 0;
+  for (const auto& entry : kMouseFlagStates) {
+    if (state & entry.mask)
+      flags |= entry.flag;
+  }
+  return flags;
 }
 
 std::vector<GdkEvent*> MakeMouseEvents(GdkWindow* window,

@@ -28,8 +28,9 @@ struct KeyMapping {
 };
 KeyMapping MapVirtualKey(unsigned virtual_key, bool shift);
 
-// The GDK modifier state of the mouse flags (MB_LBUTTON...).
+// The GDK modifier state of the mouse flags (MB_LBUTTON...), and back.
 guint MouseFlagsToState(unsigned flags);
+unsigned StateToMouseFlags(guint state);
 
 // Makes the GDK events of one mouse message for `window` (a double click
 // is a press followed by a double press). Empty for other messages. The

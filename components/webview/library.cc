@@ -54,6 +54,11 @@ bool Library::Init(const void* settings) {
                                      WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   host_trust_probe_ =
       std::make_unique<HostTrustProbe>(context_, net::TlsSettingsFromFile());
+  if (tls_trust_->has_authority_file()) {
+    settings_host_urls_ = SettingsHostUrls();
+    // Handshakes start now; the first load waits for those still going.
+    host_trust_probe_->Prepare(settings_host_urls_, [] {});
+  }
   webkit_web_context_register_uri_scheme(context_, "res", &OnResRequest, this,
                                          nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(

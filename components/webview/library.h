@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "components/webview/host_trust_probe.h"
 #include "components/webview/mb.h"
@@ -34,6 +35,10 @@ class Library {
   void SetResHandler(mbResHandler handler, void* param);
   TlsTrust& tls_trust() { return *tls_trust_; }
   HostTrustProbe& host_trust_probe() { return *host_trust_probe_; }
+  // The hosts of the settings, settled before any page loads.
+  const std::vector<std::string>& settings_host_urls() const {
+    return settings_host_urls_;
+  }
   WebKitWebContext* context() const { return context_; }
 
  private:
@@ -46,6 +51,7 @@ class Library {
   WebKitWebContext* context_ = nullptr;
   std::unique_ptr<TlsTrust> tls_trust_;
   std::unique_ptr<HostTrustProbe> host_trust_probe_;
+  std::vector<std::string> settings_host_urls_;
   mbWebView next_id_ = 1;
   std::map<mbWebView, std::unique_ptr<WebView>> views_;
   mbResHandler res_handler_ = nullptr;

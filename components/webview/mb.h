@@ -138,6 +138,7 @@ typedef enum {
 
 // Callbacks. `param` is the value given when the callback was registered.
 // A part of the view's pixels changed: the rectangle in view coordinates.
+// The first call comes with the first page's first frame.
 typedef void (*mbPaintUpdatedCallback)(mbWebView webView,
                                        void* param,
                                        mbViewDC dc,
@@ -167,6 +168,21 @@ typedef void (*mbJsQueryCallback)(mbWebView webView,
                                   int customMsg,
                                   const char* request);
 
+typedef enum {
+  MB_LOADING_SUCCEEDED = 0,
+  MB_LOADING_FAILED = 1,
+  MB_LOADING_CANCELED = 2,
+} mbLoadingResult;
+// The view's page (its main frame) finished loading: `result` tells how;
+// `failedReason` says why a load failed: the network's error or "HTTP "
+// and the page's error status ("" otherwise). `frameId` is always null.
+typedef void (*mbLoadingFinishCallback)(mbWebView webView,
+                                        void* param,
+                                        void* frameId,
+                                        const char* url,
+                                        mbLoadingResult result,
+                                        const char* failedReason);
+
 // Serves a page of the "res" scheme: `url` is the whole address. Answers
 // true and sets *data, *size and *mimeType ("text/html") when it has the
 // page; the library copies the bytes before the handler is called again.
@@ -190,6 +206,9 @@ MB_DECLARE(mbBool, mbInit, (const void* settings))
 MB_DECLARE(mbWebView, mbCreateWebView, (void))
 MB_DECLARE(void, mbDestroyWebView, (mbWebView webView))
 MB_DECLARE(void, mbSetHandle, (mbWebView webView, mbHostWindow window))
+// Where the view lies in its host window (its top-left corner, device
+// pixels), for the input method's windows.
+MB_DECLARE(void, mbSetHandleOffset, (mbWebView webView, int x, int y))
 MB_DECLARE(void, mbSetTransparent, (mbWebView webView, mbBool transparent))
 // Off screen the library never draws into the host window; true is
 // accepted and has no other effect.
@@ -249,6 +268,9 @@ MB_DECLARE(void,
 MB_DECLARE(void,
            mbOnJsQuery,
            (mbWebView webView, mbJsQueryCallback callback, void* param))
+MB_DECLARE(void,
+           mbOnLoadingFinish,
+           (mbWebView webView, mbLoadingFinishCallback callback, void* param))
 MB_DECLARE(
     void,
     mbResponseQuery,

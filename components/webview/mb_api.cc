@@ -37,6 +37,11 @@ void mbSetHandle(mbWebView web_view, mbHostWindow window) {
     view->SetHost(window ? GTK_WIDGET(window) : nullptr);
 }
 
+void mbSetHandleOffset(mbWebView web_view, int x, int y) {
+  if (WebView* view = FindView(web_view))
+    view->SetHostOffset(x, y);
+}
+
 void mbSetTransparent(mbWebView web_view, mbBool transparent) {
   if (WebView* view = FindView(web_view))
     view->SetTransparent(transparent);
@@ -158,6 +163,13 @@ void mbOnCreateView(mbWebView web_view,
 void mbOnJsQuery(mbWebView web_view, mbJsQueryCallback callback, void* param) {
   if (WebView* view = FindView(web_view))
     view->OnJsQuery(callback, param);
+}
+
+void mbOnLoadingFinish(mbWebView web_view,
+                       mbLoadingFinishCallback callback,
+                       void* param) {
+  if (WebView* view = FindView(web_view))
+    view->OnLoadingFinish(callback, param);
 }
 
 void mbResponseQuery(mbWebView web_view,

@@ -1,6 +1,9 @@
 #include "components/webview/tls_trust.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "platform/settings.h"
 
 namespace webview {
 
@@ -41,6 +44,32 @@ bool TlsTrust::Accepts(GTlsCertificate* certificate,
     return false;
   }
   return flags == 0;
+}
+
+std::vector<std::string> SettingsHostUrls() {
+  static constexpr struct {
+    const char* section;
+    const char* key;
+  } kHostSettings[] = {
+      {"fetra", "listHost"},          {"fetra", "downloadHost"},
+      {"fetra", "setupDataHost"},     {"fetra", "patchHost"},
+      {"fetra", "miniVersionHost"},   {"fetra", "miniDownloadHost"},
+      {"launcher", "officialHost"},   {"launcher", "shopHost"},
+      {"launcher", "forumHost"},      {"launcher", "cardHost"},
+      {"launcher", "helpHost"},       {"launcher", "makerHost"},
+      {"launcher", "imageHost"},      {"setup", "eulaHost"},
+      {"reporter", "statisticsHost"},
+  };
+  std::vector<std::string> urls;
+  for (const auto& setting : kHostSettings) {
+    const std::string host = platform::GetSetting(setting.section, setting.key);
+    const std::string url = "https://" + host + "/";
+    if (!host.empty() &&
+        std::find(urls.begin(), urls.end(), url) == urls.end()) {
+      urls.push_back(url);
+    }
+  }
+  return urls;
 }
 
 }  // namespace webview

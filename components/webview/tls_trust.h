@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 
 #include <string>
+#include <vector>
 
 namespace webview {
 
@@ -32,6 +33,11 @@ class TlsTrust {
   GTlsDatabase* database_ = nullptr;
   bool database_loaded_ = false;
 };
+
+// The addresses ("https://host[:port]/") of every host the settings name:
+// a view trusts each of them through the authority file wherever it meets
+// it, in its page or in the page's frames, scripts and pictures.
+std::vector<std::string> SettingsHostUrls();
 
 }  // namespace webview
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/rand_util.h"
 #include "components/webview/caret_im_context.h"
 #include "components/webview/cursor_types.h"
 #include "components/webview/input_events.h"
@@ -13,10 +14,13 @@ namespace {
 
 constexpr char kQueryHandlerName[] = "mbQuery";
 
-// Gives every page window.mbQuery. The page keeps the callbacks of its
-// queries under its own numbers and a token of the page, so an answer that
-// arrives after the page was left never reaches the next page.
-constexpr char kQueryScript[] = R"JS((function () {
+// Gives the main frame of every page window.mbQuery. The page keeps the
+// callbacks of its queries under its own numbers and a token of the page, so
+// an answer that arrives after the page was left never reaches the next
+// page. The message channel itself is open to every frame; only messages
+// carrying the view's secret, which this script alone holds, are queries.
+constexpr char kQueryScriptHead[] = "(function () {\n  var secret = '";
+constexpr char kQueryScriptTail[] = R"JS(';
   if (window.mbQuery || !window.webkit || !window.webkit.messageHandlers ||
       !window.webkit.messageHandlers.mbQuery) {
     return;
@@ -29,7 +33,8 @@ constexpr char kQueryScript[] = R"JS((function () {
     value: function (customMsg, request, onResponse) {
       var id = next++;
       if (typeof onResponse === 'function') pending.set(id, onResponse);
-      channel.postMessage({token: token, id: id, customMsg: customMsg | 0,
+      channel.postMessage({secret: secret, token: token, id: id,
+                           customMsg: customMsg | 0,
                            request: String(request)});
     }
   });
@@ -49,6 +54,15 @@ constexpr size_t kMaxPendingQueries = 1024;
 
 constexpr char kQueryResponseBody[] =
     "if (window.__mbQueryResponse) window.__mbQueryResponse(t, i, m, r);";
+
+// 128 bits from the kernel's cryptographic source, as hexadecimal digits.
+std::string MakeSecret() {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string secret;
+  for (int i = 0; i < 32; ++i)
+    secret += kDigits[base::RandInt(0, 15)];
+  return secret;
+}
 
 mbNavigationType ToNavigationType(WebKitNavigationType type) {
   switch (type) {
@@ -93,7 +107,10 @@ double NumberProperty(JSCValue* object, const char* name) {
 }  // namespace
 
 WebView::WebView(Library* library, mbWebView id, WebKitWebContext* context)
-    : library_(library), id_(id), stale_(cairo_region_create()) {
+    : library_(library),
+      id_(id),
+      query_secret_(MakeSecret()),
+      stale_(cairo_region_create()) {
   offscreen_ = gtk_offscreen_window_new();
   // An RGBA visual keeps the page's alpha in the window's surface.
   if (GdkVisual* visual =
@@ -103,8 +120,10 @@ WebView::WebView(Library* library, mbWebView id, WebKitWebContext* context)
   gtk_widget_set_app_paintable(offscreen_, TRUE);
 
   content_manager_ = webkit_user_content_manager_new();
+  const std::string query_script =
+      kQueryScriptHead + query_secret_ + kQueryScriptTail;
   WebKitUserScript* script = webkit_user_script_new(
-      kQueryScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      query_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_manager_, script);
   webkit_user_script_unref(script);
@@ -145,6 +164,8 @@ WebView::WebView(Library* library, mbWebView id, WebKitWebContext* context)
                    G_CALLBACK(&OnTlsErrorThunk), this);
   g_signal_connect(web_view_, "load-changed", G_CALLBACK(&OnLoadChangedThunk),
                    this);
+  g_signal_connect(web_view_, "load-failed", G_CALLBACK(&OnLoadFailedThunk),
+                   this);
   Resize(0, 0);
   gtk_widget_show_all(offscreen_);
 }
@@ -170,6 +191,13 @@ void WebView::SetHost(GtkWidget* host) {
   if (host_) {
     gtk_window_set_screen(GTK_WINDOW(offscreen_), gtk_widget_get_screen(host_));
   }
+  SetCaretImHost(im_context_, host_, origin_x_, origin_y_, ScaleFactor());
+}
+
+void WebView::SetHostOffset(int x, int y) {
+  origin_x_ = x;
+  origin_y_ = y;
+  SetCaretImHost(im_context_, host_, origin_x_, origin_y_, ScaleFactor());
 }
 
 void WebView::SetTransparent(bool transparent) {
@@ -187,7 +215,11 @@ void WebView::LoadUrl(const char* url) {
   Library* library = library_;
   const mbWebView id = id_;
   std::string address = url;
-  library_->host_trust_probe().Prepare(address, [library, id, serial, address] {
+  // The page's host and every host of the settings, whose frames, scripts
+  // and pictures the page may hold, are settled before the page loads.
+  std::vector<std::string> hosts = library_->settings_host_urls();
+  hosts.push_back(address);
+  library_->host_trust_probe().Prepare(hosts, [library, id, serial, address] {
     WebView* view = library->Find(id);
     if (view && view->load_serial_ == serial)
       webkit_web_view_load_uri(view->web_view_, address.c_str());
@@ -206,9 +238,13 @@ void WebView::Resize(int width, int height) {
     return;
   width_ = width;
   height_ = height;
-  // The view's size is in device pixels; the engine lays the page out in
-  // logical pixels of the window system's scale.
+  // The view's size is in device pixels, and so are the page's CSS pixels:
+  // the embedder's layout, not the window system's scale, decides how
+  // large a page is (a high-resolution layout loads a high-resolution
+  // page). The engine's window lives in logical pixels of the window
+  // system's scale, which the page's zoom undoes.
   const int scale = ScaleFactor();
+  webkit_web_view_set_zoom_level(web_view_, 1.0 / scale);
   const int logical_width = std::max(1, (width + scale - 1) / scale);
   const int logical_height = std::max(1, (height + scale - 1) / scale);
   gtk_widget_set_size_request(GTK_WIDGET(web_view_), logical_width,
@@ -462,6 +498,11 @@ void WebView::OnJsQuery(mbJsQueryCallback callback, void* param) {
   query_param_ = param;
 }
 
+void WebView::OnLoadingFinish(mbLoadingFinishCallback callback, void* param) {
+  loading_callback_ = callback;
+  loading_param_ = param;
+}
+
 void WebView::ResponseQuery(int64_t query_id,
                             int custom_msg,
                             const char* response) {
@@ -514,7 +555,8 @@ void WebView::OnDamage(const GdkRectangle& area) {
   cairo_region_get_extents(region, &rect);
   cairo_region_union(stale_, region);
   cairo_region_destroy(region);
-  if (paint_callback_) {
+  // Until a page is there, what the engine draws is no page's frame.
+  if (paint_callback_ && page_committed_) {
     paint_callback_(id_, paint_param_, nullptr, rect.x, rect.y, rect.width,
                     rect.height);
   }
@@ -600,9 +642,68 @@ bool WebView::OnTlsError(const char* failing_uri,
 void WebView::OnLoadChangedThunk(WebKitWebView* view,
                                  WebKitLoadEvent event,
                                  WebView* self) {
-  // A new page cannot take the answers of the page it replaced.
-  if (event == WEBKIT_LOAD_COMMITTED)
-    self->pending_queries_.clear();
+  self->OnLoadChanged(event);
+}
+
+void WebView::OnLoadChanged(WebKitLoadEvent event) {
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      load_reported_ = false;
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      // A new page cannot take the answers of the page it replaced.
+      pending_queries_.clear();
+      page_committed_ = true;
+      break;
+    case WEBKIT_LOAD_FINISHED: {
+      // A page the server answered with an error status did not load.
+      WebKitWebResource* page = webkit_web_view_get_main_resource(web_view_);
+      WebKitURIResponse* response =
+          page ? webkit_web_resource_get_response(page) : nullptr;
+      const guint status =
+          response ? webkit_uri_response_get_status_code(response) : 0;
+      const char* url = webkit_web_view_get_uri(web_view_);
+      if (status >= 400) {
+        ReportLoad(url, MB_LOADING_FAILED, "HTTP " + std::to_string(status));
+      } else {
+        ReportLoad(url, MB_LOADING_SUCCEEDED, "");
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// static
+gboolean WebView::OnLoadFailedThunk(WebKitWebView* view,
+                                    WebKitLoadEvent event,
+                                    const char* failing_uri,
+                                    GError* error,
+                                    WebView* self) {
+  // A load given up for a newer one, or one the navigation callback kept
+  // from starting, did not fail.
+  const bool canceled = g_error_matches(error, WEBKIT_NETWORK_ERROR,
+                                        WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                        (error && error->domain == WEBKIT_POLICY_ERROR);
+  self->ReportLoad(failing_uri,
+                   canceled ? MB_LOADING_CANCELED : MB_LOADING_FAILED,
+                   error ? error->message : "");
+  // No error page of the engine's own: the view keeps what it showed and
+  // its embedder decides what a failed page means.
+  return TRUE;
+}
+
+void WebView::ReportLoad(const char* url,
+                         mbLoadingResult result,
+                         const std::string& reason) {
+  if (load_reported_)
+    return;
+  load_reported_ = true;
+  if (loading_callback_) {
+    loading_callback_(id_, loading_param_, nullptr, url ? url : "", result,
+                      reason.c_str());
+  }
 }
 
 // static
@@ -614,6 +715,9 @@ void WebView::OnScriptMessageThunk(WebKitUserContentManager* manager,
 
 void WebView::OnScriptMessage(JSCValue* value) {
   if (!value || !jsc_value_is_object(value))
+    return;
+  // Sub-frames reach the channel too; they do not know the secret.
+  if (StringProperty(value, "secret") != query_secret_)
     return;
   PendingQuery query;
   query.page_token = StringProperty(value, "token");

@@ -30,6 +30,8 @@ class WebView {
   mbWebView id() const { return id_; }
 
   void SetHost(GtkWidget* host);
+  // The view's top-left corner in its host window, in device pixels.
+  void SetHostOffset(int x, int y);
   void SetTransparent(bool transparent);
   void LoadUrl(const char* url);
   void Resize(int width, int height);
@@ -53,6 +55,7 @@ class WebView {
   void OnNavigation(mbNavigationCallback callback, void* param);
   void OnCreateView(mbCreateViewCallback callback, void* param);
   void OnJsQuery(mbJsQueryCallback callback, void* param);
+  void OnLoadingFinish(mbLoadingFinishCallback callback, void* param);
   void ResponseQuery(int64_t query_id, int custom_msg, const char* response);
 
  private:
@@ -80,6 +83,11 @@ class WebView {
   static void OnLoadChangedThunk(WebKitWebView* view,
                                  WebKitLoadEvent event,
                                  WebView* self);
+  static gboolean OnLoadFailedThunk(WebKitWebView* view,
+                                    WebKitLoadEvent event,
+                                    const char* failing_uri,
+                                    GError* error,
+                                    WebView* self);
   static void OnScriptMessageThunk(WebKitUserContentManager* manager,
                                    WebKitJavascriptResult* result,
                                    WebView* self);
@@ -91,6 +99,11 @@ class WebView {
                   GTlsCertificate* certificate,
                   GTlsCertificateFlags errors);
   void OnScriptMessage(JSCValue* value);
+  void OnLoadChanged(WebKitLoadEvent event);
+  // Tells the loading-finish callback how the current load ended, once.
+  void ReportLoad(const char* url,
+                  mbLoadingResult result,
+                  const std::string& reason);
 
   // Sends `event` to the engine's widget and frees it.
   bool Dispatch(GdkEvent* event);
@@ -101,11 +114,15 @@ class WebView {
 
   Library* const library_;
   const mbWebView id_;
+  // Known only to the script given to the view's main frame.
+  const std::string query_secret_;
   GtkWidget* offscreen_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
   WebKitUserContentManager* content_manager_ = nullptr;
   WebKitInputMethodContext* im_context_ = nullptr;
   GtkWidget* host_ = nullptr;
+  int origin_x_ = 0;
+  int origin_y_ = 0;
 
   int width_ = 0;
   int height_ = 0;
@@ -127,6 +144,12 @@ class WebView {
   void* create_param_ = nullptr;
   mbJsQueryCallback query_callback_ = nullptr;
   void* query_param_ = nullptr;
+  mbLoadingFinishCallback loading_callback_ = nullptr;
+  void* loading_param_ = nullptr;
+  // The current load's end was reported.
+  bool load_reported_ = false;
+  // A page has been committed; paints are reported from then on.
+  bool page_committed_ = false;
 
   struct PendingQuery {
     std::string page_token;

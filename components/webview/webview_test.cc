@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +86,19 @@ bool Near(uint32_t pixel, uint32_t expected, int tolerance = 6) {
       return false;
   }
   return true;
+}
+
+// A local port on which nothing listens.
+int UnusedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
 }
 
 int CountVisibleToplevels() {
@@ -212,6 +229,73 @@ TEST_F(WebViewTest, QueriesAreAnsweredOnceAndOnlyToTheirPage) {
   EXPECT_FALSE(host.HasQuery("got:0:late"));
 }
 
+// The end of each load reaches the loading-finish callback: an error
+// status and an unreachable server are failures.
+TEST_F(WebViewTest, LoadEndsAreReported) {
+  AddPage("fine.html", Page("fine", ""));
+  struct Case {
+    std::string url;
+    mbLoadingResult result;
+    std::string reason;
+  } cases[] = {
+      {ServerUrl("/fine.html"), MB_LOADING_SUCCEEDED, ""},
+      {ServerUrl("/no_such_page.html"), MB_LOADING_FAILED, "HTTP 404"},
+      {"https://127.0.0.1:" + std::to_string(UnusedPort()) + "/page.html",
+       MB_LOADING_FAILED, ""},
+  };
+  TestHost host(0, 200, 200, 100);
+  for (const Case& c : cases) {
+    host.Load(c.url);
+    std::optional<TestHost::LoadEnd> end = host.WaitForLoadEnd();
+    ASSERT_TRUE(end) << c.url;
+    EXPECT_EQ(end->url, c.url);
+    EXPECT_EQ(end->result, c.result) << c.url;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(end->reason, c.reason);
+    }
+    if (c.result == MB_LOADING_FAILED) {
+      EXPECT_FALSE(end->reason.empty());
+    }
+  }
+}
+
+// A frame from a host that the settings name and only the authority file
+// vouches for loads in a page of another host.
+TEST_F(WebViewTest, FramesOfSettingsHostsLoad) {
+  AddPage("child.html",
+          "<!doctype html><script>parent.postMessage('child','*');</script>");
+  // The server under the name the settings give it, localhost.
+  const std::string base = ServerUrl("");
+  const std::string child =
+      "https://localhost" + base.substr(base.rfind(':')) + "/child.html";
+  AddPage("parent.html", Page("parent", "<iframe src='" + child + "'></iframe>",
+                              "window.addEventListener('message',function(e){"
+                              "mbQuery(0,'frame:'+e.data);});"));
+  TestHost host(0, 200, 200, 100);
+  host.Load(ServerUrl("/parent.html"));
+  EXPECT_NE(host.WaitForQuery("frame:child"), -1);
+}
+
+// A sandboxed sub-frame writing to the query channel itself asks nothing;
+// the main frame's queries still go through.
+TEST_F(WebViewTest, OnlyTheMainFrameAsks) {
+  AddPage("forger.html",
+          "<!doctype html><script>"
+          "try{window.webkit.messageHandlers.mbQuery.postMessage({secret:'',"
+          "token:'forged',id:1,customMsg:0,request:'CloseWnd'});}catch(e){}"
+          "parent.postMessage('sent','*');</script>");
+  AddPage("framed.html",
+          Page("framed",
+               "<iframe sandbox='allow-scripts' src='/forger.html'></iframe>",
+               "window.addEventListener('message',function(e){"
+               "mbQuery(0,'frame:'+e.data);});"));
+  TestHost host(0, 200, 200, 100);
+  host.Load(ServerUrl("/framed.html"));
+  ASSERT_NE(host.WaitForQuery("frame:sent"), -1);
+  ASSERT_NE(host.WaitForQuery("loaded:framed"), -1);
+  EXPECT_FALSE(host.HasQuery("CloseWnd"));
+}
+
 // A click on a link reaches the navigation callback as type 0; when the
 // callback declines, the view keeps its page.
 TEST_F(WebViewTest, LinkClickIsOfferedAndCanBeDeclined) {
@@ -334,6 +418,40 @@ TEST_F(WebViewTest, KeysCaretCursorAndDevTools) {
   EXPECT_TRUE(PumpUntil([&] { return CountVisibleToplevels() > toplevels; }));
 }
 
+// Text composed in the window system's input method (here the built-in
+// one's code-point entry, Ctrl+Shift+U, digits, space) reaches the page.
+TEST_F(WebViewTest, InputMethodComposesIntoThePage) {
+  AddPage("compose.html",
+          Page("compose",
+               "<input id='t' style='position:absolute;left:10px;top:10px;"
+               "width:150px;height:24px'>",
+               "document.addEventListener('DOMContentLoaded',function(){"
+               "var t=document.getElementById('t');"
+               "t.addEventListener('input',function(){"
+               "mbQuery(0,'value:'+t.value);});});"));
+  TestHost host(300, 600, 300, 120);
+  host.Load(ServerUrl("/compose.html"));
+  ASSERT_NE(host.WaitForQuery("loaded:compose"), -1);
+  mbWebView view = host.view();
+  Api().SetFocus(view);
+  Api().FireMouseEvent(view, 0x201, 50, 20, MB_LBUTTON);
+  Api().FireMouseEvent(view, 0x202, 50, 20, 0);
+  ASSERT_TRUE(PumpUntil([&] { return Api().GetCaretRect(view).h > 0; }));
+  Api().FireKeyDownEvent(view, 0x11, 0, false);
+  Api().FireKeyDownEvent(view, 0x10, 0, false);
+  Api().FireKeyDownEvent(view, 'U', 0, false);
+  Api().FireKeyUpEvent(view, 'U', 0, false);
+  Api().FireKeyUpEvent(view, 0x10, 0, false);
+  Api().FireKeyUpEvent(view, 0x11, 0, false);
+  for (char c : std::string("4e2d ")) {
+    const unsigned key = c == ' ' ? 0x20 : std::toupper(c);
+    Api().FireKeyDownEvent(view, key, 0, false);
+    Api().FireKeyPressEvent(view, c, 0, false);
+    Api().FireKeyUpEvent(view, key, 0, false);
+  }
+  EXPECT_NE(host.WaitForQuery("value:\u4e2d"), -1);
+}
+
 // Waits until the page has painted something at x, y of the view.
 bool WaitForPagePixel(mbWebView view, int x, int y) {
   return PumpUntil([&] {
@@ -445,7 +563,10 @@ TEST_F(WebViewTest, UntrustedAuthorityIsRefused) {
   AddPage("trusted.html", Page("trusted", ""));
   TestHost host(0, 0, 200, 100);
   host.Load(ServerUrl("/trusted.html"));
-  PumpFor(6000);
+  std::optional<TestHost::LoadEnd> end = host.WaitForLoadEnd();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->result, MB_LOADING_FAILED);
+  EXPECT_EQ(end->url, ServerUrl("/trusted.html"));
   EXPECT_FALSE(host.HasQuery("loaded:trusted"));
   int served = 0;
   Api().SetResHandler(&ServeRes, &served);
@@ -488,9 +609,10 @@ int RunLaidOut(const fs::path& dir,
   setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
   // Software rendering under Xvfb.
-  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
   setenv("NO_AT_BRIDGE", "1", 1);
+  // The desktop's input method: the toolkit's own.
+  setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
   return suite_test::RunProgram(
       {(dir / "webview_unittests").string(), "--gtest_filter=" + filter}, 600,
       dir);
@@ -520,7 +642,9 @@ int main(int argc, char** argv) {
   suite_test::ScopedTempDir temp;
   int rc = RunLaidOut(
       temp.path() / "trusted",
-      "[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() + "\n",
+      "[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() +
+          "\n[setup]\neulaHost=localhost:" + std::to_string(server.port()) +
+          "\n",
       filter.empty() ? "-*Untrusted*" : filter, xvfb.display(), server,
       temp.path() / "home");
   if (filter.empty()) {

@@ -46,6 +46,7 @@ bool MbApi::Bind() {
   BIND(OnNavigation);
   BIND(OnCreateView);
   BIND(OnJsQuery);
+  BIND(OnLoadingFinish);
   BIND(ResponseQuery);
   BIND(SetResHandler);
 #undef BIND
@@ -102,6 +103,7 @@ TestHost::TestHost(int x, int y, int width, int height, double opacity)
   api.OnPaintUpdated(view_, &OnPaint, this);
   api.OnNavigation(view_, &OnNavigation, this);
   api.OnJsQuery(view_, &OnQuery, this);
+  api.OnLoadingFinish(view_, &OnLoadingFinish, this);
   api.OnCreateView(view_, &OnCreateView, this);
   api.Resize(view_, width, height);
 }
@@ -185,6 +187,23 @@ void TestHost::OnQuery(mbWebView view,
                        const char* request) {
   static_cast<TestHost*>(param)->queries_.push_back(
       Query{query_id, custom_msg, request});
+}
+
+// static
+void TestHost::OnLoadingFinish(mbWebView view,
+                               void* param,
+                               void* frame,
+                               const char* url,
+                               mbLoadingResult result,
+                               const char* reason) {
+  static_cast<TestHost*>(param)->load_ends_.push_back(
+      LoadEnd{url, result, reason});
+}
+
+std::optional<TestHost::LoadEnd> TestHost::WaitForLoadEnd() {
+  if (!PumpUntil([&] { return load_ends_.size() > load_ends_waited_; }))
+    return std::nullopt;
+  return load_ends_[load_ends_waited_++];
 }
 
 // static

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ struct MbApi {
   mbOnNavigation_t OnNavigation = nullptr;
   mbOnCreateView_t OnCreateView = nullptr;
   mbOnJsQuery_t OnJsQuery = nullptr;
+  mbOnLoadingFinish_t OnLoadingFinish = nullptr;
   mbResponseQuery_t ResponseQuery = nullptr;
   mbSetResHandler_t SetResHandler = nullptr;
 };
@@ -63,6 +65,11 @@ class TestHost {
     int type;
     std::string url;
   };
+  struct LoadEnd {
+    std::string url;
+    mbLoadingResult result;
+    std::string reason;
+  };
 
   TestHost(int x, int y, int width, int height, double opacity = 1.0);
   ~TestHost();
@@ -83,6 +90,9 @@ class TestHost {
     return create_requests_;
   }
   const std::vector<mbRect>& paints() const { return paints_; }
+  const std::vector<LoadEnd>& load_ends() const { return load_ends_; }
+  // Waits for the end of a load: the first one not yet waited for.
+  std::optional<LoadEnd> WaitForLoadEnd();
 
   // What the navigation callback answers.
   bool allow_navigation = true;
@@ -110,6 +120,12 @@ class TestHost {
                       int64_t query_id,
                       int custom_msg,
                       const char* request);
+  static void OnLoadingFinish(mbWebView view,
+                              void* param,
+                              void* frame,
+                              const char* url,
+                              mbLoadingResult result,
+                              const char* reason);
   static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, TestHost* self);
   static gboolean OnButton(GtkWidget* widget,
                            GdkEventButton* event,
@@ -126,6 +142,8 @@ class TestHost {
   std::vector<Navigation> navigations_;
   std::vector<Navigation> create_requests_;
   std::vector<mbRect> paints_;
+  std::vector<LoadEnd> load_ends_;
+  size_t load_ends_waited_ = 0;
 };
 
 }  // namespace webview_test

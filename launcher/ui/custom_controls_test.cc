@@ -12,11 +12,14 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +98,43 @@ long ScreenPixel(const fs::path& png, int x, int y) {
   return pixel;
 }
 
+// Loads of the notice board's pages: the code-page advice or the notice.
+int CountNoticePages() {
+  return CountRequests("/h5/qv3/common/client_code_tip/") +
+         CountRequests("/h5/qv3/common/notice/");
+}
+
+// Web processes of the engine among this process's descendants.
+int CountWebProcesses() {
+  std::map<int, int> parents;
+  std::map<int, bool> web;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    std::string stat = suite_test::ReadFileOrEmpty(entry.path() / "stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 4 >= stat.size())
+      continue;
+    const int pid = std::stoi(name);
+    parents[pid] = std::atoi(stat.c_str() + close + 4);
+    web[pid] = suite_test::ReadFileOrEmpty(entry.path() / "cmdline")
+                   .find("WebKitWebProcess") != std::string::npos;
+  }
+  int count = 0;
+  for (const auto& [pid, is_web] : web) {
+    if (!is_web)
+      continue;
+    for (int at = parents[pid]; at > 1; at = parents[at]) {
+      if (at == getpid()) {
+        ++count;
+        break;
+      }
+    }
+  }
+  return count;
+}
+
 // The view's pixel at x, y (premultiplied ARGB), read from the library.
 uint32_t ViewPixel(OpenMBWebView* view, int x, int y) {
   const MbApi& mb = BindMiniblink();
@@ -138,7 +178,8 @@ std::string DialogLayouts(const std::string& name) {
     return R"(<SOUI name="dlg_famous_person" title="famous" width="1125"
         height="670" wndType="normal" resizable="0" translucent="1"><root>
       <caption pos="0,0" size="-2,-2">
-        <mbWebView pos="0,0" size="-2,-2" url="@string/url_famous"/>
+        <mbWebView name="famous_view" pos="0,0" size="-2,-2"
+            url="@string/url_famous"/>
       </caption></root></SOUI>)";
   }
   return R"(<SOUI name="dlg_notice_overview" title="notice" width="940"
@@ -232,9 +273,14 @@ class CustomControlsTest : public testing::Test {
     run_loop.Run();
   }
   bool RunUntil(const std::function<bool()>& done, int seconds = 40) {
-    for (int i = 0; i < seconds * 20 && !done(); ++i)
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline)
+        return false;
       RunFor(50);
-    return done();
+    }
+    return true;
   }
   // Runs `action` on the loop after `ms` (inside a modal run, too).
   void Later(int ms, std::function<void()> action) {
@@ -363,6 +409,32 @@ TEST_F(CustomControlsTest, HeldBackViewsAreMadeWhenResumed) {
   EXPECT_EQ(CountRequests("/controls/held.html"), 1);
 }
 
+// Until its page's first frame a view shows its layout's background, then
+// the page.
+TEST_F(CustomControlsTest, LayoutBackgroundUntilThePageDraws) {
+  suite_test::WriteFileOrDie(
+      Root() / "_rules.json",
+      R"({"/controls/slow.html": {"delay_ms": 1500, "body":
+          "<body style='margin:0;background:rgb(0,0,255)'></body>"}})");
+  MainStandIn* main = CreateMain(
+      R"(<mbWebView name="view" pos="20,20" size="300,100" colorBkgnd="#336699"
+          url=")" +
+      Server() + R"(/controls/slow.html"/>)");
+  ASSERT_TRUE(main);
+  const SOUI::CRect rect = main->GetWindowRect();
+  const fs::path dir = fs::path(SUITE_TEST_DIR) / "artifacts" / "launcher_ui";
+  fs::create_directories(dir);
+  const auto shows = [&](const fs::path& shot, long colour) {
+    return suite_test::Screenshot(shot) &&
+           ScreenPixel(shot, rect.left + 170, rect.top + 70) == colour;
+  };
+  EXPECT_TRUE(
+      RunUntil([&] { return shows(dir / "view_before_page.png", 0x336699); }));
+  EXPECT_TRUE(
+      RunUntil([&] { return shows(dir / "view_with_page.png", 0x0000FF); }));
+  std::remove((Root() / "_rules.json").c_str());
+}
+
 // A scale change reloads the page; "isHighResolution" answers from it.
 // Without "highUrl" the standard address stays.
 TEST_F(CustomControlsTest, ScaleChangeReloadsAndAnswersHighResolution) {
@@ -482,26 +554,31 @@ TEST_F(CustomControlsTest, FamousPersonDialogClosesFromItsPage) {
   ASSERT_TRUE(main);
   CFamousPersonDlg dialog;
   base::WeakPtr<SOUI::SNativeWnd> alive = dialog.GetWeakPtr();
-  int clicks = 0;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(40);
   std::function<void()> click_close = [&, alive] {
-    // The page's close button, once the page is there; a page that never
-    // answers ends the run with 0 after 30 clicks.
+    // The page's close button, clicked once the page has drawn it and
+    // again while the dialog stays; a dialog still open at the deadline
+    // ends the run with 0.
     if (!alive.get() || !dialog.IsModal())
       return;
-    if (++clicks > 30) {
+    if (std::chrono::steady_clock::now() > deadline) {
       dialog.EndDialog(0);
       return;
     }
-    ClickAt(&dialog, 1125 - 31, 28);
-    Later(1000, click_close);
+    auto* view = dialog.FindChildByName2<OpenMBWebView>("famous_view");
+    const bool drawn = view && (ViewPixel(view, 1125 - 31, 28) >> 24) != 0;
+    if (drawn)
+      ClickAt(&dialog, 1125 - 31, 28);
+    Later(drawn ? 500 : 50, click_close);
   };
-  Later(3000, click_close);
+  Later(0, click_close);
   EXPECT_EQ(RunDialogOver(&dialog, main), 1);
   EXPECT_GE(CountRequests("/h5/qv3/mb/hof/qv3/index"), 1);
 }
 
 // The first notice dialog of the process shows the code-page advice (the
-// locale is UTF-8); closing it from the page hides it and tells the main
+// locale is UTF-8); closing it from the page destroys it and tells the main
 // window; the next one shows the notice page.
 TEST_F(CustomControlsTest, NoticeDialogAdviceOnceThenNotice) {
   MainStandIn* main = CreateMain("");
@@ -510,24 +587,70 @@ TEST_F(CustomControlsTest, NoticeDialogAdviceOnceThenNotice) {
   ASSERT_TRUE(RunUntil(
       [] { return CountRequests("/h5/qv3/common/client_code_tip/") == 1; }));
   EXPECT_TRUE(RunUntil([&] {
-    ClickAt(first.get(), 940 - 31, 28);
+    if (first.get())
+      ClickAt(first.get(), 940 - 31, 28);
     RunFor(700);
     return main->Count(kUmNoticeClosed) >= 1;
   }));
-  ASSERT_TRUE(first.get());
-  EXPECT_FALSE(first->IsWindowVisible());
+  EXPECT_TRUE(RunUntil([&] { return !first.get(); }));
+  EXPECT_EQ(main->Count(kUmNoticeClosed), 1);
 
-  CNoticeOverviewDlg* second = ShowNoticeDialog(main);
-  ASSERT_TRUE(second);
+  base::WeakPtr<SOUI::SNativeWnd> second = ShowNoticeDialog(main)->GetWeakPtr();
   EXPECT_TRUE(
       RunUntil([] { return CountRequests("/h5/qv3/common/notice/") == 1; }));
   EXPECT_EQ(CountRequests("/h5/qv3/common/client_code_tip/"), 1);
-  // Both go with their owner; each destruction tells the main window.
-  const int closed = main->Count(kUmNoticeClosed);
+  // It goes with its owner.
   main->DestroyWindow();
-  RunFor(300);
-  EXPECT_FALSE(first.get());
-  EXPECT_GE(main->Count(kUmNoticeClosed), closed);
+  EXPECT_TRUE(RunUntil([&] { return !second.get(); }));
+}
+
+// A closed notice board takes its web process with it: opening and closing
+// it again and again leaves no process behind.
+TEST_F(CustomControlsTest, ClosedNoticeBoardsLeaveNoWebProcess) {
+  MainStandIn* main = CreateMain("");
+  ASSERT_TRUE(main);
+  constexpr int kOpenings = 6;
+  for (int i = 0; i < kOpenings; ++i) {
+    const int notices = CountNoticePages();
+    base::WeakPtr<SOUI::SNativeWnd> board =
+        ShowNoticeDialog(main)->GetWeakPtr();
+    ASSERT_TRUE(RunUntil([&] { return CountNoticePages() > notices; }));
+    EXPECT_GE(CountWebProcesses(), 1);
+    board->PostMessage(SOUI::WM_CLOSE, 0, 0);
+    ASSERT_TRUE(RunUntil([&] { return !board.get(); }));
+  }
+  EXPECT_EQ(main->Count(kUmNoticeClosed), kOpenings);
+  EXPECT_TRUE(RunUntil([] { return CountWebProcesses() <= 1; }))
+      << CountWebProcesses() << " web processes";
+}
+
+// A dialog whose page does not load closes as if its page had closed it;
+// a page that fails in the main window leaves the main window open.
+TEST_F(CustomControlsTest, DialogsWhosePageFailsClose) {
+  MainStandIn* main =
+      CreateMain(R"(<mbWebView name="strip" pos="0,0" size="300,100" url=")" +
+                 Server() + R"(/controls/missing_strip.html"/>)");
+  ASSERT_TRUE(main);
+  app_->SetString("url_famous", Server() + "/controls/missing_famous.html");
+  {
+    CFamousPersonDlg dialog;
+    // Only a dialog that stays open is ended here.
+    Later(30000, [&] { dialog.EndDialog(0); });
+    EXPECT_EQ(RunDialogOver(&dialog, main), 1);
+  }
+  EXPECT_EQ(CountRequests("/controls/missing_famous.html"), 1);
+
+  const int closed = main->Count(kUmNoticeClosed);
+  base::WeakPtr<SOUI::SNativeWnd> notice = ShowNoticeDialog(main)->GetWeakPtr();
+  static_cast<SOUI::SHostWnd*>(notice.get())
+      ->FindChildByName("webview_notice")
+      ->SetAttribute("url", Server() + "/controls/missing_notice.html", false);
+  EXPECT_TRUE(RunUntil([&] { return !notice.get(); }));
+  EXPECT_EQ(main->Count(kUmNoticeClosed), closed + 1);
+
+  EXPECT_GE(CountRequests("/controls/missing_strip.html"), 1);
+  EXPECT_EQ(main->Count(SOUI::WM_CLOSE), 0);
+  EXPECT_TRUE(main->IsWindowVisible());
 }
 
 // At scale 200 (window system scale 2 on a screen whose smaller side
@@ -559,6 +682,35 @@ TEST_F(CustomControlsTest, Scale200DialogSizes) {
   cases.back().dialog.release();
   RunFor(100);
   cases.clear();
+}
+
+// With the window system's scale 2, a page's CSS pixel is one pixel of the
+// window's layout, at layout scale 100 and 200 alike.
+TEST_F(CustomControlsTest, Scale200PagesFollowTheLayoutNotTheDisplay) {
+  suite_test::WriteFileOrDie(
+      Root() / "controls/box.html",
+      "<!doctype html><body style='margin:0;background:transparent'><div "
+      "style='position:absolute;left:0;top:0;width:100px;height:50px;"
+      "background:rgb(255,0,0)'></div>");
+  MainStandIn* main =
+      CreateMain(R"(<mbWebView name="view" pos="0,0" size="400,120" url=")" +
+                 Server() + R"(/controls/box.html"/>)");
+  ASSERT_TRUE(main);
+  ASSERT_EQ(main->GetScaleFactor(), 2);
+  ASSERT_EQ(main->GetScale(), 100);
+  auto* view = main->FindChildByName2<OpenMBWebView>("view");
+  const auto box_is_100_by_50 = [&] {
+    return ViewPixel(view, 90, 40) == 0xFFFF0000u &&
+           ViewPixel(view, 110, 40) == 0 && ViewPixel(view, 90, 60) == 0;
+  };
+  EXPECT_TRUE(RunUntil(box_is_100_by_50));
+
+  const SOUI::CRect rect = main->GetWindowRect();
+  SOUI::ResizeForScale(main, 200, rect.left, rect.top, 1280, 768);
+  ASSERT_EQ(view->GetWindowRect().Width(), 800);
+  EXPECT_TRUE(RunUntil([&] {
+    return CountRequests("/controls/box.html") == 2 && box_is_100_by_50();
+  }));
 }
 
 // Run from a folder without miniblink.dll: one message box says so, and
@@ -649,7 +801,6 @@ int RunLaidOut(const fs::path& dir,
   setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
   setenv("LANG", "C.UTF-8", 1);
   setenv("LC_ALL", "C.UTF-8", 1);
-  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
   setenv("NO_AT_BRIDGE", "1", 1);
   setenv("GDK_SCALE", high_dpi ? "2" : "1", 1);

@@ -145,10 +145,9 @@ SOUI::LRESULT CNoticeOverviewDlg::OnInitDialog() {
 }
 
 void CNoticeOverviewDlg::OnClose() {
-  PostNoticeClosed();
-  // Modeless: the window is hidden, not destroyed; a second end does
-  // nothing.
-  EndDialog(1);
+  // The window goes with its view and the view's web process; its
+  // destruction tells the main window.
+  DestroyWindow();
 }
 
 void CNoticeOverviewDlg::OnDestroy() {

@@ -57,9 +57,9 @@ class CFamousPersonDlg : public SOUI::SHostDialog,
   SOUI::LRESULT OnInitDialog();
 };
 
-// The notice board, a web page; modeless. Closing hides it and tells the
-// application's main window (UM_NOTICE_CLOSED), which holds only a weak
-// reference to it; so does its window's destruction. The first notice
+// The notice board, a web page; modeless. Closing destroys its window,
+// which tells the application's main window (UM_NOTICE_CLOSED); the main
+// window holds only a weak reference to it. The first notice
 // dialog of a process on a system whose ANSI code page is UTF-8 shows the
 // code-page advice page instead. Created on the heap; deletes itself after
 // its window's final message.

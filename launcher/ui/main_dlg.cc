@@ -298,7 +298,7 @@ void CMainDlg::OnOpenNotice() {
   // A second request while the notice dialog is open closes it.
   if (SNativeWnd* open = notice_.get()) {
     notice_ = nullptr;
-    static_cast<CNoticeOverviewDlg*>(open)->EndDialog(1);
+    open->SendMessage(WM_CLOSE, 0, 0);
     return;
   }
   if (CNoticeOverviewDlg* dialog = ShowNoticeDialog(this))

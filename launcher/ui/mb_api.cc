@@ -52,6 +52,7 @@ const MbApi& BindMiniblink() {
 #define MB_LOOKUP(name) Lookup(library, #name, &api.name, &all_found)
   MB_LOOKUP(mbCreateWebView);
   MB_LOOKUP(mbSetHandle);
+  MB_LOOKUP(mbSetHandleOffset);
   MB_LOOKUP(mbSetTransparent);
   MB_LOOKUP(mbSetAutoDrawToHwnd);
   MB_LOOKUP(mbLoadURL);
@@ -72,6 +73,7 @@ const MbApi& BindMiniblink() {
   MB_LOOKUP(mbOnNavigation);
   MB_LOOKUP(mbOnCreateView);
   MB_LOOKUP(mbOnJsQuery);
+  MB_LOOKUP(mbOnLoadingFinish);
   MB_LOOKUP(mbResponseQuery);
   MB_LOOKUP(mbDestroyWebView);
 #undef MB_LOOKUP

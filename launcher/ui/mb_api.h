@@ -9,6 +9,7 @@ struct MbApi {
   mbInit_t mbInit = nullptr;
   mbCreateWebView_t mbCreateWebView = nullptr;
   mbSetHandle_t mbSetHandle = nullptr;
+  mbSetHandleOffset_t mbSetHandleOffset = nullptr;
   mbSetTransparent_t mbSetTransparent = nullptr;
   mbSetAutoDrawToHwnd_t mbSetAutoDrawToHwnd = nullptr;
   mbLoadURL_t mbLoadURL = nullptr;
@@ -29,6 +30,7 @@ struct MbApi {
   mbOnNavigation_t mbOnNavigation = nullptr;
   mbOnCreateView_t mbOnCreateView = nullptr;
   mbOnJsQuery_t mbOnJsQuery = nullptr;
+  mbOnLoadingFinish_t mbOnLoadingFinish = nullptr;
   mbResponseQuery_t mbResponseQuery = nullptr;
   mbDestroyWebView_t mbDestroyWebView = nullptr;
 

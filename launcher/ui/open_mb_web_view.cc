@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
 #include "launcher/ui/mb_api.h"
 #include "launcher/ui/mb_web_view_rules.h"
@@ -114,6 +115,7 @@ void OpenMBWebView::RegisterViewCallbacks() {
   mb.mbOnNavigation(view_, &OnNavigation, this);
   mb.mbOnJsQuery(view_, &OnJsQuery, this);
   mb.mbOnCreateView(view_, &OnCreateView, this);
+  mb.mbOnLoadingFinish(view_, &OnLoadingFinish, this);
 }
 
 void OpenMBWebView::LoadUrl(const std::u16string& url) {
@@ -141,8 +143,10 @@ void OpenMBWebView::OnScaleChanged(int scale) {
 }
 
 void OpenMBWebView::OnPaint(SOUI::IRenderTarget* rt) {
-  if (!view_)
+  if (!view_ || !page_painted_) {
+    SOUI::SWindow::OnPaint(rt);
     return;
+  }
   const SOUI::CRect& rect = GetWindowRect();
   const SOUI::CRect area = rt->GetClipBox().Intersect(rect);
   if (area.IsRectEmpty())
@@ -187,11 +191,14 @@ bool OpenMBWebView::ProcessSwndMessage(SOUI::UINT msg,
       if (view_) {
         Mb().mbResize(view_, static_cast<int>(SOUI::LOWORD(lp)),
                       static_cast<int>(SOUI::HIWORD(lp)));
+        TellViewOffset();
       }
       return true;
     case SOUI::WM_SETFOCUS:
-      if (view_)
+      if (view_) {
+        TellViewOffset();
         Mb().mbSetFocus(view_);
+      }
       return true;
     case SOUI::WM_KILLFOCUS:
       if (view_)
@@ -290,6 +297,11 @@ bool OpenMBWebView::ForwardKey(SOUI::UINT msg,
   }
 }
 
+void OpenMBWebView::TellViewOffset() {
+  const SOUI::CRect& rect = GetWindowRect();
+  Mb().mbSetHandleOffset(view_, rect.left, rect.top);
+}
+
 void OpenMBWebView::PlaceInputMethod() {
   if (!view_)
     return;
@@ -349,6 +361,12 @@ void OpenMBWebView::OnPaintUpdated(mbWebView view,
   if (!self)
     return;
   const SOUI::CRect& rect = self->GetWindowRect();
+  if (!self->page_painted_) {
+    // The page's first frame replaces the whole background.
+    self->page_painted_ = true;
+    self->InvalidateRect(rect);
+    return;
+  }
   self->InvalidateRect(SOUI::CRect(rect.left + x, rect.top + y,
                                    rect.left + x + cx, rect.top + y + cy));
 }
@@ -374,6 +392,26 @@ mbWebView OpenMBWebView::OnCreateView(mbWebView view,
   if (type == MB_NAVIGATION_TYPE_LINK_CLICK)
     platform::ShellExecuteOpenUrl(url ? url : "");
   return 0;
+}
+
+// static
+void OpenMBWebView::OnLoadingFinish(mbWebView view,
+                                    void* param,
+                                    void* frame,
+                                    const char* url,
+                                    mbLoadingResult result,
+                                    const char* reason) {
+  if (result != MB_LOADING_FAILED)
+    return;
+  auto* self = static_cast<OpenMBWebView*>(param);
+  SOUI::HWND host = self->GetHostHwnd();
+  SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
+  const bool closes = host && (!app || host != app->GetMainWnd());
+  LOG(WARNING) << "the page " << (url ? url : "") << " did not load ("
+               << (reason ? reason : "") << ")"
+               << (closes ? "; its window closes" : "");
+  if (closes)
+    host->PostMessage(SOUI::WM_CLOSE, 0, 0);
 }
 
 // static

@@ -9,8 +9,10 @@
 // A web view of miniblink.dll as a control, layout tag "mbWebView": the
 // control draws the view's pixels into its host's render target, forwards
 // mouse, wheel, key and focus messages to it, hands clicked links to the
-// user's browser and answers the page's four queries. The first instance
-// in the process binds the library; a control whose library or view is
+// user's browser and answers the page's four queries. A page that cannot
+// be loaded closes a window other than the main window, as its "CloseWnd"
+// would: a dialog without its page must not hold the main window. The first
+// instance in the process binds the library; a control whose library or view is
 // missing stays inert. UI thread only.
 class OpenMBWebView : public SOUI::SWindow {
  public:
@@ -33,7 +35,8 @@ class OpenMBWebView : public SOUI::SWindow {
   // The cursor the page asks for.
   std::string GetCursorName(SOUI::CPoint pt) const override;
 
-  // Registers the paint, navigation, page-query and new-view callbacks.
+  // Registers the paint, navigation, page-query, new-view and
+  // loading-finish callbacks.
   virtual void RegisterViewCallbacks();
 
   void LoadUrl(const std::u16string& url);
@@ -72,6 +75,12 @@ class OpenMBWebView : public SOUI::SWindow {
                                 mbNavigationType type,
                                 const char* url,
                                 const mbWindowFeatures* features);
+  static void OnLoadingFinish(mbWebView view,
+                              void* param,
+                              void* frame,
+                              const char* url,
+                              mbLoadingResult result,
+                              const char* reason);
   static void OnJsQuery(mbWebView view,
                         void* param,
                         void* es,
@@ -83,12 +92,18 @@ class OpenMBWebView : public SOUI::SWindow {
   void OnQuery(int64_t query_id, const char* request);
   bool ForwardMouse(SOUI::UINT msg, SOUI::WPARAM wp, SOUI::LPARAM lp);
   bool ForwardKey(SOUI::UINT msg, SOUI::WPARAM wp, SOUI::LPARAM lp);
+  // Tells the view where it lies in the host window, for the input
+  // method's windows.
+  void TellViewOffset();
   void PlaceInputMethod();
 
   std::u16string current_url_;
   std::u16string url_;
   std::u16string high_url_;
   mbWebView view_ = 0;
+  // The view has drawn a page's frame; before that the control shows its
+  // layout's background.
+  bool page_painted_ = false;
   // Where the input method's windows go, in host coordinates.
   SOUI::CRect ime_caret_;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/logging.h"
+#include "components/webview/input_events.h"
 #include "components/webview/mb.h"
 #include "installer/setup/agreement_page.h"
 #include "soui/host_wnd.h"
@@ -79,21 +80,6 @@ unsigned VirtualKey(guint keyval) {
   if (key == kVkAlt || key == kVkInsert || (key >= kVkF1 && key <= kVkF12))
     return 0;
   return key;
-}
-
-unsigned MouseFlags(guint state) {
-  unsigned flags = 0;
-  if (state & GDK_BUTTON1_MASK)
-    flags |= MB_LBUTTON;
-  if (state & GDK_BUTTON3_MASK)
-    flags |= MB_RBUTTON;
-  if (state & GDK_BUTTON2_MASK)
-    flags |= MB_MBUTTON;
-  if (state & GDK_SHIFT_MASK)
-    flags |= MB_SHIFT;
-  if (state & GDK_CONTROL_MASK)
-    flags |= MB_CONTROL;
-  return flags;
 }
 
 }  // namespace
@@ -215,13 +201,15 @@ struct EulaHTMLDialog::View {
     if (event->type == GDK_BUTTON_RELEASE && event->button == 1)
       state &= ~GDK_BUTTON1_MASK;
     mbFireMouseEvent(self->view, message, static_cast<int>(event->x),
-                     static_cast<int>(event->y), MouseFlags(state));
+                     static_cast<int>(event->y),
+                     webview::StateToMouseFlags(state));
     return TRUE;
   }
 
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, View* self) {
     mbFireMouseEvent(self->view, 0x200, static_cast<int>(event->x),
-                     static_cast<int>(event->y), MouseFlags(event->state));
+                     static_cast<int>(event->y),
+                     webview::StateToMouseFlags(event->state));
     self->UpdateCursor();
     return TRUE;
   }
@@ -237,7 +225,7 @@ struct EulaHTMLDialog::View {
     if (delta) {
       mbFireMouseWheelEvent(self->view, static_cast<int>(event->x),
                             static_cast<int>(event->y), delta,
-                            MouseFlags(event->state));
+                            webview::StateToMouseFlags(event->state));
     }
     return TRUE;
   }
