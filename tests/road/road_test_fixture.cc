@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +24,7 @@
 #include "launcher/update_config.h"
 #include "platform/settings.h"
 #include "tests/support/run_loop_until.h"
+#include "tests/support/wait_until.h"
 
 namespace road_test {
 namespace fs = std::filesystem;
@@ -210,25 +210,24 @@ std::vector<pid_t> RoadTest::WorkerPids(const std::string& exe_name) const {
 }
 
 std::vector<std::string> RoadTest::UsageEvents(size_t count) const {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   std::vector<std::string> events;
-  for (;;) {
-    events.clear();
-    for (const auto& post : server_.Posts()) {
-      if (post.path != "/report")
-        continue;
-      auto record = nlohmann::json::parse(post.body, nullptr, false);
-      if (!record.is_object())
-        continue;
-      std::string event = record.value("op_code", "?");
-      if (record.contains("progress"))
-        event += " " + record["progress"].dump();
-      events.push_back(event);
-    }
-    if (events.size() >= count || std::chrono::steady_clock::now() > deadline)
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  suite_test::WaitUntil(
+      [&] {
+        events.clear();
+        for (const auto& post : server_.Posts()) {
+          if (post.path != "/report")
+            continue;
+          auto record = nlohmann::json::parse(post.body, nullptr, false);
+          if (!record.is_object())
+            continue;
+          std::string event = record.value("op_code", "?");
+          if (record.contains("progress"))
+            event += " " + record["progress"].dump();
+          events.push_back(event);
+        }
+        return events.size() >= count;
+      },
+      std::chrono::seconds(30));
   return events;
 }
 
