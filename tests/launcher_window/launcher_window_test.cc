@@ -112,13 +112,15 @@ class Launcher {
 class LauncherWindowTest : public testing::Test {
  protected:
   // A launcher folder with the demo content served on loopback.
-  void Prepare(const suite_test::DemoContentOptions& base_options = {}) {
+  void Prepare(const suite_test::DemoContentOptions& options = {}) {
     ASSERT_TRUE(server_.Start());
-    suite_test::DemoContentOptions options = base_options;
-    options.host = server_.host();
+    const std::string host = server_.host();
     std::string error;
-    ASSERT_TRUE(suite_test::WriteDemoContent(server_.root(), options, &content_,
-                                             &error))
+    ASSERT_TRUE(suite_test::SetUpDemoWorld(server_, dir_.path(), options,
+                                           "[launcher]\nofficialHost=" + host +
+                                               "\nmakerHost=" + host +
+                                               "\nimageHost=" + host + "\n",
+                                           &content_, &error))
         << error;
     // The web pages and pictures of the main window and its dialogs.
     ASSERT_EQ(0,
@@ -126,22 +128,7 @@ class LauncherWindowTest : public testing::Test {
                                       std::string(SUITE_SOURCE_DIR) +
                                           "/tests/support/demo_web/publish.sh",
                                       server_.root().string()}));
-    const std::string host = server_.host();
-    suite_test::LayOutLauncherDir(
-        dir_.path(),
-        "[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() +
-            "\n" + suite_test::DemoServerSettings(host) +
-            "[launcher]\nofficialHost=" + host + "\nmakerHost=" + host +
-            "\nimageHost=" + host + "\n");
-    const fs::path home = dir_.path() / "home";
-    fs::create_directories(home / "Desktop");
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    // No session bus: the task bar shows no progress.
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+    suite_test::UseOwnHome(dir_.path() / "home");
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
   }

@@ -143,15 +143,10 @@ void RoadTest::TearDown() {
 }
 
 void RoadTest::PrepareRoad(const suite_test::DemoContentOptions& options) {
-  suite_test::DemoContentOptions with_host = options;
-  with_host.host = server_.host();
   std::string error;
-  ASSERT_TRUE(suite_test::WriteDemoContent(server_.root(), with_host, &content_,
-                                           &error))
+  ASSERT_TRUE(suite_test::SetUpDemoWorld(server_, dir(), options, "", &content_,
+                                         &error))
       << error;
-  suite_test::LayOutLauncherDir(
-      dir(), "[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() +
-                 "\n" + suite_test::DemoServerSettings(server_.host()));
 
   // The launcher finds its directory through its executable's path and
   // starts the workers there; the workers look for 7za.dll and their
