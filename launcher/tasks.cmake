@@ -11,8 +11,8 @@ add_library(launcher_tasks STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/task_mgr.cc
 )
 suite_include_root(launcher_tasks)
-target_link_libraries(launcher_tasks PUBLIC BZip2::BZip2 launcher_hosting
-  launcher_core reporter platform base)
+target_link_libraries(launcher_tasks PUBLIC launcher_hosting launcher_core
+  reporter platform base PRIVATE BZip2::BZip2)
 
 suite_test(NAME launcher_tasks_unittests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/patch_applier_test.cc
