@@ -3,7 +3,8 @@
 add_library(launcher_picture_fetch STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_fetch.cc
   ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_fetch.h)
-target_link_libraries(launcher_picture_fetch PUBLIC platform CURL::libcurl)
+target_link_libraries(launcher_picture_fetch PUBLIC platform
+  PRIVATE CURL::libcurl)
 
 # The web-view control's binding of miniblink.dll and its input, cursor and
 # page-query rules.
@@ -48,3 +49,6 @@ suite_test(NAME launcher_custom_controls_window_tests
   TIMEOUT 600)
 set_target_properties(launcher_custom_controls_window_tests PROPERTIES
   OUTPUT_NAME custom_controls_tests)
+# Tests whose web views load pages take turns (see tests/CMakeLists.txt).
+set_tests_properties(launcher_custom_controls_window_tests PROPERTIES
+  RESOURCE_LOCK web_views)

@@ -3,7 +3,6 @@
 // marks it finished and starts it; started again with open_patch_module it
 // applies both patches and starts the game again.
 
-
 #include <filesystem>
 #include <string>
 
