@@ -363,21 +363,25 @@ TEST_F(LauncherWindowTest, FailureShowsItsMessageBoxAndTheButtonAgain) {
   suite_test::DemoContentOptions options;
   options.damaged_package = true;
   Prepare(options);
-  Launcher launcher(dir_.path(), {"--auto_start_download"});
+  // The notice dialog is closed first, so the box is the only window over
+  // the main window.
+  Launcher launcher(dir_.path(), {});
+  const std::string id = suite_test::WaitForWindow("Veldra3");
+  ASSERT_FALSE(id.empty()) << Log();
+  CloseNoticeDialog();
+  suite_test::ClickInWindow(id, kStartX, kStartY);
   const std::string box =
       suite_test::WaitForWindow("提示", std::chrono::seconds(90));
   ASSERT_FALSE(box.empty()) << Log();
   Shot(box, "failure_message_box");
-  // Its OK button, at the box's lower right corner (the notice dialog's
-  // page may keep the keyboard).
+  // Its OK button, at the box's lower right corner.
   int bx = 0, by = 0, bw = 0, bh = 0;
   ASSERT_TRUE(suite_test::WindowGeometry(box, &bx, &by, &bw, &bh));
   suite_test::ClickInWindow(box, bw - 61, bh - 32);
-  EXPECT_TRUE(suite_test::WaitForWindowGone("提示"));
+  EXPECT_TRUE(suite_test::WaitForWindowGone("提示")) << Log();
   // Back in state 1 with the window open.
   EXPECT_TRUE(launcher.Running());
-  const std::string id = suite_test::WaitForWindow("Veldra3");
-  ASSERT_FALSE(id.empty()) << Log();
+  EXPECT_TRUE(suite_test::WindowExists("Veldra3"));
   Shot(id, "failure_state1_again");
   EXPECT_EQ(0, launcher.Terminate());
   EXPECT_FALSE(fs::exists(Marker()));
