@@ -6,9 +6,9 @@
 set -u
 for how in "" "--user --map-root-user"; do
   # shellcheck disable=SC2086
-  if unshare $how --pid --fork --mount-proc true 2>/dev/null; then
+  if unshare $how --pid --fork --kill-child --mount-proc true 2>/dev/null; then
     # shellcheck disable=SC2086
-    exec unshare $how --pid --fork --mount-proc "$@"
+    exec unshare $how --pid --fork --kill-child --mount-proc "$@"
   fi
 done
 exec "$@"
