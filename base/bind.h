@@ -99,7 +99,8 @@ auto DispatchMethod(F& f, Recv&& recv, Args&&... args)
   using R = decltype(std::invoke(f, UnwrapReceiver(std::forward<Recv>(recv)),
                                  UnwrapArg(std::forward<Args>(args))...));
   if constexpr (IsWeakPtr<std::decay_t<Recv>>::value) {
-    // A call through an invalidated weak pointer is dropped.
+    // A call through an invalidated weak pointer is dropped (its result,
+    // if any, is thrown away by IgnoreResult).
     auto* receiver = recv.get();
     if (!receiver) {
       if constexpr (std::is_void_v<R>) {
@@ -187,6 +188,52 @@ requires(kBound > 0) struct DropParams<kBound, R(First, Params...)> {
   using Type = typename DropParams<kBound - 1, R(Params...)>::Type;
 };
 
+template <typename Sig>
+struct ReturnType;
+template <typename R, typename... Params>
+struct ReturnType<R(Params...)> {
+  using Type = R;
+};
+
+// A class whose objects live as long as the references to them: bound
+// through a reference (std::shared_ptr), never a raw pointer.
+template <typename T>
+concept RefCountedClass = requires(T& t) {
+  t.shared_from_this();
+};
+// A class that hands out weak pointers to itself: bound through one (the
+// call is dropped once it is invalid) or, when it surely outlives the
+// callback, base::Unretained.
+template <typename T>
+concept WeakPointerClass = requires(T& t) {
+  t.GetWeakPtr();
+};
+
+// The rules for what a method is bound to, checked when it is bound.
+template <typename F, typename... Bound>
+struct BindChecks {
+  static constexpr bool kOk = true;
+};
+template <typename F, typename Receiver, typename... Rest>
+requires std::is_member_function_pointer_v<F>
+struct BindChecks<F, Receiver, Rest...> {
+  using Pointee = std::remove_cv_t<std::remove_pointer_t<Receiver>>;
+  static constexpr bool kRaw = std::is_pointer_v<Receiver>;
+  static_assert(!kRaw || !RefCountedClass<Pointee>,
+                "a raw pointer to a ref-counted receiver: bind a "
+                "std::shared_ptr to it");
+  static_assert(!kRaw || !WeakPointerClass<Pointee>,
+                "a raw pointer to a receiver with weak pointers: bind a "
+                "WeakPtr to it, or base::Unretained");
+  static_assert(
+      !IsWeakPtr<Receiver>::value ||
+          std::is_void_v<
+              typename ReturnType<typename FunctorTraits<F>::RunType>::Type>,
+      "a call through a WeakPtr may be dropped, so its method must return "
+      "void");
+  static constexpr bool kOk = true;
+};
+
 template <typename F, typename... Bound>
 using UnboundRunType =
     typename DropParams<sizeof...(Bound),
@@ -228,11 +275,15 @@ class BindState {
 
 // Binds |f| (free function, lambda, callable or member function pointer with
 // its receiver first) to leading arguments; the rest are given at run time.
-// A WeakPtr receiver drops the call once invalid; a shared_ptr receiver
-// keeps the object alive. BindOnce moves its bound values into the call, so
+// A WeakPtr receiver drops the call once invalid (its method returns void,
+// or is wrapped in IgnoreResult); a shared_ptr receiver keeps the object
+// alive. A raw pointer may not point to a ref-counted receiver or one with
+// weak pointers. BindOnce moves its bound values into the call, so
 // a std::unique_ptr reaches the function as itself.
 template <typename F, typename... Args>
 auto BindOnce(F&& f, Args&&... args) {
+  static_assert(
+      internal::BindChecks<std::decay_t<F>, std::decay_t<Args>...>::kOk);
   using RunType =
       internal::UnboundRunType<std::decay_t<F>, std::decay_t<Args>...>;
   return OnceCallback<RunType>(
@@ -242,6 +293,8 @@ auto BindOnce(F&& f, Args&&... args) {
 
 template <typename F, typename... Args>
 auto BindRepeating(F&& f, Args&&... args) {
+  static_assert(
+      internal::BindChecks<std::decay_t<F>, std::decay_t<Args>...>::kOk);
   using RunType =
       internal::UnboundRunType<std::decay_t<F>, std::decay_t<Args>...>;
   return RepeatingCallback<RunType>(

@@ -17,7 +17,7 @@
 namespace base {
 namespace {
 
-class Counter : public SupportsWeakPtr<Counter> {
+class Counter {
  public:
   void Add(int a, const std::string& suffix) {
     total_ += a;
@@ -117,7 +117,6 @@ TEST(BindTest, NullCallbackRunIsACheckFailure) {
 TEST(BindTest, WeakPtrCancelsCall) {
   auto counter = std::make_unique<Counter>();
   OnceClosure call = BindOnce(&Counter::Add, counter->GetWeak(), 1, "x");
-  OnceCallback<int()> value = BindOnce(&Counter::Total, counter->AsWeakPtr());
   EXPECT_TRUE(counter->HasWeak());
   counter->Invalidate();
   std::move(call).Run();  // Dropped silently.
@@ -134,17 +133,35 @@ TEST(BindTest, WeakPtrCancelsCall) {
   EXPECT_FALSE(weak);
   EXPECT_EQ(nullptr, weak.get());
   std::move(call3).Run();
-  EXPECT_EQ(0,
-            std::move(value).Run());  // Non-void methods give a default value.
+  // A method with a result is bound weakly through IgnoreResult.
+  OnceClosure ignored = BindOnce(IgnoreResult(&Counter::Total), weak);
+  std::move(ignored).Run();
 }
 
 TEST(BindTest, PostedWeakTaskDroppedAfterOwnerGoes) {
+  // Each receiver notes its runs outside itself, where they outlive it.
+  class Recorder {
+   public:
+    explicit Recorder(int* runs) : runs_(runs) {}
+    void Run() { ++*runs_; }
+    WeakPtr<Recorder> GetWeak() { return weak_factory_.GetWeakPtr(); }
+
+   private:
+    int* runs_;
+    WeakPtrFactory<Recorder> weak_factory_{this};
+  };
   MessageLoop loop;
-  auto counter = std::make_unique<Counter>();
-  loop.task_runner()->PostTask(
-      FROM_HERE, BindOnce(&Counter::Add, counter->GetWeak(), 1, "ran"));
-  counter.reset();
-  RunLoop().RunUntilIdle();  // Would crash on a dangling receiver.
+  int gone_runs = 0, kept_runs = 0;
+  auto gone = std::make_unique<Recorder>(&gone_runs);
+  Recorder kept(&kept_runs);
+  loop.task_runner()->PostTask(FROM_HERE,
+                               BindOnce(&Recorder::Run, gone->GetWeak()));
+  loop.task_runner()->PostTask(FROM_HERE,
+                               BindOnce(&Recorder::Run, kept.GetWeak()));
+  gone.reset();
+  RunLoop().RunUntilIdle();
+  EXPECT_EQ(0, gone_runs);
+  EXPECT_EQ(1, kept_runs);
 }
 
 TEST(BindTest, Timers) {

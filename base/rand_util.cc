@@ -1,4 +1,5 @@
 #include "base/rand_util.h"
+#include "base/posix/eintr_wrapper.h"
 
 #include <errno.h>
 #include <sys/random.h>
@@ -15,10 +16,8 @@ namespace {
 void RandBytes(void* output, size_t output_length) {
   auto* out = static_cast<unsigned char*>(output);
   while (output_length > 0) {
-    ssize_t got = getrandom(out, output_length, 0);
+    ssize_t got = HANDLE_EINTR(getrandom(out, output_length, 0));
     if (got < 0) {
-      if (errno == EINTR)
-        continue;
       abort();  // The kernel's source is gone; nothing safe to fall back to.
     }
     out += got;

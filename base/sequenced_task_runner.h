@@ -9,15 +9,6 @@ namespace base {
 // ones by due time).
 class SequencedTaskRunner : public TaskRunner {
  public:
-  bool PostNonNestableTask(const Location& from_here, OnceClosure task) {
-    return PostTask(from_here, std::move(task));
-  }
-  bool PostNonNestableDelayedTask(const Location& from_here,
-                                  OnceClosure task,
-                                  TimeDelta delay) {
-    return PostDelayedTask(from_here, std::move(task), delay);
-  }
-
   // Deletes |object| on this runner after the tasks already posted. When
   // the runner is gone the object is leaked, as deleting it on a foreign
   // thread could be unsafe.
@@ -30,14 +21,6 @@ class SequencedTaskRunner : public TaskRunner {
   template <class T>
   bool DeleteSoon(const Location& from_here, std::unique_ptr<T> object) {
     return DeleteSoon(from_here, object.release());
-  }
-
-  // Drops a reference on this runner after the tasks already posted.
-  template <class T>
-  bool ReleaseSoon(const Location& from_here, std::shared_ptr<T> object) {
-    if (!object)
-      return false;
-    return PostTask(from_here, [object]() mutable { object.reset(); });
   }
 };
 

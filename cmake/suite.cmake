@@ -53,11 +53,16 @@ function(suite_shared_library)
   target_link_options(${A_NAME} PRIVATE "-Wl,-soname,${A_OUTPUT}")
 endfunction()
 
-# suite_test(NAME <target> SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s])
+# suite_test(NAME <target> SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s]
+#            [OWN_PROCESS_SPACE])
 # A GoogleTest executable in build/tests, registered with CTest. Tests see
 # SUITE_BIN_DIR (the installed-like program directory) and SUITE_SOURCE_DIR.
+# OWN_PROCESS_SPACE runs it in a process-number space of its own, for tests
+# whose programs kill workers by name: they reach no other test's workers,
+# nor those of another run on the same machine.
 function(suite_test)
-  cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "OWN_PROCESS_SPACE" "NAME;TIMEOUT"
+    "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
   suite_include_root(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock
@@ -66,7 +71,13 @@ function(suite_test)
     SUITE_BIN_DIR="${SUITE_BIN_DIR}" SUITE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     SUITE_TEST_DIR="${SUITE_TEST_DIR}")
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SUITE_TEST_DIR})
-  add_test(NAME ${A_NAME} COMMAND ${A_NAME})
+  if(A_OWN_PROCESS_SPACE)
+    add_test(NAME ${A_NAME} COMMAND
+      ${CMAKE_SOURCE_DIR}/tests/support/own_process_space.sh
+      $<TARGET_FILE:${A_NAME}>)
+  else()
+    add_test(NAME ${A_NAME} COMMAND ${A_NAME})
+  endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()

@@ -13,6 +13,7 @@
 
 #include "base/logging.h"
 #include "base/message_loop/message_loop_for_io.h"
+#include "base/posix/eintr_wrapper.h"
 #include "base/rand_util.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/stringprintf.h"
@@ -220,11 +221,9 @@ void Channel::OnFileCanWriteWithoutBlocking(int fd) {
 
 void Channel::AcceptConnection() {
   for (;;) {
-    int fd =
-        accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    int fd = HANDLE_EINTR(
+        accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (fd < 0) {
-      if (errno == EINTR)
-        continue;
       return;  // nothing more waiting
     }
     if (pipe_fd_ >= 0) {
@@ -279,10 +278,8 @@ bool Channel::ProcessIncomingData() {
   };
   char buffer[kReadBufferSize];
   for (;;) {
-    ssize_t n = read(pipe_fd_, buffer, sizeof(buffer));
+    ssize_t n = HANDLE_EINTR(read(pipe_fd_, buffer, sizeof(buffer)));
     if (n < 0) {
-      if (errno == EINTR)
-        continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK)
         return true;
       PLOG(WARNING) << "Read from pipe \"" << pipe_name_ << "\" failed";
@@ -350,10 +347,8 @@ bool Channel::ProcessOutgoingMessages() {
     const char* data =
         static_cast<const char*>(message.data()) + output_offset_;
     const size_t left = message.size() - output_offset_;
-    ssize_t n = send(pipe_fd_, data, left, MSG_NOSIGNAL);
+    ssize_t n = HANDLE_EINTR(send(pipe_fd_, data, left, MSG_NOSIGNAL));
     if (n < 0) {
-      if (errno == EINTR)
-        continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK)
         return write_watch_armed_ || WatchPipe(true);
       PLOG(WARNING) << "Write to pipe \"" << pipe_name_ << "\" failed";

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "launcher/patch_applier_internal.h"
+#include "launcher/patch_log.h"
 
 namespace {
 

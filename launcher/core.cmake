@@ -18,8 +18,8 @@ add_library(launcher_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/worker_killer.h
 )
 suite_include_root(launcher_core)
-target_link_libraries(launcher_core PUBLIC base platform net_https CURL::libcurl
-  ${CMAKE_DL_LIBS})
+target_link_libraries(launcher_core PUBLIC base platform net_https
+  PRIVATE CURL::libcurl ${CMAKE_DL_LIBS})
 
 suite_test(NAME launcher_core_unittests
   SOURCES

@@ -5,8 +5,8 @@ add_library(launcher_picture_fetch STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_fetch.h
   ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_size.cc
   ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_size.h)
-target_link_libraries(launcher_picture_fetch PUBLIC platform net_https CURL::libcurl
-  PkgConfig::GDKPIXBUF)
+target_link_libraries(launcher_picture_fetch PUBLIC platform net_https
+  PRIVATE CURL::libcurl PkgConfig::GDKPIXBUF)
 
 # The web-view control's binding of miniblink.dll and its input, cursor and
 # page-query rules.
@@ -52,3 +52,6 @@ suite_test(NAME launcher_custom_controls_window_tests
   TIMEOUT 600)
 set_target_properties(launcher_custom_controls_window_tests PROPERTIES
   OUTPUT_NAME custom_controls_tests)
+# Tests whose web views load pages take turns (see tests/CMakeLists.txt).
+set_tests_properties(launcher_custom_controls_window_tests PROPERTIES
+  RESOURCE_LOCK web_views)

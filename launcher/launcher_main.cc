@@ -36,6 +36,10 @@ int LauncherMain(int argc, char** argv) {
     return 0;
   }
 
+  // A request to end from here on is served by the UI loop, the same
+  // during start-up as later.
+  ListenForQuitSignals();
+
   // The crash reporter, loaded from the launcher's folder.
   InitCrashReporter(GetLauncherDir().AsUTF8Unsafe());
 

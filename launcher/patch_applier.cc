@@ -9,41 +9,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstring>
 #include <memory>
 
 #include "launcher/bz_update_helper.h"
+#include "launcher/patch_log.h"
 #include "platform/code_page.h"
 
 namespace {
 
-// The process-wide message sink; set by every ApplyPatchFile call.
-ExePatchCallbackInterface* g_patch_sink = nullptr;
-
 uint32_t LoadU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void PatchLogV(int level, const char* format, va_list args) {
-  char stack_text[2048];
-  va_list copy;
-  va_copy(copy, args);
-  int needed = vsnprintf(stack_text, sizeof(stack_text), format, copy);
-  va_end(copy);
-  std::string text;
-  if (needed >= static_cast<int>(sizeof(stack_text))) {
-    text.resize(static_cast<size_t>(needed) + 1);
-    vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<size_t>(needed));
-  } else if (needed > 0) {
-    text.assign(stack_text, static_cast<size_t>(needed));
-  }
-  fputs(text.c_str(), stdout);
-  fflush(stdout);
-  if (g_patch_sink)
-    g_patch_sink->OnPatchMessage(level, platform::AnsiToUTF16(text));
 }
 
 // A record name must stay below the game root: names are relative to it
@@ -199,25 +176,6 @@ class ReplacementFile {
 
 }  // namespace
 
-void PatchLogInfo(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  PatchLogV(ExePatchCallbackInterface::kInfo, format, args);
-  va_end(args);
-}
-
-void PatchLogError(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  PatchLogV(ExePatchCallbackInterface::kError, format, args);
-  va_end(args);
-}
-
-void PatchNotify(int level, const std::u16string& text) {
-  if (g_patch_sink)
-    g_patch_sink->OnPatchMessage(level, text);
-}
-
 uint32_t PackVersion(const std::string& version) {
   int major = 0, minor = 0, build = 0;
   if (sscanf(version.c_str(), "%d.%d.%d", &major, &minor, &build) != 3)
@@ -362,7 +320,7 @@ bool ApplyPatchFile(const std::string& file_name,
                     const std::string& download_dir,
                     const std::string& root,
                     ExePatchCallbackInterface* callback) {
-  g_patch_sink = callback;
+  SetPatchLogSink(callback);
   PatchLogInfo("更新版本%s", file_name.c_str());
   printf("%s\n", download_dir.c_str());
   printf("%s\n", root.c_str());

@@ -37,13 +37,4 @@ bool SetFileLength(FILE* file, int64_t length);
 // Cuts `file` at its current position.
 bool TruncateFile(FILE* file);
 
-// Log routines: printf-style narrow text to standard output and, when the
-// sink is set, to it at level 0 (info) or 2 (error). PatchNotify only calls
-// the sink.
-void PatchLogInfo(const char* format, ...)
-    __attribute__((format(printf, 1, 2)));
-void PatchLogError(const char* format, ...)
-    __attribute__((format(printf, 1, 2)));
-void PatchNotify(int level, const std::u16string& text);
-
 #endif  // LAUNCHER_PATCH_APPLIER_INTERNAL_H_

@@ -3,6 +3,7 @@
 add_library(launcher_tasks STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/bz_update_helper.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/patch_applier.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/patch_log.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/progress_figures.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_task_base.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_task_minibag.cc
@@ -10,13 +11,14 @@ add_library(launcher_tasks STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/task_mgr.cc
 )
 suite_include_root(launcher_tasks)
-target_link_libraries(launcher_tasks PUBLIC BZip2::BZip2 launcher_hosting
-  launcher_core reporter platform base)
+target_link_libraries(launcher_tasks PUBLIC launcher_hosting launcher_core
+  reporter platform base PRIVATE BZip2::BZip2)
 
 suite_test(NAME launcher_tasks_unittests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/patch_applier_test.cc
           ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_tasks_test.cc
-  DEPS launcher_tasks rz2_writer test_support)
+  DEPS launcher_tasks rz2_writer test_support
+  OWN_PROCESS_SPACE)
 # The tasks kill leftover workers by name before each start.
 set_tests_properties(launcher_tasks_unittests PROPERTIES
   RESOURCE_LOCK qv_workers)

@@ -14,6 +14,7 @@
 
 #include "base/files/file_path.h"
 #include "base/files/file_util.h"
+#include "base/posix/eintr_wrapper.h"
 #include "base/time/time.h"
 
 namespace platform {
@@ -140,8 +141,7 @@ void KillAndWait(const OpenedProcess& process) {
   if (process.fd() >= 0) {
     if (SignalThrough(process.fd(), SIGKILL)) {
       pollfd poll_fd = {process.fd(), POLLIN, 0};
-      while (poll(&poll_fd, 1, kWaitMs) < 0 && errno == EINTR) {
-      }
+      HANDLE_EINTR(poll(&poll_fd, 1, kWaitMs));
     }
     return;
   }

@@ -12,9 +12,10 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
+#include "tests/support/program_runner.h"
 #include "tests/support/test_server.h"
+#include "tests/support/wait_until.h"
 
 namespace platform {
 namespace {
@@ -38,15 +39,15 @@ pid_t StartSleeper(const fs::path& dir, const std::string& name) {
 
 // Waits until /proc shows the program's executable (the exec has happened).
 void WaitForExec(pid_t pid, const std::string& name) {
-  for (int i = 0; i < 200; ++i) {
-    std::error_code ec;
-    fs::path exe =
-        fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
-    if (!ec && exe.filename() == name)
-      return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ADD_FAILURE() << "no exec of " << name;
+  EXPECT_TRUE(suite_test::WaitUntil(
+      [&] {
+        std::error_code ec;
+        fs::path exe =
+            fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+        return !ec && exe.filename() == name;
+      },
+      std::chrono::seconds(30)))
+      << "no exec of " << name;
 }
 
 // The signal that ended `pid`, 0 while it runs.
@@ -153,10 +154,20 @@ TEST(KillProcessTest, ReusedNumberIsNotKilled) {
   EXPECT_EQ(0, result);
 }
 
+// A program that kills its own name kills the others of that name and
+// lives on.
 TEST(KillProcessTest, NeverKillsItself) {
-  std::string self = fs::read_symlink("/proc/self/exe").filename().string();
-  KillProcessesByName(self);
-  SUCCEED();
+  const std::string name = "QVSelfProbe" + std::to_string(getpid()) + ".exe";
+  suite_test::ScopedTempDir temp;
+  pid_t other = StartSleeper(temp.path() / "other", name);
+  WaitForExec(other, name);
+  fs::create_directories(temp.path() / "self");
+  const fs::path self = temp.path() / "self" / name;
+  fs::copy_file(fs::path(SUITE_TEST_DIR) / "kill_self_probe", self);
+  EXPECT_EQ(0, suite_test::RunProgram({self.string()}));
+  EXPECT_EQ(SIGKILL, EndSignal(other));
+  kill(other, SIGKILL);
+  waitpid(other, nullptr, 0);
 }
 
 }  // namespace

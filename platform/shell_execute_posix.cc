@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "base/logging.h"
+#include "base/posix/eintr_wrapper.h"
 
 extern char** environ;
 
@@ -20,8 +21,7 @@ bool ShellExecuteRunAsAndWait(const base::FilePath& file) {
   if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0)
     return false;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  HANDLE_EINTR(waitpid(pid, &status, 0));
   return true;
 }
 

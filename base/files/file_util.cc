@@ -16,6 +16,7 @@
 
 #include "base/files/file_enumerator.h"
 #include "base/logging.h"
+#include "base/posix/eintr_wrapper.h"
 
 namespace base {
 
@@ -24,10 +25,8 @@ namespace {
 bool WriteAll(int fd, const char* data, size_t size) {
   size_t written = 0;
   while (written < size) {
-    ssize_t rv = write(fd, data + written, size - written);
+    ssize_t rv = HANDLE_EINTR(write(fd, data + written, size - written));
     if (rv < 0) {
-      if (errno == EINTR)
-        continue;
       return false;
     }
     written += static_cast<size_t>(rv);
@@ -79,10 +78,8 @@ bool ReadFileToStringWithMaxSize(const FilePath& path,
   size_t total = 0;
   bool ok = true;
   for (;;) {
-    ssize_t rv = read(fd, buffer, sizeof(buffer));
+    ssize_t rv = HANDLE_EINTR(read(fd, buffer, sizeof(buffer)));
     if (rv < 0) {
-      if (errno == EINTR)
-        continue;
       ok = false;
       break;
     }
@@ -120,10 +117,9 @@ int ReadFile(const FilePath& filename, char* data, int max_size) {
     return -1;
   size_t total = 0;
   while (total < static_cast<size_t>(max_size)) {
-    ssize_t rv = read(fd, data + total, static_cast<size_t>(max_size) - total);
+    ssize_t rv = HANDLE_EINTR(
+        read(fd, data + total, static_cast<size_t>(max_size) - total));
     if (rv < 0) {
-      if (errno == EINTR)
-        continue;
       close(fd);
       return -1;
     }
@@ -286,10 +282,8 @@ bool CopyFile(const FilePath& from_path, const FilePath& to_path) {
   bool ok = true;
   char buffer[1 << 16];
   for (;;) {
-    ssize_t rv = read(infile, buffer, sizeof(buffer));
+    ssize_t rv = HANDLE_EINTR(read(infile, buffer, sizeof(buffer)));
     if (rv < 0) {
-      if (errno == EINTR)
-        continue;
       ok = false;
       break;
     }

@@ -43,17 +43,6 @@ class WeakPtr {
   T* operator->() const { return get(); }
   explicit operator bool() const { return get() != nullptr; }
 
-  // True when the pointer may still be valid (it was set and not reset).
-  // Unlike get(), does not tell whether it is valid now.
-  bool MaybeValid() const { return flag_ && flag_->IsValid(); }
-  bool WasInvalidated() const { return flag_ && !flag_->IsValid(); }
-
-  // Weak pointer to the same object as |other| with a static downcast.
-  template <typename U>
-  static WeakPtr<T> StaticCastFrom(const WeakPtr<U>& other) {
-    return WeakPtr<T>(other.flag_, static_cast<T*>(other.ptr_));
-  }
-
   void reset() {
     flag_.reset();
     ptr_ = nullptr;
@@ -64,8 +53,6 @@ class WeakPtr {
   friend class WeakPtr;
   template <typename U>
   friend class WeakPtrFactory;
-  template <typename U>
-  friend class SupportsWeakPtr;
 
   WeakPtr(std::shared_ptr<internal::WeakReferenceFlag> flag, T* ptr)
       : flag_(std::move(flag)), ptr_(ptr) {}
@@ -114,43 +101,6 @@ class WeakPtrFactory {
   std::shared_ptr<internal::WeakReferenceFlag> flag_;
   T* ptr_;
 };
-
-// Base class that gives AsWeakPtr(); pointers are invalidated when the
-// object is destroyed.
-template <typename T>
-class SupportsWeakPtr {
- public:
-  SupportsWeakPtr() = default;
-  SupportsWeakPtr(const SupportsWeakPtr&) = delete;
-  SupportsWeakPtr& operator=(const SupportsWeakPtr&) = delete;
-
-  WeakPtr<T> AsWeakPtr() {
-    if (!flag_)
-      flag_ = std::make_shared<internal::WeakReferenceFlag>();
-    return WeakPtr<T>(flag_, static_cast<T*>(this));
-  }
-
- protected:
-  ~SupportsWeakPtr() { InvalidateWeakPtrs(); }
-
-  void InvalidateWeakPtrs() {
-    if (flag_) {
-      flag_->Invalidate();
-      flag_.reset();
-    }
-  }
-  bool HasWeakPtrs() const { return flag_ && flag_.use_count() > 1; }
-
- private:
-  std::shared_ptr<internal::WeakReferenceFlag> flag_;
-};
-
-// Weak pointer to a class derived from SupportsWeakPtr<Base>, typed as the
-// derived class.
-template <typename Derived>
-WeakPtr<Derived> AsWeakPtr(Derived* t) {
-  return WeakPtr<Derived>::StaticCastFrom(t->AsWeakPtr());
-}
 
 }  // namespace base
 

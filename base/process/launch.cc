@@ -15,6 +15,7 @@
 #include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "base/posix/eintr_wrapper.h"
 
 extern char** environ;
 
@@ -123,8 +124,7 @@ Process LaunchProcess(const CommandLine& cmdline,
     // Without a handle nobody could end or reap the child, and the caller
     // takes the start as failed: do not leave it running.
     kill(pid, SIGKILL);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    HANDLE_EINTR(waitpid(pid, nullptr, 0));
     return process;
   }
   if (options.wait)

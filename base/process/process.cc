@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/posix/eintr_wrapper.h"
 #include "base/process/kill.h"
 
 namespace base {
@@ -62,9 +63,8 @@ std::vector<std::pair<ProcessId, int>>& Abandoned() {
 bool ReapNoHang(int pidfd, siginfo_t* info) {
   *info = {};
   int rv;
-  do {
-    rv = waitid(P_PIDFD, static_cast<id_t>(pidfd), info, WEXITED | WNOHANG);
-  } while (rv < 0 && errno == EINTR);
+  rv = HANDLE_EINTR(
+      waitid(P_PIDFD, static_cast<id_t>(pidfd), info, WEXITED | WNOHANG));
   if (rv < 0)
     return errno == ECHILD;  // Reaped elsewhere: nothing more to learn.
   return info->si_pid != 0;

@@ -1,4 +1,5 @@
 #include "base/threading/platform_thread.h"
+#include "base/posix/eintr_wrapper.h"
 
 #include <errno.h>
 #include <pthread.h>
@@ -28,8 +29,7 @@ void PlatformThread::YieldCurrentThread() {
 // static
 void PlatformThread::Sleep(TimeDelta duration) {
   struct timespec ts = duration.ToTimeSpec();
-  while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
-  }
+  HANDLE_EINTR(nanosleep(&ts, &ts));
 }
 
 // static

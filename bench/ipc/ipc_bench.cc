@@ -6,6 +6,7 @@
 //   build/bench/ipc_bench [round_trips] [pipelined_messages]
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,6 @@
 #include "base/location.h"
 #include "base/message_loop/message_loop.h"
 #include "base/run_loop.h"
-#include "base/threading/platform_thread.h"
 #include "base/threading/thread.h"
 #include "base/time/time.h"
 #include "ipc/ipc_channel.h"
@@ -24,6 +24,7 @@
 #include "ipc/ipc_listener.h"
 #include "ipc/ipc_message.h"
 #include "tests/ipc/echo_protocol.h"
+#include "tests/support/program_runner.h"
 
 namespace {
 
@@ -68,8 +69,8 @@ int main(int argc, char** argv) {
   auto channel = IPC::ChannelProxy::Create(id, IPC::Channel::MODE_SERVER,
                                            &listener, io_thread.task_runner());
   const std::string worker = std::string(SUITE_TEST_DIR) + "/ipc_echo_worker";
-  pid_t pid = ipc_test::SpawnWorker(worker, {"--channel=" + id});
-  if (pid <= 0) {
+  suite_test::ChildProgram echo_worker({worker, "--channel=" + id});
+  if (!echo_worker.started()) {
     fprintf(stderr, "cannot start %s\n", worker.c_str());
     return 1;
   }
@@ -144,7 +145,6 @@ int main(int argc, char** argv) {
       pipelined, seconds, pipelined / seconds, 2 * pipelined / seconds);
 
   channel.reset();
-  for (int i = 0; i < 500 && ipc_test::PollExit(pid) == -2; ++i)
-    base::PlatformThread::Sleep(base::TimeDelta::FromMilliseconds(10));
+  echo_worker.WaitForExit(std::chrono::seconds(5));
   return 0;
 }

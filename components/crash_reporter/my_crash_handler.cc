@@ -1,4 +1,5 @@
 #include "components/crash_reporter/my_crash_handler.h"
+#include "base/posix/eintr_wrapper.h"
 
 #include <errno.h>
 #include <execinfo.h>
@@ -68,9 +69,7 @@ class ReportWriter {
   void Text(const char* text) { Bytes(text, strlen(text)); }
   void Bytes(const char* data, size_t size) {
     while (size > 0) {
-      ssize_t written = write(fd_, data, size);
-      if (written < 0 && errno == EINTR)
-        continue;
+      ssize_t written = HANDLE_EINTR(write(fd_, data, size));
       if (written <= 0)
         return;
       data += written;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "base/posix/eintr_wrapper.h"
 #include "base/threading/alt_signal_stack.h"
 #include "components/downloader/md5_hasher.h"
 
@@ -18,9 +19,7 @@ constexpr size_t kMaxSpareBuffers = 48;
 
 int WriteAll(int fd, const char* data, size_t size) {
   while (size) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR)
-      continue;
+    ssize_t n = HANDLE_EINTR(write(fd, data, size));
     if (n <= 0)
       return n < 0 ? errno : EIO;
     data += n;

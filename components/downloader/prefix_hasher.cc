@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/posix/eintr_wrapper.h"
 #include "base/threading/alt_signal_stack.h"
 #include "components/downloader/md5_hasher.h"
 
@@ -69,9 +70,7 @@ void PrefixHasher::Loop() {
     while (at < end && !stop_) {
       size_t want = static_cast<size_t>(
           std::min<int64_t>(static_cast<int64_t>(buffer.size()), end - at));
-      ssize_t n = pread(fd_, buffer.data(), want, at);
-      if (n < 0 && errno == EINTR)
-        continue;
+      ssize_t n = HANDLE_EINTR(pread(fd_, buffer.data(), want, at));
       if (n <= 0) {
         ok = false;
         break;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/posix/eintr_wrapper.h"
 #include "installer/bootstrap/payload_resources.h"
 #include "installer/bootstrap/settings_resources.h"
 #include "installer/bootstrap/work_dir.h"
@@ -124,9 +125,7 @@ Result StartProcessAndWait(const CommandText& command) {
   }
   int status = 0;
   pid_t waited;
-  do {
-    waited = waitpid(pid, &status, 0);
-  } while (waited < 0 && errno == EINTR);
+  waited = HANDLE_EINTR(waitpid(pid, &status, 0));
   if (waited != pid)
     return kWaitForSetupFailed;
   if (WIFEXITED(status))

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/posix/eintr_wrapper.h"
 #include "installer/bootstrap/setup_cab.h"
 
 namespace installer {
@@ -33,9 +34,7 @@ bool WriteNewFile(const PathText& path, const void* data, size_t size) {
   bool ok = true;
   // One write; the system may take a large one in parts.
   while (size > 0) {
-    ssize_t done = write(fd, bytes, size);
-    if (done < 0 && errno == EINTR)
-      continue;
+    ssize_t done = HANDLE_EINTR(write(fd, bytes, size));
     if (done <= 0) {
       ok = false;
       break;

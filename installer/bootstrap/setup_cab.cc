@@ -1,4 +1,5 @@
 #include "installer/bootstrap/setup_cab.h"
+#include "base/posix/eintr_wrapper.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -49,18 +50,14 @@ intptr_t FdiOpen(char* path, int oflag, int pmode) {
 
 unsigned int FdiRead(intptr_t hf, void* buffer, unsigned int cb) {
   ssize_t done;
-  do {
-    done = read(static_cast<int>(hf), buffer, cb);
-  } while (done < 0 && errno == EINTR);
+  done = HANDLE_EINTR(read(static_cast<int>(hf), buffer, cb));
   return done < 0 ? static_cast<unsigned int>(-1)
                   : static_cast<unsigned int>(done);
 }
 
 unsigned int FdiWrite(intptr_t hf, void* buffer, unsigned int cb) {
   ssize_t done;
-  do {
-    done = write(static_cast<int>(hf), buffer, cb);
-  } while (done < 0 && errno == EINTR);
+  done = HANDLE_EINTR(write(static_cast<int>(hf), buffer, cb));
   return done < 0 ? static_cast<unsigned int>(-1)
                   : static_cast<unsigned int>(done);
 }

@@ -132,14 +132,17 @@ void LoadAppResources(SApplication* app) {
   app->AddResProvider(std::move(provider), "uidef:xml_init");
 }
 
+void ListenForQuitSignals() {
+  g_unix_signal_add(SIGTERM, OnQuitSignal, nullptr);
+  g_unix_signal_add(SIGINT, OnQuitSignal, nullptr);
+}
+
 void RunMainUI() {
   SetCurrentDirToExeDir();
   const std::string module_dir = GetLauncherDir().value();
   auto* loader = new CSouiLoader(module_dir, "LAUNCHER_HOST");
   base::AtExitManager::RegisterTask([loader] { delete loader; });
   SApplication* app = loader->GetApp();
-  g_unix_signal_add(SIGTERM, OnQuitSignal, nullptr);
-  g_unix_signal_add(SIGINT, OnQuitSignal, nullptr);
   if (!app->HasDisplay()) {
     LOG(ERROR) << "no display: the main window cannot be shown";
     PostQuitMessage();

@@ -40,6 +40,11 @@ void LoadSystemResourceModule(SOUI::SApplication* app);
 // "uidef:xml_init".
 void LoadAppResources(SOUI::SApplication* app);
 
+// Takes SIGTERM and SIGINT as requests to end, served by the UI loop once
+// it runs: called first thing, so a request during start-up ends the
+// launcher the same way as one later.
+void ListenForQuitSignals();
+
 // Brings up the user interface on the UI thread, before the UI loop runs:
 // working directory, toolkit, resources, the main window (initialised,
 // centred, shown) and the notice dialog. In install state 3 the process

@@ -13,6 +13,7 @@
 
 #include "base/files/file_util.h"
 #include "base/logging.h"
+#include "base/posix/eintr_wrapper.h"
 #include "components/archive/engine/archive_layout.h"
 #include "components/archive/engine/volume_stream.h"
 
@@ -34,15 +35,13 @@ la_ssize_t ArchiveStreamRead(struct archive* reader,
                              const void** buffer) {
   auto* stream = static_cast<ArchiveStream*>(data);
   *buffer = stream->buffer.get();
-  for (;;) {
-    ssize_t got = read(stream->fd, stream->buffer.get(), kReadBufferSize);
-    if (got >= 0)
-      return got;
-    if (errno != EINTR) {
-      archive_set_error(reader, errno, "read failed: %s", strerror(errno));
-      return ARCHIVE_FATAL;
-    }
+  ssize_t got =
+      HANDLE_EINTR(read(stream->fd, stream->buffer.get(), kReadBufferSize));
+  if (got < 0) {
+    archive_set_error(reader, errno, "read failed: %s", strerror(errno));
+    return ARCHIVE_FATAL;
   }
+  return got;
 }
 
 la_int64_t ArchiveStreamSeek(struct archive* reader,
@@ -92,10 +91,8 @@ std::string ReaderError(struct archive* reader, int status) {
 // with EIO when a write makes no progress without an error.
 bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
-    ssize_t written = write(fd, data, size);
+    ssize_t written = HANDLE_EINTR(write(fd, data, size));
     if (written < 0) {
-      if (errno == EINTR)
-        continue;
       return false;
     }
     if (written == 0) {

@@ -24,6 +24,7 @@
 #include "ipc/ipc_channel_proxy.h"
 #include "ipc/ipc_test_util.h"
 #include "tests/ipc/echo_protocol.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/test_server.h"
 
 namespace {
@@ -40,16 +41,13 @@ class ChildRuntimeTest : public testing::Test {
         base::Thread::Options(base::MessageLoop::TYPE_IO, 0)));
     dir_ = temp_dir_.path().string();
   }
-  void TearDown() override {
-    if (pid_ > 0 && ipc_test::PollExit(pid_) == -2) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
   void Launch(const std::vector<std::string>& args) {
-    pid_ = ipc_test::SpawnWorker(kWorker, args, dir_ + "/stderr");
-    ASSERT_GT(pid_, 0);
+    std::vector<std::string> argv = {kWorker};
+    argv.insert(argv.end(), args.begin(), args.end());
+    worker_ = std::make_unique<suite_test::ChildProgram>(
+        argv, suite_test::ProgramOptions{.stderr_file = dir_ + "/stderr"});
+    ASSERT_TRUE(worker_->started());
+    pid_ = worker_->pid();
   }
 
   std::string WorkerStderr() {
@@ -66,19 +64,13 @@ class ChildRuntimeTest : public testing::Test {
                                base::TimeDelta::FromSeconds(10));
   }
 
-  // The worker's exit code, waiting up to |timeout| while the loop runs.
+  // The worker's exit code, waiting up to |timeout| while the loop runs;
+  // -2 while it runs.
   int WaitForExit(base::TimeDelta timeout) {
     const base::TimeTicks end = base::TimeTicks::Now() + timeout;
-    for (;;) {
-      int code = ipc_test::PollExit(pid_);
-      if (code != -2) {
-        pid_ = -1;
-        return code;
-      }
-      if (base::TimeTicks::Now() > end)
-        return -2;
+    while (!worker_->HasEnded() && base::TimeTicks::Now() <= end)
       RunFor(base::TimeDelta::FromMilliseconds(10));
-    }
+    return worker_->WaitForExit(std::chrono::milliseconds(0)).value_or(-2);
   }
 
   std::unique_ptr<IPC::ChannelProxy> Serve(RecordingListener* listener) {
@@ -110,6 +102,7 @@ class ChildRuntimeTest : public testing::Test {
   const std::string id_ = IPC::Channel::GenerateVerifiedChannelID();
   suite_test::ScopedTempDir temp_dir_;
   std::string dir_;
+  std::unique_ptr<suite_test::ChildProgram> worker_;
   pid_t pid_ = -1;
 };
 
@@ -162,7 +155,7 @@ TEST_F(ChildRuntimeTest, WorkerQuitsWhenTheLauncherClosesThePipe) {
   EXPECT_TRUE(found_io_thread);
   // Connected: the 1 s watchdog was cancelled.
   RunFor(base::TimeDelta::FromMilliseconds(1500));
-  EXPECT_EQ(-2, ipc_test::PollExit(pid_));
+  EXPECT_FALSE(worker_->HasEnded());
   channel.reset();
   EXPECT_EQ(0, WaitForExit(base::TimeDelta::FromSeconds(10)));
 }

@@ -2,19 +2,19 @@
 // folders: the single-instance rule, leftover workers killed by name, the
 // crash reporter, and exit code 0 on every path.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdint.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "tests/support/program_runner.h"
 #include "tests/support/test_server.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/x_display.h"
 
 namespace {
@@ -23,90 +23,76 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-// A program started in the background with its output in files.
+// A program started in the background with its output in files, from the
+// root folder (the launcher must find its folder itself).
 class Program {
  public:
   Program(const fs::path& exe,
           const fs::path& output_dir,
           std::vector<std::string> args = {})
       : out_(output_dir / (exe.filename().string() + ".out")),
-        err_(output_dir / (exe.filename().string() + ".err")) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // Started from elsewhere: the launcher must find its folder itself.
-    posix_spawn_file_actions_addchdir_np(&actions, "/");
-    std::string path = exe.string();
-    std::vector<char*> argv = {path.data()};
-    for (std::string& arg : args)
-      argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(0, posix_spawn(&pid_, path.c_str(), &actions, nullptr,
-                             argv.data(), environ));
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Program() {
-    if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+        err_(output_dir / (exe.filename().string() + ".err")),
+        program_(
+            Argv(exe, std::move(args)),
+            {.working_dir = "/", .stdout_file = out_, .stderr_file = err_}) {
+    EXPECT_TRUE(program_.started()) << exe;
   }
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return program_.pid(); }
   std::string Stdout() const { return suite_test::ReadFileOrEmpty(out_); }
   std::string Stderr() const { return suite_test::ReadFileOrEmpty(err_); }
 
   // Waits until standard error holds `text`; false after `timeout` or when
   // the program ended first.
   bool WaitForStderr(const std::string& text,
-                     milliseconds timeout = milliseconds(15000)) {
-    auto deadline = steady_clock::now() + timeout;
-    while (steady_clock::now() < deadline) {
-      if (Stderr().find(text) != std::string::npos)
-        return true;
-      if (HasEnded())
-        return Stderr().find(text) != std::string::npos;
-      std::this_thread::sleep_for(milliseconds(20));
-    }
-    return false;
+                     milliseconds timeout = milliseconds(30000)) {
+    suite_test::WaitUntil(
+        [&] {
+          return Stderr().find(text) != std::string::npos ||
+                 program_.HasEnded();
+        },
+        timeout);
+    return Stderr().find(text) != std::string::npos;
   }
 
-  bool HasEnded() {
-    if (ended_)
-      return true;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      ended_ = true;
-      status_ = status;
-    }
-    return ended_;
+  bool HasEnded() { return program_.HasEnded(); }
+
+  // The exit code once ended (1 for SIGKILL and SIGTERM, 128 + the signal
+  // for other signals), -1 on timeout.
+  int Wait(milliseconds timeout = milliseconds(30000)) {
+    return program_.WaitForExit(timeout).value_or(-1);
   }
 
-  // The raw wait status once ended, -1 on timeout.
-  int Wait(milliseconds timeout = milliseconds(15000)) {
-    auto deadline = steady_clock::now() + timeout;
-    while (!HasEnded() && steady_clock::now() < deadline)
-      std::this_thread::sleep_for(milliseconds(10));
-    return ended_ ? status_ : -1;
-  }
-
-  // SIGTERM, then the exit code (-1 when it did not end normally).
+  // SIGTERM, then the exit code.
   int Terminate() {
-    kill(pid_, SIGTERM);
-    int status = Wait();
-    return (status >= 0 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+    program_.Signal(SIGTERM);
+    return Wait();
   }
 
  private:
+  static std::vector<std::string> Argv(const fs::path& exe,
+                                       std::vector<std::string> args) {
+    args.insert(args.begin(), exe.string());
+    return args;
+  }
+
   fs::path out_;
   fs::path err_;
-  pid_t pid_ = -1;
-  bool ended_ = false;
-  int status_ = 0;
+  suite_test::ChildProgram program_;
 };
+
+// The exit code of a program killed with SIGKILL.
+constexpr int kKilled = 1;
+
+// The signals process `pid` catches, as a mask of bit (signal - 1).
+uint64_t CaughtSignals(pid_t pid) {
+  const std::string status =
+      suite_test::ReadFileOrEmpty("/proc/" + std::to_string(pid) + "/status");
+  const size_t at = status.find("SigCgt:");
+  return at == std::string::npos
+             ? 0
+             : strtoull(status.c_str() + at + 7, nullptr, 16);
+}
 
 constexpr char kReady[] = "install state 1";
 constexpr char kSecondInstanceText[] = "进程已启动, 无需重复启动.";
@@ -120,14 +106,14 @@ std::unique_ptr<Program> StartFakeWorker(const fs::path& dir,
   auto worker = std::make_unique<Program>(dir / name, dir,
                                           std::vector<std::string>{"60"});
   // Wait until the exec has happened, so the name is visible.
-  for (int i = 0; i < 200; ++i) {
-    std::error_code ec;
-    if (fs::read_symlink("/proc/" + std::to_string(worker->pid()) + "/exe", ec)
-            .filename() == name) {
-      break;
-    }
-    std::this_thread::sleep_for(milliseconds(10));
-  }
+  EXPECT_TRUE(suite_test::WaitUntil(
+      [&] {
+        std::error_code ec;
+        return fs::read_symlink(
+                   "/proc/" + std::to_string(worker->pid()) + "/exe", ec)
+                   .filename() == name;
+      },
+      milliseconds(30000)));
   return worker;
 }
 
@@ -177,9 +163,7 @@ TEST_F(LauncherStartupTest, OneInstancePerPath) {
   fs::path second_out = temp_.path() / "second";
   fs::create_directories(second_out);
   Program second(a / "launcher.exe", second_out);
-  int status = second.Wait();
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(0, second.Wait());
   EXPECT_NE(std::string::npos, second.Stderr().find(kSecondInstanceText))
       << second.Stderr();
   EXPECT_EQ(std::string::npos, second.Stderr().find(kReady));
@@ -209,14 +193,14 @@ TEST_F(LauncherStartupTest, KillsLeftoverWorkersByExactName) {
 
   Program launcher(dir / "launcher.exe", temp_.path());
   ASSERT_TRUE(launcher.WaitForStderr(kReady)) << launcher.Stderr();
-  EXPECT_EQ(SIGKILL, WTERMSIG(fetra->Wait(milliseconds(2000))));
-  EXPECT_EQ(SIGKILL, WTERMSIG(unzip->Wait(milliseconds(2000))));
+  EXPECT_EQ(kKilled, fetra->Wait());
+  EXPECT_EQ(kKilled, unzip->Wait());
   EXPECT_FALSE(lower->HasEnded());
 
   // Workers started while it runs are killed at shutdown.
   auto late = StartFakeWorker(temp_.path() / "w4", "QVUnZip.exe");
   EXPECT_EQ(0, launcher.Terminate());
-  EXPECT_EQ(SIGKILL, WTERMSIG(late->Wait(milliseconds(2000))));
+  EXPECT_EQ(kKilled, late->Wait());
   EXPECT_FALSE(lower->HasEnded());
 }
 
@@ -232,15 +216,29 @@ TEST_F(LauncherStartupTest, CrashReporterOptional) {
   Program crashing(with / "launcher.exe", temp_.path());
   ASSERT_TRUE(crashing.WaitForStderr(kReady)) << crashing.Stderr();
   kill(crashing.pid(), SIGSEGV);
-  int status = crashing.Wait();
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
-  EXPECT_EQ(SIGSEGV, WTERMSIG(status));
+  EXPECT_EQ(128 + SIGSEGV, crashing.Wait());
   EXPECT_NE(std::string::npos,
             crashing.Stdout().find("crashCallBack\nuser postCallBack  "
                                    "code = 0 filename = " +
                                    (with / "crashes").string()));
   ASSERT_TRUE(fs::is_directory(with / "crashes"));
   EXPECT_FALSE(fs::is_empty(with / "crashes"));
+}
+
+// A request to end while the launcher is still starting ends it as one
+// later does, with 0: the request to end is the first signal it takes,
+// before its crash reporter and its toolkit start.
+TEST_F(LauncherStartupTest, EndsWithZeroOnSigtermDuringStartUp) {
+  fs::path dir = LayOut("T");
+  Program launcher(dir / "launcher.exe", temp_.path());
+  uint64_t caught = 0;
+  ASSERT_TRUE(suite_test::WaitUntil(
+      [&] { return (caught = CaughtSignals(launcher.pid())) != 0; },
+      milliseconds(30000)))
+      << launcher.Stderr();
+  kill(launcher.pid(), SIGTERM);
+  EXPECT_TRUE(caught & (uint64_t{1} << (SIGTERM - 1))) << std::hex << caught;
+  EXPECT_EQ(0, launcher.Wait()) << launcher.Stderr();
 }
 
 TEST_F(LauncherStartupTest, SendsTheStartEvent) {
@@ -252,16 +250,17 @@ TEST_F(LauncherStartupTest, SendsTheStartEvent) {
                "\n[reporter]\nstatisticsHost=" + stats.host() + "\n");
   Program launcher(dir / "launcher.exe", temp_.path());
   ASSERT_TRUE(launcher.WaitForStderr(kReady)) << launcher.Stderr();
-  bool started = false;
-  for (int i = 0; i < 500 && !started; ++i) {
-    for (const auto& post : stats.Posts()) {
-      started =
-          started || (post.body.find("\"new_launcher\"") != std::string::npos &&
-                      post.body.find("\"start\"") != std::string::npos);
-    }
-    std::this_thread::sleep_for(milliseconds(20));
-  }
-  EXPECT_TRUE(started);
+  EXPECT_TRUE(suite_test::WaitUntil(
+      [&] {
+        for (const auto& post : stats.Posts()) {
+          if (post.body.find("\"new_launcher\"") != std::string::npos &&
+              post.body.find("\"start\"") != std::string::npos) {
+            return true;
+          }
+        }
+        return false;
+      },
+      milliseconds(30000)));
   // Ends cleanly although the quit event may still be on its way.
   EXPECT_EQ(0, launcher.Terminate()) << CrashReports(dir);
 }

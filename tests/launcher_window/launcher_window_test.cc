@@ -7,31 +7,26 @@
 // Screenshots of every state reached are kept under
 // build/tests/artifacts/launcher_window/.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/demo_content.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/test_server.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/x_display.h"
 
 // Last: its macros would clash with the names above.
 #include <X11/Xlib.h>
-
-extern char** environ;
 
 namespace {
 
@@ -84,71 +79,48 @@ bool RequestClose(const std::string& id) {
   return sent;
 }
 
-// A running launcher.exe.
+// A running launcher.exe with its output in launcher.log beside it.
 class Launcher {
  public:
-  Launcher(const fs::path& dir, std::vector<std::string> args) {
-    std::vector<std::string> argv = {(dir / "launcher.exe").string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (auto& a : argv)
-      raw.push_back(a.data());
-    raw.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string log = (dir / "launcher.log").string();
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn(&pid_, raw[0], &actions, nullptr, raw.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Launcher() {
-    if (!ended_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  Launcher(const fs::path& dir, std::vector<std::string> args)
+      : program_(Argv(dir, std::move(args)),
+                 {.stdout_file = dir / "launcher.log",
+                  .stderr_file = dir / "launcher.log",
+                  .append = true}) {}
   // The exit code once ended within `timeout`, else -1.
   int Wait(milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!ended_) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        ended_ = true;
-        code_ =
-            WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        break;
-      }
-      if (std::chrono::steady_clock::now() > deadline)
-        return -1;
-      std::this_thread::sleep_for(milliseconds(50));
-    }
-    return code_;
+    return program_.WaitForExit(timeout).value_or(-1);
   }
-  bool Running() { return Wait(milliseconds(0)) == -1; }
-  pid_t pid() const { return pid_; }
+  bool Running() { return !program_.HasEnded(); }
+  pid_t pid() const { return program_.pid(); }
+  // A request to end; the exit code.
   int Terminate() {
-    kill(pid_, SIGTERM);
-    return Wait(milliseconds(15000));
+    program_.Signal(SIGTERM);
+    return Wait(milliseconds(30000));
   }
 
  private:
-  pid_t pid_ = -1;
-  bool ended_ = false;
-  int code_ = -1;
+  static std::vector<std::string> Argv(const fs::path& dir,
+                                       std::vector<std::string> args) {
+    args.insert(args.begin(), (dir / "launcher.exe").string());
+    return args;
+  }
+
+  suite_test::ChildProgram program_;
 };
 
 class LauncherWindowTest : public testing::Test {
  protected:
   // A launcher folder with the demo content served on loopback.
-  void Prepare(const suite_test::DemoContentOptions& base_options = {}) {
+  void Prepare(const suite_test::DemoContentOptions& options = {}) {
     ASSERT_TRUE(server_.Start());
-    suite_test::DemoContentOptions options = base_options;
-    options.host = server_.host();
+    const std::string host = server_.host();
     std::string error;
-    ASSERT_TRUE(suite_test::WriteDemoContent(server_.root(), options, &content_,
-                                             &error))
+    ASSERT_TRUE(suite_test::SetUpDemoWorld(server_, dir_.path(), options,
+                                           "[launcher]\nofficialHost=" + host +
+                                               "\nmakerHost=" + host +
+                                               "\nimageHost=" + host + "\n",
+                                           &content_, &error))
         << error;
     // The web pages and pictures of the main window and its dialogs.
     ASSERT_EQ(0,
@@ -156,23 +128,7 @@ class LauncherWindowTest : public testing::Test {
                                       std::string(SUITE_SOURCE_DIR) +
                                           "/tests/support/demo_web/publish.sh",
                                       server_.root().string()}));
-    const std::string host = server_.host();
-    suite_test::LayOutLauncherDir(
-        dir_.path(),
-        "[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() +
-            "\n" + suite_test::DemoServerSettings(host) +
-            "[launcher]\nofficialHost=" + host + "\nmakerHost=" + host +
-            "\nimageHost=" + host + "\n");
-    const fs::path home = dir_.path() / "home";
-    fs::create_directories(home / "Desktop");
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    // No session bus: the task bar shows no progress.
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+    suite_test::UseOwnHome(dir_.path() / "home");
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
   }
@@ -182,12 +138,21 @@ class LauncherWindowTest : public testing::Test {
   void CloseNoticeDialog() {
     const std::string notice = suite_test::WaitForWindow("公告");
     ASSERT_FALSE(notice.empty()) << Log();
-    bool gone = false;
-    for (int i = 0; i < 30 && !gone; ++i) {
-      suite_test::ClickInWindow(notice, kNoticeCloseX, kNoticeCloseY);
-      gone = suite_test::WaitForWindowGone("公告", 1000);
-    }
-    ASSERT_TRUE(gone) << Log();
+    ASSERT_TRUE(ClickUntilGone(notice, "公告", kNoticeCloseX, kNoticeCloseY))
+        << Log();
+  }
+  // Clicks x, y in window `id` until no window is titled `title` (a page
+  // takes clicks once it has loaded); whether it went.
+  bool ClickUntilGone(const std::string& id,
+                      const std::string& title,
+                      int x,
+                      int y) {
+    return suite_test::WaitUntil(
+        [&] {
+          suite_test::ClickInWindow(id, x, y);
+          return suite_test::WaitForWindowGone(title, milliseconds(500));
+        },
+        milliseconds(60000));
   }
   // The colour at x, y of window `id` on a new screenshot `name`.
   long PixelOf(const std::string& id, int x, int y, const std::string& name) {
@@ -206,13 +171,10 @@ class LauncherWindowTest : public testing::Test {
                     int g,
                     int b,
                     const std::string& name,
-                    int seconds = 20) {
-    for (int i = 0; i < seconds * 2; ++i) {
-      if (Near(PixelOf(id, x, y, name), r, g, b))
-        return true;
-      std::this_thread::sleep_for(milliseconds(500));
-    }
-    return false;
+                    int seconds = 60) {
+    return suite_test::WaitUntil(
+        [&] { return Near(PixelOf(id, x, y, name), r, g, b); },
+        std::chrono::seconds(seconds));
   }
   // The ids of the visible windows of process `pid` (toplevels and their
   // native children).
@@ -235,33 +197,51 @@ class LauncherWindowTest : public testing::Test {
                                int w,
                                int h,
                                milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-      for (const std::string& id : VisibleWindows(pid)) {
-        if (std::find(before.begin(), before.end(), id) != before.end())
-          continue;
-        int x = 0, y = 0, ww = 0, hh = 0;
-        if (suite_test::WindowGeometry(id, &x, &y, &ww, &hh) && ww == w &&
-            hh == h) {
-          return id;
-        }
-      }
-      std::this_thread::sleep_for(milliseconds(200));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return "";
+    std::string found;
+    suite_test::WaitUntil(
+        [&] {
+          for (const std::string& id : VisibleWindows(pid)) {
+            if (std::find(before.begin(), before.end(), id) != before.end())
+              continue;
+            int x = 0, y = 0, ww = 0, hh = 0;
+            if (suite_test::WindowGeometry(id, &x, &y, &ww, &hh) && ww == w &&
+                hh == h) {
+              found = id;
+            }
+          }
+          return !found.empty();
+        },
+        timeout);
+    return found;
   }
   // Whether window `id` is no longer visible within `timeout`.
   bool WaitForWindowHidden(pid_t pid,
                            const std::string& id,
                            milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-      const std::vector<std::string> ids = VisibleWindows(pid);
-      if (std::find(ids.begin(), ids.end(), id) == ids.end())
-        return true;
-      std::this_thread::sleep_for(milliseconds(200));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    return suite_test::WaitUntil(
+        [&] {
+          const std::vector<std::string> ids = VisibleWindows(pid);
+          return std::find(ids.begin(), ids.end(), id) == ids.end();
+        },
+        timeout);
+  }
+  // The server holds its answers for the game package until the rules
+  // change, so a download runs for as long as the test needs.
+  void HoldThePackage() {
+    server_.SetRules("{\"/" + content_.package_path + "\": {\"hold\": true}}");
+  }
+  // Whether the package was asked for (the download is under way).
+  bool WaitForThePackageRequest() {
+    const std::string wanted = " /" + content_.package_path + " ";
+    return suite_test::WaitUntil(
+        [&] {
+          for (const std::string& line : server_.Requests()) {
+            if (line.find(wanted) != std::string::npos)
+              return true;
+          }
+          return false;
+        },
+        std::chrono::seconds(90));
   }
   fs::path Marker() const {
     return dir_.path() / "qv3" / suite_test::kDemoMarkerFile;
@@ -269,9 +249,11 @@ class LauncherWindowTest : public testing::Test {
   std::string Log() const {
     return ReadFileOrEmpty(dir_.path() / "launcher.log");
   }
-  void Shot(const std::string& name) {
-    std::this_thread::sleep_for(milliseconds(300));
-    suite_test::Screenshot(kArtifacts / (name + ".png"));
+  // A screenshot of the screen with window `id` painted, kept as `name`.
+  void Shot(const std::string& id, const std::string& name) {
+    const fs::path png = kArtifacts / (name + ".png");
+    EXPECT_TRUE(suite_test::ScreenshotOfPaintedWindow(id, png)) << name;
+    EXPECT_GT(suite_test::ColourCount(png), 1) << name;
   }
 
   suite_test::XDisplay display_;
@@ -288,12 +270,12 @@ TEST_F(LauncherWindowTest, StartButtonRunsTheInstallThenThePatches) {
     Launcher launcher(dir_.path(), {});
     const std::string id = suite_test::WaitForWindow("Veldra3");
     ASSERT_FALSE(id.empty()) << Log();
-    Shot("state1_idle");
+    Shot(id, "state1_idle");
     EXPECT_TRUE(launcher.Running());
     CloseNoticeDialog();
     suite_test::ClickInWindow(id, kStartX, kStartY);
     // Downloading: the detail panel shows; the road ends in the game.
-    Shot("state1_downloading");
+    Shot(id, "state1_downloading");
     EXPECT_EQ(0, launcher.Wait(milliseconds(90000))) << Log();
   }
   EXPECT_EQ("launched\n", ReadFileOrEmpty(Marker()));
@@ -305,10 +287,10 @@ TEST_F(LauncherWindowTest, StartButtonRunsTheInstallThenThePatches) {
     Launcher launcher(dir_.path(), {"--open_patch_module"});
     const std::string id = suite_test::WaitForWindow("Veldra3");
     ASSERT_FALSE(id.empty()) << Log();
-    Shot("state2_idle");
+    Shot(id, "state2_idle");
     CloseNoticeDialog();
     suite_test::ClickInWindow(id, kStartX, kStartY);
-    Shot("state2_patching");
+    Shot(id, "state2_patching");
     EXPECT_EQ(0, launcher.Wait(milliseconds(90000))) << Log();
   }
   EXPECT_EQ("launched\n", ReadFileOrEmpty(Marker()));
@@ -319,14 +301,17 @@ TEST_F(LauncherWindowTest, StartButtonRunsTheInstallThenThePatches) {
 TEST_F(LauncherWindowTest, AutoStartDownloadRunsBeforeTheWindowShows) {
   ASSERT_TRUE(display_.Start());
   Prepare();
+  HoldThePackage();
   Launcher launcher(dir_.path(), {"--auto_start_download"});
   const std::string id = suite_test::WaitForWindow("Veldra3");
   ASSERT_FALSE(id.empty()) << Log();
   // The download worker is already at work when the window is first seen.
   EXPECT_NE(std::string::npos, Log().find("install state 1"));
   // The detail panel toggles with its button while the download runs.
+  ASSERT_TRUE(WaitForThePackageRequest()) << Log();
   suite_test::ClickInWindow(id, kDetailX, kDetailY);
-  Shot("auto_start_detail_hidden");
+  Shot(id, "auto_start_detail_hidden");
+  server_.SetRules("{}");
   EXPECT_EQ(0, launcher.Wait(milliseconds(90000))) << Log();
   EXPECT_EQ("launched\n", ReadFileOrEmpty(Marker()));
 }
@@ -339,18 +324,20 @@ TEST_F(LauncherWindowTest, CloseQuestionCancelKeepsTheDownloadOkCloses) {
     const std::string id = suite_test::WaitForWindow("Veldra3");
     ASSERT_FALSE(id.empty()) << Log();
     CloseNoticeDialog();
+    // The download runs while the question is asked.
+    HoldThePackage();
     suite_test::ClickInWindow(id, kStartX, kStartY);
+    ASSERT_TRUE(WaitForThePackageRequest()) << Log();
     suite_test::ClickInWindow(id, kCloseX, kCloseY);
-    // On a busy machine the short demo download may end the launcher (the
-    // game starts) before the question shows; the outcome is then the same.
-    const std::string box = suite_test::WaitForWindow("提示", 5000);
-    if (!box.empty()) {
-      Shot("close_question");
-      suite_test::PressKey(box, "Escape");
-    } else {
-      ASSERT_FALSE(launcher.Running()) << Log();
-    }
+    const std::string box = suite_test::WaitForWindow("提示");
+    ASSERT_FALSE(box.empty()) << Log();
+    Shot(box, "close_question");
+    suite_test::PressKey(box, "Escape");
+    ASSERT_TRUE(suite_test::WaitForWindowGone("提示")) << Log();
     // Cancel: the window stays and the download runs on to the game.
+    EXPECT_TRUE(launcher.Running());
+    EXPECT_TRUE(suite_test::WindowExists("Veldra3"));
+    server_.SetRules("{}");
     EXPECT_EQ(0, launcher.Wait(milliseconds(90000))) << Log();
     EXPECT_EQ("launched\n", ReadFileOrEmpty(Marker()));
   }
@@ -363,6 +350,7 @@ TEST_F(LauncherWindowTest, CloseQuestionCancelKeepsTheDownloadOkCloses) {
     suite_test::ClickInWindow(id, kCloseX, kCloseY);
     const std::string box = suite_test::WaitForWindow("提示");
     ASSERT_FALSE(box.empty()) << Log();
+    Shot(box, "close_question_idle");
     suite_test::PressKey(box, "Return");
     // OK: the window goes and the launcher ends with 0, no game.
     EXPECT_EQ(0, launcher.Wait(milliseconds(20000))) << Log();
@@ -375,21 +363,26 @@ TEST_F(LauncherWindowTest, FailureShowsItsMessageBoxAndTheButtonAgain) {
   suite_test::DemoContentOptions options;
   options.damaged_package = true;
   Prepare(options);
-  Launcher launcher(dir_.path(), {"--auto_start_download"});
-  const std::string box = suite_test::WaitForWindow("提示", 90000);
+  // The notice dialog is closed first, so the box is the only window over
+  // the main window.
+  Launcher launcher(dir_.path(), {});
+  const std::string id = suite_test::WaitForWindow("Veldra3");
+  ASSERT_FALSE(id.empty()) << Log();
+  CloseNoticeDialog();
+  suite_test::ClickInWindow(id, kStartX, kStartY);
+  const std::string box =
+      suite_test::WaitForWindow("提示", std::chrono::seconds(90));
   ASSERT_FALSE(box.empty()) << Log();
-  Shot("failure_message_box");
-  // Its OK button, at the box's lower right corner (the notice dialog's
-  // page may keep the keyboard).
+  Shot(box, "failure_message_box");
+  // Its OK button, at the box's lower right corner.
   int bx = 0, by = 0, bw = 0, bh = 0;
   ASSERT_TRUE(suite_test::WindowGeometry(box, &bx, &by, &bw, &bh));
   suite_test::ClickInWindow(box, bw - 61, bh - 32);
-  EXPECT_TRUE(suite_test::WaitForWindowGone("提示"));
+  EXPECT_TRUE(suite_test::WaitForWindowGone("提示")) << Log();
   // Back in state 1 with the window open.
-  std::this_thread::sleep_for(milliseconds(500));
   EXPECT_TRUE(launcher.Running());
   EXPECT_TRUE(suite_test::WindowExists("Veldra3"));
-  Shot("failure_state1_again");
+  Shot(id, "failure_state1_again");
   EXPECT_EQ(0, launcher.Terminate());
   EXPECT_FALSE(fs::exists(Marker()));
 }
@@ -415,15 +408,20 @@ TEST_F(LauncherWindowTest, WindowSizeFollowsScreenAndScale) {
     Launcher launcher(dir_.path(), {});
     const std::string id = suite_test::WaitForWindow("Veldra3");
     ASSERT_FALSE(id.empty()) << Log();
-    std::this_thread::sleep_for(milliseconds(500));
+    // The window takes its size for the scale once mapped.
     int x = 0, y = 0, w = 0, h = 0;
-    ASSERT_TRUE(suite_test::WindowGeometry(id, &x, &y, &w, &h));
+    suite_test::WaitUntil(
+        [&] {
+          return suite_test::WindowGeometry(id, &x, &y, &w, &h) &&
+                 w == c.window_w && h == c.window_h;
+        },
+        std::chrono::seconds(30));
     EXPECT_EQ(c.window_w, w);
     EXPECT_EQ(c.window_h, h);
     // Centred on the screen.
     EXPECT_NEAR((c.screen_w - c.window_w) / 2, x, 2);
     EXPECT_NEAR((c.screen_h - c.window_h) / 2, y, 2);
-    suite_test::Screenshot(kArtifacts / ("dpi_" + name + ".png"));
+    Shot(id, "dpi_" + name);
     EXPECT_EQ(0, launcher.Terminate());
   }
   unsetenv("GDK_SCALE");
@@ -437,25 +435,36 @@ TEST_F(LauncherWindowTest, MainWindowShowsItsPicturesAndOpensItsDialogs) {
   ASSERT_FALSE(id.empty()) << Log();
 
   // The notice dialog is open over the main window at start, centred on
-  // it, its page drawn: the notice board's bar or, on a UTF-8 system, the
-  // code-page advice's.
-  ASSERT_FALSE(suite_test::WaitForWindow("公告").empty()) << Log();
-  const int notice_x = (1280 - 940) / 2, notice_y = (768 - 580) / 2;
-  bool page = false;
-  for (int i = 0; i < 40 && !page; ++i) {
-    int wx = 0, wy = 0, w = 0, h = 0;
-    suite_test::WindowGeometry(id, &wx, &wy, &w, &h);
-    const fs::path png = kArtifacts / "notice_at_start.png";
-    suite_test::Screenshot(png);
-    // Down the bar's left part, so the window's frame does not matter.
-    for (int y = notice_y + 10; y <= notice_y + 50 && !page; y += 8) {
-      const long bar = suite_test::PixelAt(png, wx + notice_x + 100, wy + y);
-      page = Near(bar, 0x3a, 0x2a, 0x14) || Near(bar, 0x20, 0x3a, 0x57);
-    }
-    if (!page)
-      std::this_thread::sleep_for(milliseconds(500));
-  }
-  EXPECT_TRUE(page) << Log();
+  // it, its page drawn: the notice board (a brown bar over a cream board)
+  // or, on a UTF-8 system, the code-page advice (a blue bar over a pale
+  // board). The main window shows neither pale colour there.
+  const std::string notice = suite_test::WaitForWindow("公告");
+  ASSERT_FALSE(notice.empty()) << Log();
+  int wx = 0, wy = 0, w = 0, h = 0;
+  ASSERT_TRUE(suite_test::WindowGeometry(id, &wx, &wy, &w, &h));
+  int nx = 0, ny = 0, nw = 0, nh = 0;
+  ASSERT_TRUE(suite_test::WindowGeometry(notice, &nx, &ny, &nw, &nh));
+  EXPECT_EQ(940, nw);
+  EXPECT_EQ(580, nh);
+  EXPECT_NEAR(wx + (1280 - 940) / 2, nx, 2);
+  EXPECT_NEAR(wy + (768 - 580) / 2, ny, 2);
+  const fs::path png = kArtifacts / "notice_at_start.png";
+  EXPECT_TRUE(suite_test::WaitUntil(
+      [&] {
+        suite_test::Screenshot(png);
+        const long board = suite_test::PixelAt(png, nx + nw - 36, ny + nh / 2);
+        // Down the bar's middle, so the window's frame does not matter.
+        for (int y = 10; y <= 50; y += 8) {
+          const long bar = suite_test::PixelAt(png, nx + nw / 2, ny + y);
+          if ((Near(bar, 0x3a, 0x2a, 0x14) && Near(board, 0xf7, 0xf1, 0xe3)) ||
+              (Near(bar, 0x20, 0x3a, 0x57) && Near(board, 0xee, 0xf3, 0xf8))) {
+            return true;
+          }
+        }
+        return false;
+      },
+      std::chrono::seconds(60)))
+      << Log();
   // Its page's close button ("CloseWnd") hides it.
   CloseNoticeDialog();
   EXPECT_TRUE(launcher.Running());
@@ -480,13 +489,14 @@ TEST_F(LauncherWindowTest, MainWindowShowsItsPicturesAndOpensItsDialogs) {
   const std::string age_tip =
       WaitForNewWindow(launcher.pid(), before, 798, 591, milliseconds(15000));
   ASSERT_FALSE(age_tip.empty()) << Log();
-  Shot("age_tip_open");
+  Shot(age_tip, "age_tip_open");
   suite_test::ClickInWindow(id, kFamousX, kFamousY);
-  EXPECT_TRUE(suite_test::WaitForWindow("Veldra名人", 2000).empty());
+  EXPECT_TRUE(
+      suite_test::WaitForWindow("Veldra名人", milliseconds(2000)).empty());
   ASSERT_TRUE(RequestClose(age_tip));
   EXPECT_TRUE(
       WaitForWindowHidden(launcher.pid(), age_tip, milliseconds(10000)));
-  Shot("age_tip_closed");
+  Shot(id, "age_tip_closed");
   EXPECT_FALSE(suite_test::WindowExists("Veldra名人"));
 
   // The famous players' dialog opens once the main window is enabled
@@ -494,10 +504,10 @@ TEST_F(LauncherWindowTest, MainWindowShowsItsPicturesAndOpensItsDialogs) {
   suite_test::ClickInWindow(id, kFamousX, kFamousY);
   const std::string famous = suite_test::WaitForWindow("Veldra名人");
   ASSERT_FALSE(famous.empty()) << Log();
-  int x = 0, y = 0, w = 0, h = 0;
-  ASSERT_TRUE(suite_test::WindowGeometry(famous, &x, &y, &w, &h));
-  EXPECT_EQ(1125, w);
-  EXPECT_EQ(670, h);
+  int fx = 0, fy = 0, fw = 0, fh = 0;
+  ASSERT_TRUE(suite_test::WindowGeometry(famous, &fx, &fy, &fw, &fh));
+  EXPECT_EQ(1125, fw);
+  EXPECT_EQ(670, fh);
   // The age tip does not open over it.
   const std::vector<std::string> with_famous = VisibleWindows(launcher.pid());
   suite_test::ClickInWindow(id, kAgeTipX, kAgeTipY);
@@ -507,13 +517,10 @@ TEST_F(LauncherWindowTest, MainWindowShowsItsPicturesAndOpensItsDialogs) {
   // Its page draws, and the page's close button ("CloseWnd") ends it.
   EXPECT_TRUE(WaitForPixel(famous, 12, 400, 0x1d, 0x1a, 0x24, "famous_open"))
       << Log();
-  bool gone = false;
-  for (int i = 0; i < 30 && !gone; ++i) {
-    suite_test::ClickInWindow(famous, kFamousCloseX, kFamousCloseY);
-    gone = suite_test::WaitForWindowGone("Veldra名人", 1000);
-  }
-  EXPECT_TRUE(gone) << Log();
-  Shot("famous_closed");
+  EXPECT_TRUE(
+      ClickUntilGone(famous, "Veldra名人", kFamousCloseX, kFamousCloseY))
+      << Log();
+  Shot(id, "famous_closed");
   EXPECT_TRUE(launcher.Running());
 
   // A request to end (as at logout) while a modal dialog is open ends the

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +13,7 @@
 #include "gtest/gtest.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_server.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/x_display.h"
 
 namespace {
@@ -21,17 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using suite_test::ScopedTempDir;
 using suite_test::TestServer;
-
-template <typename Predicate>
-bool WaitUntil(Predicate done, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 // The "msg" members of the "new_launcher" records received so far, in
 // arrival order.
@@ -84,14 +73,13 @@ TEST(LauncherUsageEventsTest, StartAndQuitGoToTheCollector) {
 
   LauncherProcess process(dir, root.path() / "launcher.log");
   ASSERT_TRUE(process.started());
-  ASSERT_TRUE(WaitUntil([&] { return !LauncherMessages(collector).empty(); },
-                        std::chrono::seconds(20)))
+  ASSERT_TRUE(suite_test::WaitUntil(
+      [&] { return !LauncherMessages(collector).empty(); },
+      std::chrono::seconds(20)))
       << suite_test::ReadFileOrEmpty(root.path() / "launcher.log");
   EXPECT_EQ(std::vector<std::string>{"start"}, LauncherMessages(collector));
 
   // The launcher ends its UI loop on SIGTERM, as when its window closes.
-  // Give its start-up the time to reach the loop first.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
   process.Terminate();
   EXPECT_EQ(0, process.WaitForExit(std::chrono::seconds(20)))
       << suite_test::ReadFileOrEmpty(root.path() / "launcher.log");
@@ -99,8 +87,8 @@ TEST(LauncherUsageEventsTest, StartAndQuitGoToTheCollector) {
   // The "quit" report runs on a thread of its own that the launcher does
   // not wait for: it arrives when it is sent before the process has ended,
   // and is abandoned otherwise. Nothing else may arrive, and never twice.
-  WaitUntil([&] { return LauncherMessages(collector).size() >= 2; },
-            std::chrono::seconds(3));
+  suite_test::WaitUntil([&] { return LauncherMessages(collector).size() >= 2; },
+                        std::chrono::seconds(3));
   const std::vector<std::string> messages = LauncherMessages(collector);
   EXPECT_TRUE(messages == std::vector<std::string>{"start"} ||
               messages == (std::vector<std::string>{"start", "quit"}))

@@ -3,8 +3,6 @@
 // marks it finished and starts it; started again with open_patch_module it
 // applies both patches and starts the game again.
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <string>
 
@@ -25,24 +23,15 @@ TEST(LauncherRoadTest, InstallsThenPatchesAndStartsTheGame) {
   ASSERT_TRUE(display.Start());
   suite_test::TestServer server;
   ASSERT_TRUE(server.Start());
-  suite_test::DemoContentOptions options;
-  options.host = server.host();
   suite_test::DemoContent content;
   std::string error;
-  ASSERT_TRUE(
-      suite_test::WriteDemoContent(server.root(), options, &content, &error))
-      << error;
   suite_test::ScopedTempDir dir;
-  suite_test::LayOutLauncherDir(
-      dir.path(),
-      "[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() + "\n" +
-          suite_test::DemoServerSettings(server.host()));
+  ASSERT_TRUE(
+      suite_test::SetUpDemoWorld(server, dir.path(), {}, "", &content, &error))
+      << error;
   // The launcher's desktop shortcut and local data go to a home of its own.
   const fs::path home = dir.path() / "home";
-  fs::create_directories(home / "Desktop");
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+  suite_test::UseOwnHome(home);
   const std::string launcher = (dir.path() / "launcher.exe").string();
   const fs::path marker = dir.path() / "qv3" / suite_test::kDemoMarkerFile;
 

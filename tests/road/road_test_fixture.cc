@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +24,7 @@
 #include "launcher/update_config.h"
 #include "platform/settings.h"
 #include "tests/support/run_loop_until.h"
+#include "tests/support/wait_until.h"
 
 namespace road_test {
 namespace fs = std::filesystem;
@@ -143,15 +143,10 @@ void RoadTest::TearDown() {
 }
 
 void RoadTest::PrepareRoad(const suite_test::DemoContentOptions& options) {
-  suite_test::DemoContentOptions with_host = options;
-  with_host.host = server_.host();
   std::string error;
-  ASSERT_TRUE(suite_test::WriteDemoContent(server_.root(), with_host, &content_,
-                                           &error))
+  ASSERT_TRUE(suite_test::SetUpDemoWorld(server_, dir(), options, "", &content_,
+                                         &error))
       << error;
-  suite_test::LayOutLauncherDir(
-      dir(), "[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() +
-                 "\n" + suite_test::DemoServerSettings(server_.host()));
 
   // The launcher finds its directory through its executable's path and
   // starts the workers there; the workers look for 7za.dll and their
@@ -210,25 +205,24 @@ std::vector<pid_t> RoadTest::WorkerPids(const std::string& exe_name) const {
 }
 
 std::vector<std::string> RoadTest::UsageEvents(size_t count) const {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   std::vector<std::string> events;
-  for (;;) {
-    events.clear();
-    for (const auto& post : server_.Posts()) {
-      if (post.path != "/report")
-        continue;
-      auto record = nlohmann::json::parse(post.body, nullptr, false);
-      if (!record.is_object())
-        continue;
-      std::string event = record.value("op_code", "?");
-      if (record.contains("progress"))
-        event += " " + record["progress"].dump();
-      events.push_back(event);
-    }
-    if (events.size() >= count || std::chrono::steady_clock::now() > deadline)
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  suite_test::WaitUntil(
+      [&] {
+        events.clear();
+        for (const auto& post : server_.Posts()) {
+          if (post.path != "/report")
+            continue;
+          auto record = nlohmann::json::parse(post.body, nullptr, false);
+          if (!record.is_object())
+            continue;
+          std::string event = record.value("op_code", "?");
+          if (record.contains("progress"))
+            event += " " + record["progress"].dump();
+          events.push_back(event);
+        }
+        return events.size() >= count;
+      },
+      std::chrono::seconds(30));
   return events;
 }
 

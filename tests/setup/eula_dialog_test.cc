@@ -6,10 +6,12 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "gtest/gtest.h"
-#include "tests/setup/window_test_util.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/test_server.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/x_display.h"
 
 namespace {
@@ -49,9 +51,12 @@ class EulaDialogTest : public testing::Test {
   template <typename Act>
   std::string Run(const std::string& shot, Act act) {
     const fs::path log = dir_.path() / (shot + ".log");
-    setup_test::ProgramProcess probe({exe_.string()}, log, dir_.path());
+    suite_test::ChildProgram probe({exe_.string()}, {.working_dir = dir_.path(),
+                                                     .stdout_file = log,
+                                                     .stderr_file = log,
+                                                     .append = true});
     EXPECT_TRUE(probe.started());
-    std::string window = setup_test::WaitForWindow("用户协议", 30s);
+    std::string window = suite_test::WaitForWindow("用户协议", 30s);
     EXPECT_FALSE(window.empty()) << suite_test::ReadFileOrEmpty(log);
     if (window.empty())
       return "";
@@ -59,7 +64,7 @@ class EulaDialogTest : public testing::Test {
     // a frame whose host only the local authority vouches for stays empty
     // (the web view takes that authority for top-level pages only), so the
     // wait is bounded and not a check.
-    setup_test::WaitUntil(
+    suite_test::WaitUntil(
         [&] {
           for (const std::string& line : server_->Requests()) {
             if (line.find("/qv_eula2024-7.html") != std::string::npos)
@@ -95,14 +100,14 @@ constexpr int kBackButtonX = 594;
 
 TEST_F(EulaDialogTest, Answers) {
   EXPECT_EQ("outcome 0", Run("back", [](const std::string& window) {
-              setup_test::ClickAt(window, kBackButtonX, kButtonY);
+              suite_test::ClickInWindow(window, kBackButtonX, kButtonY);
             }));
   EXPECT_EQ("outcome 2", Run("accept_ticked", [](const std::string& window) {
-              setup_test::ClickAt(window, kAcceptBoxX, kAcceptBoxY);
-              setup_test::ClickAt(window, kAcceptButtonX, kButtonY);
+              suite_test::ClickInWindow(window, kAcceptBoxX, kAcceptBoxY);
+              suite_test::ClickInWindow(window, kAcceptButtonX, kButtonY);
             }));
   EXPECT_EQ("outcome 1", Run("accept", [](const std::string& window) {
-              setup_test::ClickAt(window, kAcceptButtonX, kButtonY);
+              suite_test::ClickInWindow(window, kAcceptButtonX, kButtonY);
             }));
 }
 

@@ -7,11 +7,11 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
-#include <sys/stat.h>
 #include <algorithm>
-
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,15 +20,16 @@
 
 #include "gtest/gtest.h"
 #include "pansuite/utils/archive_test_util.h"
-#include "tests/setup/window_test_util.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/test_server.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/x_display.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using setup_test::ClickAt;
+using suite_test::ClickInWindow;
 using Events = std::vector<std::pair<std::string, std::string>>;
 
 constexpr char kDialogTitle[] = "安装";
@@ -51,7 +52,7 @@ constexpr int kBoxOkX = 136 + 55;
 constexpr int kBoxFirstOfTwoX = 71 + 55, kBoxSecondOfTwoX = 201 + 55;
 
 // setup ends with 0 on every path, usage reports still in flight included.
-bool EndedWithZero(int code) {
+bool EndedWithZero(std::optional<int> code) {
   return code == 0;
 }
 
@@ -125,38 +126,44 @@ class SetupWindowTest : public testing::Test {
   }
 
   bool WaitForEvents(size_t count) const {
-    return setup_test::WaitUntil([&] { return SetupEvents().size() >= count; },
+    return suite_test::WaitUntil([&] { return SetupEvents().size() >= count; },
                                  20000ms);
   }
 
-  void Shot(const std::string& name) {
-    std::this_thread::sleep_for(300ms);
-    suite_test::Screenshot(suite_test::ArtifactDir("setup") / (name + ".png"));
+  // A screenshot of the screen with `window` painted, kept as `name`.
+  void Shot(const std::string& window, const std::string& name) {
+    const fs::path png = suite_test::ArtifactDir("setup") / (name + ".png");
+    EXPECT_TRUE(suite_test::ScreenshotOfPaintedWindow(window, png)) << name;
+    EXPECT_GT(suite_test::ColourCount(png), 1) << name;
   }
 
   std::string Log() const {
     return suite_test::ReadFileOrEmpty(root_.path() / "setup.log");
   }
 
-  std::unique_ptr<setup_test::ProgramProcess> StartSetup(
+  std::unique_ptr<suite_test::ChildProgram> StartSetup(
       const std::vector<std::string>& args) {
     std::vector<std::string> argv = {setup_.string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return std::make_unique<setup_test::ProgramProcess>(
-        argv, root_.path() / "setup.log", root_.path());
+    const fs::path log = root_.path() / "setup.log";
+    return std::make_unique<suite_test::ChildProgram>(
+        argv, suite_test::ProgramOptions{.working_dir = root_.path(),
+                                         .stdout_file = log,
+                                         .stderr_file = log,
+                                         .append = true});
   }
 
   // Answers the message box that comes up by clicking its button at x.
   void AnswerBox(int x, const std::string& shot) {
-    std::string box = setup_test::WaitForWindow(kBoxTitle, 20s);
+    std::string box = suite_test::WaitForWindow(kBoxTitle, 20s);
     ASSERT_FALSE(box.empty()) << Log();
     if (!shot.empty())
-      Shot(shot);
-    ClickAt(box, x, kBoxButtonY);
+      Shot(box, shot);
+    ClickInWindow(box, x, kBoxButtonY);
     // Gone (another box may follow at once under the same title).
-    ASSERT_TRUE(setup_test::WaitUntil(
+    ASSERT_TRUE(suite_test::WaitUntil(
         [&] {
-          std::vector<std::string> boxes = setup_test::FindWindows(kBoxTitle);
+          std::vector<std::string> boxes = suite_test::FindWindows(kBoxTitle);
           return std::find(boxes.begin(), boxes.end(), box) == boxes.end();
         },
         10000ms))
@@ -181,34 +188,34 @@ TEST_F(SetupWindowTest, InstallsIntoAChosenDirectoryAndStartsTheLauncher) {
   // An empty switch value: the archive beside setup.
   fs::copy_file(archive_, setup_dir_ / "corvell-qv.7z");
   auto setup = StartSetup({"--install-archive="});
-  std::string dialog = setup_test::WaitForWindow(kDialogTitle, 30s);
+  std::string dialog = suite_test::WaitForWindow(kDialogTitle, 30s);
   ASSERT_FALSE(dialog.empty()) << Log();
-  Shot("form_view");
+  Shot(dialog, "form_view");
 
   // The custom panel; the drive's root typed into it gets a folder of its
   // own.
-  ClickAt(dialog, kCustomBoxX, kEulaRowY);
-  Shot("custom_view");
-  ClickAt(dialog, kPathX, kPathY);
-  setup_test::PressKeys(dialog, "ctrl+a");
-  setup_test::PressKeys(dialog, "BackSpace");
+  ClickInWindow(dialog, kCustomBoxX, kEulaRowY);
+  Shot(dialog, "custom_view");
+  ClickInWindow(dialog, kPathX, kPathY);
+  suite_test::PressKey(dialog, "ctrl+a");
+  suite_test::PressKey(dialog, "BackSpace");
   // Each typed character runs the path check, and "/" alone is a drive
   // root: the last component goes in first, then the rest before it.
-  setup_test::TypeText(dialog, drive_.filename().string());
-  setup_test::PressKeys(dialog, "Home");
-  setup_test::TypeText(dialog, drive_.parent_path().string() + "/");
-  Shot("path_typed");
+  suite_test::TypeText(dialog, drive_.filename().string());
+  suite_test::PressKey(dialog, "Home");
+  suite_test::TypeText(dialog, drive_.parent_path().string() + "/");
+  Shot(dialog, "path_typed");
   const fs::path target = drive_ / "Corvell" / "qv3";
 
-  ClickAt(dialog, kEulaBoxX, kEulaRowY - 89);
-  Shot("agreement_ticked");
-  ClickAt(dialog, kInstallX, kInstallY);
+  ClickInWindow(dialog, kEulaBoxX, kEulaRowY - 89);
+  Shot(dialog, "agreement_ticked");
+  ClickInWindow(dialog, kInstallX, kInstallY);
 
   // Installed, the launcher started, setup gone with 0.
   EXPECT_TRUE(EndedWithZero(setup->WaitForExit(60s))) << Log();
   EXPECT_TRUE(fs::exists(target / "plugins/ffmpeg/ffmpeg.dll"));
   EXPECT_TRUE(fs::exists(target / "QVFetra.exe"));
-  ASSERT_TRUE(setup_test::WaitUntil(
+  ASSERT_TRUE(suite_test::WaitUntil(
       [&] {
         return !suite_test::ReadFileOrEmpty(target / "started.txt").empty();
       },
@@ -235,39 +242,38 @@ TEST_F(SetupWindowTest, InstallsIntoAChosenDirectoryAndStartsTheLauncher) {
 TEST_F(SetupWindowTest, ChecksBoxesAndClosing) {
   auto setup = StartSetup(
       {"--install-archive=" + (root_.path() / "missing.7z").string()});
-  std::string dialog = setup_test::WaitForWindow(kDialogTitle, 30s);
+  std::string dialog = suite_test::WaitForWindow(kDialogTitle, 30s);
   ASSERT_FALSE(dialog.empty()) << Log();
   ASSERT_TRUE(WaitForEvents(1));
 
   // A second setup from the same place shows the system box and ends.
   {
     auto second = StartSetup({});
-    std::string box = setup_test::WaitForWindow("提示", 20s);
+    std::string box = suite_test::WaitForWindow("提示", 20s);
     ASSERT_FALSE(box.empty()) << Log();
-    Shot("second_instance_box");
-    setup_test::Xdotool({"windowfocus", "--sync", box});
-    setup_test::Xdotool({"key", "--window", box, "Return"});
+    Shot(box, "second_instance_box");
+    suite_test::PressKey(box, "Return");
     EXPECT_EQ(0, second->WaitForExit(20s)) << Log();
   }
 
   // Install without the agreement: only its message.
-  ClickAt(dialog, kInstallX, kInstallY);
+  ClickInWindow(dialog, kInstallX, kInstallY);
   AnswerBox(kBoxOkX, "agreement_message");
   EXPECT_EQ((Events{{"start", ""}}), SetupEvents());
 
   // With the agreement, one page less than 70 GiB free: refused.
-  ClickAt(dialog, kEulaBoxX, kEulaRowY);
+  ClickInWindow(dialog, kEulaBoxX, kEulaRowY);
   suite_test::WriteFileOrDie(drive_ / "page", std::string(4096, 'p'));
-  ClickAt(dialog, kInstallX, kInstallY);
+  ClickInWindow(dialog, kInstallX, kInstallY);
   AnswerBox(kBoxOkX, "not_enough_space_box");
   EXPECT_EQ((Events{{"start", ""}}), SetupEvents());
   fs::remove(drive_ / "page");
 
   // Exactly 70 GiB, a missing archive: two boxes, three events.
-  ClickAt(dialog, kInstallX, kInstallY);
+  ClickInWindow(dialog, kInstallX, kInstallY);
   AnswerBox(kBoxOkX, "archive_missing_box");
   AnswerBox(kBoxOkX, "install_failed_box");
-  Shot("form_view_after_failure");
+  Shot(dialog, "form_view_after_failure");
   ASSERT_TRUE(WaitForEvents(4));
   EXPECT_EQ((Events{{"start", ""},
                     {"progress", "0"},
@@ -278,10 +284,10 @@ TEST_F(SetupWindowTest, ChecksBoxesAndClosing) {
   // Closing asks first: Cancel keeps the dialog, OK ends setup with 0.
   // The failed install showed the custom panel: the close button is where
   // it always is.
-  ClickAt(dialog, kCloseX, kCloseY);
+  ClickInWindow(dialog, kCloseX, kCloseY);
   AnswerBox(kBoxSecondOfTwoX, "close_confirmation");
-  EXPECT_FALSE(setup_test::FindWindows(kDialogTitle).empty());
-  ClickAt(dialog, kCloseX, kCloseY);
+  EXPECT_FALSE(suite_test::FindWindows(kDialogTitle).empty());
+  ClickInWindow(dialog, kCloseX, kCloseY);
   AnswerBox(kBoxFirstOfTwoX, "");
   EXPECT_TRUE(EndedWithZero(setup->WaitForExit(30s))) << Log();
   WaitForEvents(5);

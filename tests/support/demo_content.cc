@@ -1,5 +1,7 @@
 #include "tests/support/demo_content.h"
 
+#include <stdlib.h>
+
 #include <random>
 
 #include "tests/support/test_data.h"
@@ -100,6 +102,32 @@ std::string DemoServerSettings(const std::string& host) {
     text += std::string(key) + "=" + host + "\n";
   text += "[reporter]\nstatisticsHost=" + host + "/report\n";
   return text;
+}
+
+bool SetUpDemoWorld(const TestServer& server,
+                    const fs::path& launcher_dir,
+                    DemoContentOptions options,
+                    const std::string& more_settings,
+                    DemoContent* content,
+                    std::string* error) {
+  options.host = server.host();
+  if (!WriteDemoContent(server.root(), options, content, error))
+    return false;
+  LayOutLauncherDir(launcher_dir,
+                    "[common]\nca_file=" + GetLocalCa().ca_file.string() +
+                        "\n" + DemoServerSettings(server.host()) +
+                        more_settings);
+  return true;
+}
+
+void UseOwnHome(const fs::path& home) {
+  fs::create_directories(home / "Desktop");
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 bool WriteDemoContent(const fs::path& root,

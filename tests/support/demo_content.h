@@ -67,6 +67,25 @@ void InstallDemoGame(const std::filesystem::path& launcher_dir,
 // /report on the same server).
 std::string DemoServerSettings(const std::string& host);
 
+class TestServer;
+
+// The demo game's world for a test: `server` (started) publishes the demo
+// content made with `options` for its host, and `launcher_dir` becomes a
+// launcher folder whose settings trust the local authority and point every
+// host at the server, followed by `more_settings`. False with `error` when
+// a tool failed.
+bool SetUpDemoWorld(const TestServer& server,
+                    const std::filesystem::path& launcher_dir,
+                    DemoContentOptions options,
+                    const std::string& more_settings,
+                    DemoContent* content,
+                    std::string* error);
+
+// Gives the programs started from now on a home of their own in `home`
+// (desktop, configuration, data, cache and run-time folders), without a
+// session bus.
+void UseOwnHome(const std::filesystem::path& home);
+
 }  // namespace suite_test
 
 #endif  // TESTS_SUPPORT_DEMO_CONTENT_H_

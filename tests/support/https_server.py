@@ -13,6 +13,8 @@ can change them while the server runs. Keys are URL paths (without query);
 "*" matches every path. Each rule may hold:
   status        answer with this status and a short body
   delay_ms      wait before the answer
+  hold          true: the answer waits until the rules no longer hold the
+                path (a test releases it by changing the rules)
   rate          bytes per second of the body (slow server)
   drop_after    close the connection after this many body bytes
   drop_times    apply drop_after only to the first N requests of the path
@@ -175,6 +177,9 @@ class Handler(BaseHTTPRequestHandler):
         rule = self._rule(path)
         if rule.get("delay_ms"):
             time.sleep(rule["delay_ms"] / 1000.0)
+        while rule.get("hold"):
+            time.sleep(0.02)
+            rule = self._rule(path)
         status = rule.get("status")
         fail_times = rule.get("fail_times")
         if status and (fail_times is None or nth <= fail_times):

@@ -1,18 +1,11 @@
 #include "tests/support/png_bytes.h"
 
+#include "tools/artwork/drawing.h"
+
 namespace suite_test {
 
 std::string PngBytes(cairo_surface_t* surface) {
-  std::string png;
-  cairo_surface_write_to_png_stream(
-      surface,
-      [](void* closure, const unsigned char* data, unsigned int length) {
-        static_cast<std::string*>(closure)->append(
-            reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &png);
-  return png;
+  return artwork::PngBytes(surface);
 }
 
 }  // namespace suite_test

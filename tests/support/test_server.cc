@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
+
+#include "tests/support/wait_until.h"
 
 namespace suite_test {
 namespace fs = std::filesystem;
@@ -88,13 +89,10 @@ bool TestServer::Start() {
   server_ = std::make_unique<ChildProgram>(argv);
   if (!server_->started())
     return false;
-  for (int i = 0; i < 400; ++i) {
-    std::string text = ReadFileOrEmpty(port_file);
-    if (!text.empty()) {
-      port_ = std::atoi(text.c_str());
-      return port_ > 0;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (WaitUntil([&] { return !ReadFileOrEmpty(port_file).empty(); },
+                std::chrono::seconds(20))) {
+    port_ = std::atoi(ReadFileOrEmpty(port_file).c_str());
+    return port_ > 0;
   }
   Stop();
   return false;

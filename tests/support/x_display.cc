@@ -7,9 +7,9 @@
 
 #include <chrono>
 #include <sstream>
-#include <thread>
 
 #include "tests/support/program_runner.h"
+#include "tests/support/wait_until.h"
 
 namespace suite_test {
 
@@ -70,33 +70,39 @@ std::string XDoTool(const std::vector<std::string>& args, bool* ok) {
   return Run(argv, ok);
 }
 
-std::string WaitForWindow(const std::string& title, int timeout_ms) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::string ids =
-        XDoTool({"search", "--onlyvisible", "--name", "^" + title + "$"});
-    if (!ids.empty())
-      return ids.substr(0, ids.find('\n'));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+std::vector<std::string> FindWindows(const std::string& title) {
+  std::vector<std::string> ids;
+  std::istringstream lines(
+      XDoTool({"search", "--onlyvisible", "--name", "^" + title + "$"}));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty())
+      ids.push_back(line);
   }
-  return "";
+  return ids;
+}
+
+std::string WaitForWindow(const std::string& title,
+                          std::chrono::milliseconds limit) {
+  std::string id;
+  WaitUntil(
+      [&] {
+        const std::vector<std::string> ids = FindWindows(title);
+        if (!ids.empty())
+          id = ids.front();
+        return !id.empty();
+      },
+      limit);
+  return id;
 }
 
 bool WindowExists(const std::string& title) {
-  return !XDoTool({"search", "--onlyvisible", "--name", "^" + title + "$"})
-              .empty();
+  return !FindWindows(title).empty();
 }
 
-bool WaitForWindowGone(const std::string& title, int timeout_ms) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (!WindowExists(title))
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
+bool WaitForWindowGone(const std::string& title,
+                       std::chrono::milliseconds limit) {
+  return WaitUntil([&] { return !WindowExists(title); }, limit);
 }
 
 bool WindowGeometry(const std::string& id, int* x, int* y, int* w, int* h) {
@@ -120,27 +126,42 @@ bool WindowGeometry(const std::string& id, int* x, int* y, int* w, int* h) {
 
 void ClickInWindow(const std::string& id, int x, int y) {
   MoveInWindow(id, x, y);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   XDoTool({"click", "1"});
 }
 
 void MoveInWindow(const std::string& id, int x, int y) {
   int wx = 0, wy = 0, w = 0, h = 0;
   WindowGeometry(id, &wx, &wy, &w, &h);
-  // A small step first, so the window sees the pointer arrive.
+  // A small step first, so the window sees the pointer arrive; each move
+  // returns once the pointer is there.
+  XDoTool({"mousemove", "--sync", std::to_string(wx + x + 1),
+           std::to_string(wy + y + 1)});
   XDoTool(
-      {"mousemove", std::to_string(wx + x + 1), std::to_string(wy + y + 1)});
-  XDoTool({"mousemove", std::to_string(wx + x), std::to_string(wy + y)});
+      {"mousemove", "--sync", std::to_string(wx + x), std::to_string(wy + y)});
 }
 
-void PressKey(const std::string& id, const std::string& key) {
-  // Without a window manager the keyboard follows the pointer: park it on
-  // the window, give it the focus, then press.
+namespace {
+
+// Without a window manager the keyboard follows the pointer: parks it on
+// the window and gives it the focus.
+void FocusWindow(const std::string& id) {
   int wx = 0, wy = 0, w = 0, h = 0;
   WindowGeometry(id, &wx, &wy, &w, &h);
-  XDoTool({"mousemove", std::to_string(wx + w / 2), std::to_string(wy + 2)});
+  XDoTool({"mousemove", "--sync", std::to_string(wx + w / 2),
+           std::to_string(wy + 2)});
   XDoTool({"windowfocus", "--sync", id});
+}
+
+}  // namespace
+
+void PressKey(const std::string& id, const std::string& key) {
+  FocusWindow(id);
   XDoTool({"key", key});
+}
+
+void TypeText(const std::string& id, const std::string& text) {
+  FocusWindow(id);
+  XDoTool({"type", "--delay", "40", text});
 }
 
 bool Screenshot(const std::filesystem::path& png) {
@@ -161,6 +182,32 @@ long PixelAt(const std::filesystem::path& png, int x, int y) {
   if (!ok || hash == std::string::npos)
     return -1;
   return strtol(text.substr(hash + 1, 6).c_str(), nullptr, 16);
+}
+
+bool ScreenshotOfPaintedWindow(const std::string& id,
+                               const std::filesystem::path& png,
+                               std::chrono::milliseconds limit) {
+  return WaitUntil(
+      [&] {
+        int x = 0, y = 0, w = 0, h = 0;
+        return WindowGeometry(id, &x, &y, &w, &h) && Screenshot(png) &&
+               ColourCount(png, x, y, w, h) > 1;
+      },
+      limit);
+}
+
+int ColourCount(const std::filesystem::path& png, int x, int y, int w, int h) {
+  std::vector<std::string> argv = {"convert", png.string()};
+  if (w > 0) {
+    argv.insert(argv.end(), {"-crop",
+                             std::to_string(w) + "x" + std::to_string(h) + "+" +
+                                 std::to_string(x) + "+" + std::to_string(y),
+                             "+repage"});
+  }
+  argv.insert(argv.end(), {"-format", "%k", "info:"});
+  bool ok = false;
+  const std::string text = Run(argv, &ok);
+  return ok ? atoi(text.c_str()) : 0;
 }
 
 std::filesystem::path ArtifactDir(const std::string& area) {

@@ -5,6 +5,7 @@
 #ifndef TESTS_SUPPORT_X_DISPLAY_H_
 #define TESTS_SUPPORT_X_DISPLAY_H_
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,27 +36,49 @@ class XDisplay {
 // Runs xdotool with `args`; its standard output (trimmed). `ok` tells
 // whether it ended with 0.
 std::string XDoTool(const std::vector<std::string>& args, bool* ok = nullptr);
-// The id of the first visible window whose title is `title` (exact), once
-// one exists; "" after `timeout_ms`.
-std::string WaitForWindow(const std::string& title, int timeout_ms = 15000);
+// The ids of the visible windows whose title is `title` (exact).
+std::vector<std::string> FindWindows(const std::string& title);
+// The id of the first visible window titled `title`, once one exists; ""
+// when none did within `limit`.
+std::string WaitForWindow(
+    const std::string& title,
+    std::chrono::milliseconds limit = std::chrono::seconds(30));
 // Whether a visible window titled `title` exists now.
 bool WindowExists(const std::string& title);
-// Waits until no visible window is titled `title`.
-bool WaitForWindowGone(const std::string& title, int timeout_ms = 15000);
+// Whether no visible window was titled `title` within `limit`.
+bool WaitForWindowGone(
+    const std::string& title,
+    std::chrono::milliseconds limit = std::chrono::seconds(30));
 // The window's geometry on the screen: x, y, width, height.
 bool WindowGeometry(const std::string& id, int* x, int* y, int* w, int* h);
 // Clicks the left button at x, y relative to the window.
 void ClickInWindow(const std::string& id, int x, int y);
 // Moves the pointer to x, y relative to the window.
 void MoveInWindow(const std::string& id, int x, int y);
-// Presses `key` (xdotool key name) with the window focused.
+// Presses `key` (xdotool key names, e.g. "ctrl+a") with the window focused.
 void PressKey(const std::string& id, const std::string& key);
+// Types `text` with the window focused.
+void TypeText(const std::string& id, const std::string& text);
 // The folder of a test area's artifacts (screenshots) under the build
 // directory, created when missing: build/tests/artifacts/<area>.
 std::filesystem::path ArtifactDir(const std::string& area);
 
 // A screenshot of the whole screen into `png`.
 bool Screenshot(const std::filesystem::path& png);
+// A screenshot of the whole screen into `png`, taken once window `id` is
+// painted (shows more than one colour); false when it was not within
+// `limit` (the last screenshot is kept).
+bool ScreenshotOfPaintedWindow(
+    const std::string& id,
+    const std::filesystem::path& png,
+    std::chrono::milliseconds limit = std::chrono::seconds(30));
+// The number of colours of a picture, or of its part w × h at x, y when `w`
+// is above 0; 0 when it cannot be read.
+int ColourCount(const std::filesystem::path& png,
+                int x = 0,
+                int y = 0,
+                int w = 0,
+                int h = 0);
 // The colour of one pixel of a screenshot, as 0xRRGGBB (-1 on failure).
 long PixelAt(const std::filesystem::path& png, int x, int y);
 

@@ -118,6 +118,8 @@ class FakeLauncher : public IPC::Listener {
              " c=" + std::to_string(r.code) + " " + base::UTF16ToUTF8(r.text) +
              "\n";
     }
+    if (channel_error_)
+      out += "the channel to the worker is broken\n";
     return out;
   }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 
+#include "base/posix/eintr_wrapper.h"
 #include "platform/resource_table_format.h"
 
 namespace resource_compiler {
@@ -57,9 +58,7 @@ void PadTo(std::string* out, size_t alignment) {
 
 bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
-    ssize_t done = write(fd, data, size);
-    if (done < 0 && errno == EINTR)
-      continue;
+    ssize_t done = HANDLE_EINTR(write(fd, data, size));
     if (done <= 0)
       return false;
     data += done;

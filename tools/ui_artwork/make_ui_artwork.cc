@@ -5,7 +5,6 @@
 //   make_ui_artwork <output folder>
 
 #include <cairo.h>
-#include <pango/pangocairo.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -15,52 +14,20 @@
 #include <string>
 #include <vector>
 
+#include "tools/artwork/drawing.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Rgb {
-  double r, g, b;
-};
+using artwork::Rgb;
+using artwork::RoundedRect;
 
 fs::path g_out;
 
 void Save(cairo_surface_t* s, const std::string& name) {
   cairo_surface_write_to_png(s, (g_out / (name + ".png")).c_str());
   cairo_surface_destroy(s);
-}
-
-void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cairo_close_path(cr);
-}
-
-void Text(cairo_t* cr,
-          const std::string& text,
-          double x,
-          double y,
-          double w,
-          double h,
-          double size,
-          Rgb c,
-          bool bold = false) {
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  PangoFontDescription* font = pango_font_description_from_string(
-      bold ? "Noto Sans CJK SC Bold" : "Noto Sans CJK SC");
-  pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
-  pango_layout_set_font_description(layout, font);
-  pango_font_description_free(font);
-  pango_layout_set_text(layout, text.c_str(), -1);
-  int tw = 0, th = 0;
-  pango_layout_get_pixel_size(layout, &tw, &th);
-  cairo_set_source_rgb(cr, c.r, c.g, c.b);
-  cairo_move_to(cr, x + (w - tw) / 2, y + (h - th) / 2);
-  pango_cairo_show_layout(cr, layout);
-  g_object_unref(layout);
 }
 
 // A button strip of `states` frames (normal, hover, pressed, disabled).
@@ -82,7 +49,7 @@ void Button(const std::string& name,
     if (i == 3)
       c = {0.55, 0.55, 0.55};
     cairo_save(cr);
-    RoundRect(cr, i * w + 1, 1, w - 2, h - 2, std::min(h / 4.0, 8.0));
+    RoundedRect(cr, i * w + 1, 1, w - 2, h - 2, std::min(h / 4.0, 8.0));
     cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
     cairo_pattern_add_color_stop_rgba(p, 0, c.r, c.g, c.b, 0.95);
     cairo_pattern_add_color_stop_rgba(p, 1, c.r * 0.7, c.g * 0.7, c.b * 0.7,
@@ -97,7 +64,8 @@ void Button(const std::string& name,
     const std::string& text =
         (i == 3 && !disabled_caption.empty()) ? disabled_caption : caption;
     Rgb tc = i == 3 ? Rgb{0.85, 0.85, 0.85} : Rgb{1, 1, 1};
-    Text(cr, text, i * w, i == 2 ? 1 : 0, w, h, font, tc, true);
+    artwork::CenteredText(cr, text, i * w, i == 2 ? 1 : 0, w, h, font, tc,
+                          true);
   }
   cairo_destroy(cr);
   Save(s, name);
@@ -142,7 +110,7 @@ void Background(const std::string& name, int scale) {
   const double k = scale / 100.0;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(s);
-  RoundRect(cr, 8 * k, 8 * k, w - 16 * k, h - 16 * k, 10 * k);
+  RoundedRect(cr, 8 * k, 8 * k, w - 16 * k, h - 16 * k, 10 * k);
   cairo_clip(cr);
   cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, h);
   cairo_pattern_add_color_stop_rgb(sky, 0, 0.10, 0.16, 0.32);
@@ -170,8 +138,8 @@ void Background(const std::string& name, int scale) {
   cairo_arc(cr, w * 0.78, h * 0.25, 46 * k, 0, 2 * M_PI);
   cairo_set_source_rgba(cr, 1, 0.95, 0.8, 0.85);
   cairo_fill(cr);
-  Text(cr, "Veldra3", 80 * k, 140 * k, 600 * k, 160 * k, 110 * k,
-       {0.98, 0.9, 0.7}, true);
+  artwork::CenteredText(cr, "Veldra3", 80 * k, 140 * k, 600 * k, 160 * k,
+                        110 * k, {0.98, 0.9, 0.7}, true);
   // The bar that holds the link buttons.
   cairo_rectangle(cr, 8 * k, 40 * k, w - 16 * k, 52 * k);
   cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
@@ -185,7 +153,7 @@ void Border(const std::string& name) {
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1280, 768);
   cairo_t* cr = cairo_create(s);
   for (int i = 0; i < 8; ++i) {
-    RoundRect(cr, i + 0.5, i + 0.5, 1279 - 2 * i, 767 - 2 * i, 12);
+    RoundedRect(cr, i + 0.5, i + 0.5, 1279 - 2 * i, 767 - 2 * i, 12);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.04 * (i + 1));
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
@@ -204,11 +172,11 @@ void Plain(const std::string& name,
            double radius = 6) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(s);
-  RoundRect(cr, 0, 0, w, h, radius);
+  RoundedRect(cr, 0, 0, w, h, radius);
   cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
   cairo_fill(cr);
   if (!text.empty())
-    Text(cr, text, 0, 0, w, h, font, {1, 1, 1}, true);
+    artwork::CenteredText(cr, text, 0, 0, w, h, font, {1, 1, 1}, true);
   cairo_destroy(cr);
   Save(s, name);
 }
@@ -238,50 +206,22 @@ void Code(const std::string& name, int seed) {
 
 // An .ico holding PNG images of 16 and 32 pixels.
 void Icon(const std::string& name) {
-  std::vector<std::string> images;
+  std::vector<artwork::IconImage> images;
   for (int size : {16, 32}) {
     cairo_surface_t* s =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
     cairo_t* cr = cairo_create(s);
-    RoundRect(cr, 0, 0, size, size, size / 5.0);
+    RoundedRect(cr, 0, 0, size, size, size / 5.0);
     cairo_set_source_rgb(cr, 0.16, 0.24, 0.5);
     cairo_fill(cr);
-    Text(cr, "V", 0, 0, size, size, size * 0.8, {1, 0.9, 0.6}, true);
+    artwork::CenteredText(cr, "V", 0, 0, size, size, size * 0.8, {1, 0.9, 0.6},
+                          true);
     cairo_destroy(cr);
-    std::string png;
-    cairo_surface_write_to_png_stream(
-        s,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-          static_cast<std::string*>(closure)->append(
-              reinterpret_cast<const char*>(data), length);
-          return CAIRO_STATUS_SUCCESS;
-        },
-        &png);
+    images.push_back({size, artwork::PngBytes(s)});
     cairo_surface_destroy(s);
-    images.push_back(png);
   }
-  std::string ico;
-  auto put16 = [&](uint16_t v) { ico.append(reinterpret_cast<char*>(&v), 2); };
-  auto put32 = [&](uint32_t v) { ico.append(reinterpret_cast<char*>(&v), 4); };
-  put16(0);
-  put16(1);
-  put16(static_cast<uint16_t>(images.size()));
-  uint32_t offset = 6 + 16 * static_cast<uint32_t>(images.size());
-  const int sizes[] = {16, 32};
-  for (size_t i = 0; i < images.size(); ++i) {
-    ico.push_back(static_cast<char>(sizes[i]));
-    ico.push_back(static_cast<char>(sizes[i]));
-    ico.push_back(0);
-    ico.push_back(0);
-    put16(1);
-    put16(32);
-    put32(static_cast<uint32_t>(images[i].size()));
-    put32(offset);
-    offset += static_cast<uint32_t>(images[i].size());
-  }
-  for (const auto& png : images)
-    ico += png;
-  std::ofstream(g_out / (name + ".ico"), std::ios::binary) << ico;
+  std::ofstream(g_out / (name + ".ico"), std::ios::binary)
+      << artwork::IconFile(images);
 }
 
 }  // namespace

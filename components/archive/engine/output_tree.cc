@@ -1,4 +1,5 @@
 #include "components/archive/engine/output_tree.h"
+#include "base/posix/eintr_wrapper.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -117,10 +118,8 @@ Result OutputTree::PendingFile::Write(int64_t offset,
                                       std::string* error) {
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t written = pwrite(fd_, bytes, size, offset);
+    ssize_t written = HANDLE_EINTR(pwrite(fd_, bytes, size, offset));
     if (written < 0) {
-      if (errno == EINTR)
-        continue;
       return Fail(errno, "cannot write", display_, error);
     }
     bytes += written;

@@ -1,4 +1,5 @@
 #include "components/archive/engine/volume_stream.h"
+#include "base/posix/eintr_wrapper.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -113,9 +114,7 @@ ssize_t VolumeStream::Read(const void** data) {
   if (buffer_.size() < kReadSize)
     buffer_.resize(kReadSize);
   ssize_t got;
-  do {
-    got = pread(volume.fd, buffer_.data(), want, offset);
-  } while (got < 0 && errno == EINTR);
+  got = HANDLE_EINTR(pread(volume.fd, buffer_.data(), want, offset));
   if (got < 0)
     return -1;
   if (got == 0)
@@ -174,9 +173,8 @@ bool VolumeStream::ReadAt(int64_t offset, void* data, size_t size) const {
     const Volume& volume = volumes_[index];
     const size_t want = static_cast<size_t>(
         std::min<int64_t>(size, volume.start + volume.size - offset));
-    ssize_t got = pread(volume.fd, bytes, want, offset - volume.start);
-    if (got < 0 && errno == EINTR)
-      continue;
+    ssize_t got =
+        HANDLE_EINTR(pread(volume.fd, bytes, want, offset - volume.start));
     if (got <= 0)
       return false;
     bytes += got;

@@ -7,19 +7,18 @@
 
 #include <cairo.h>
 #include <math.h>
-#include <pango/pangocairo.h>
-#include <stdint.h>
 #include <stdio.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tools/artwork/drawing.h"
+
 namespace {
 
-struct Rgb {
-  double r, g, b;
-};
+using artwork::Rgb;
+using artwork::RoundedRect;
 
 constexpr Rgb kNavy = {0.118, 0.161, 0.259};      // #1e2942
 constexpr Rgb kPanel = {0.898, 0.918, 0.957};     // #e5eaf4
@@ -42,47 +41,6 @@ Rgb Lighter(Rgb c, double amount) {
 
 Rgb Darker(Rgb c, double amount) {
   return {c.r * (1 - amount), c.g * (1 - amount), c.b * (1 - amount)};
-}
-
-void RoundedRect(cairo_t* cr,
-                 double x,
-                 double y,
-                 double w,
-                 double h,
-                 double r) {
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cairo_close_path(cr);
-}
-
-// Centred text in the box (x, y, w, h).
-void Text(cairo_t* cr,
-          const char* text,
-          double x,
-          double y,
-          double w,
-          double h,
-          int pixel_size,
-          Rgb color,
-          bool bold = true) {
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  PangoFontDescription* font = pango_font_description_new();
-  pango_font_description_set_family(font, "Noto Sans CJK SC");
-  pango_font_description_set_weight(
-      font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_font_description_set_absolute_size(font, pixel_size * PANGO_SCALE);
-  pango_layout_set_font_description(layout, font);
-  pango_layout_set_text(layout, text, -1);
-  int tw = 0, th = 0;
-  pango_layout_get_pixel_size(layout, &tw, &th);
-  SetColor(cr, color);
-  cairo_move_to(cr, x + (w - tw) / 2, y + (h - th) / 2);
-  pango_cairo_show_layout(cr, layout);
-  pango_font_description_free(font);
-  g_object_unref(layout);
 }
 
 // Draws one image of `frames` frames of `w` x `h` and writes it as
@@ -164,8 +122,10 @@ void BigButton(cairo_t* cr,
   SetColor(cr, Darker(color, 0.3));
   cairo_set_line_width(cr, 1.5);
   cairo_stroke(cr);
-  Text(cr, text, 0, state == 2 ? 1 : 0, w, h, static_cast<int>(h * 0.42),
-       state == 3 ? Rgb{0.9, 0.92, 0.95} : Rgb{1, 1, 1});
+  artwork::CenteredText(cr, text, 0, state == 2 ? 1 : 0, w, h,
+                        static_cast<int>(h * 0.42),
+                        state == 3 ? Rgb{0.9, 0.92, 0.95} : Rgb{1, 1, 1},
+                        /*bold=*/true);
 }
 
 // A check box frame: `ticked` draws the mark; `expander` draws the custom
@@ -224,56 +184,21 @@ void Emblem(cairo_t* cr, double s) {
 }
 
 // PNG bytes of the emblem at `size`.
-std::vector<unsigned char> EmblemPng(int size) {
+std::string EmblemPng(int size) {
   cairo_surface_t* surface =
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
   cairo_t* cr = cairo_create(surface);
   Emblem(cr, size);
   cairo_destroy(cr);
-  std::vector<unsigned char> bytes;
-  cairo_surface_write_to_png_stream(
-      surface,
-      [](void* closure, const unsigned char* data, unsigned int length) {
-        auto* out = static_cast<std::vector<unsigned char>*>(closure);
-        out->insert(out->end(), data, data + length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &bytes);
+  std::string png = artwork::PngBytes(surface);
   cairo_surface_destroy(surface);
-  return bytes;
+  return png;
 }
 
 // ICON_LOGO.ico: an icon file with PNG images of 16 and 32 pixels.
 void IconFile() {
-  std::vector<std::vector<unsigned char>> images = {EmblemPng(16),
-                                                    EmblemPng(32)};
-  const int sizes[] = {16, 32};
-  std::vector<unsigned char> out;
-  auto u16 = [&](unsigned v) {
-    out.push_back(v & 0xFF);
-    out.push_back((v >> 8) & 0xFF);
-  };
-  auto u32 = [&](uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
-  u16(0);  // reserved
-  u16(1);  // icon
-  u16(static_cast<unsigned>(images.size()));
-  uint32_t offset = 6 + 16 * static_cast<uint32_t>(images.size());
-  for (size_t i = 0; i < images.size(); ++i) {
-    out.push_back(static_cast<unsigned char>(sizes[i]));
-    out.push_back(static_cast<unsigned char>(sizes[i]));
-    out.push_back(0);  // no palette
-    out.push_back(0);
-    u16(1);   // planes
-    u16(32);  // bits per pixel
-    u32(static_cast<uint32_t>(images[i].size()));
-    u32(offset);
-    offset += static_cast<uint32_t>(images[i].size());
-  }
-  for (const auto& image : images)
-    out.insert(out.end(), image.begin(), image.end());
+  const std::string out =
+      artwork::IconFile({{16, EmblemPng(16)}, {32, EmblemPng(32)}});
   std::string path = g_out_dir + "/ICON_LOGO.ico";
   FILE* file = fopen(path.c_str(), "wb");
   if (!file || fwrite(out.data(), 1, out.size(), file) != out.size())
@@ -315,8 +240,10 @@ void DrawAll() {
     cairo_translate(cr, 40, 40);
     Emblem(cr, 48);
     cairo_restore(cr);
-    Text(cr, "Veldra3", 0, 110, 731, 90, 64, kAmber);
-    Text(cr, "游戏安装", 0, 190, 731, 40, 22, {1, 1, 1}, false);
+    artwork::CenteredText(cr, "Veldra3", 0, 110, 731, 90, 64, kAmber,
+                          /*bold=*/true);
+    artwork::CenteredText(cr, "游戏安装", 0, 190, 731, 40, 22, {1, 1, 1},
+                          /*bold=*/false);
   });
 
   // A soft shadow around a transparent middle; margins 15 across, 20 down.

@@ -1,13 +1,8 @@
-# setup's artwork, drawn at build time with cairo and pango into PNG images
-# and the icon file that the resource manifest names.
+# setup's artwork, drawn at build time by make_setup_artwork (tools/) with
+# cairo and pango into PNG images and the icon file that the resource
+# manifest names.
 
-add_executable(make_setup_artwork make_setup_artwork_main.cc)
-target_link_libraries(make_setup_artwork PRIVATE PkgConfig::PANGOCAIRO m)
-set_target_properties(make_setup_artwork PROPERTIES
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
-
-set(SETUP_ARTWORK_DIR ${CMAKE_CURRENT_BINARY_DIR}/images)
-set(SETUP_ARTWORK_DIR ${SETUP_ARTWORK_DIR} PARENT_SCOPE)
+set(SETUP_ARTWORK_DIR ${CMAKE_CURRENT_BINARY_DIR}/artwork)
 set(setup_artwork_files)
 foreach(name IMG_MAIN_SYS_BTN_CLOSE IMG_MAIN_SYS_BTN_MINIMIZE IMG_MAIN_BG
     IMG_MAIN_BG_SHADOW IMG_MAIN_BG_MSGBOX IMG_MAIN_MSGBOX_CLOSE
