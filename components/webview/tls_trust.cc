@@ -47,22 +47,12 @@ bool TlsTrust::Accepts(GTlsCertificate* certificate,
 }
 
 std::vector<std::string> SettingsHostUrls() {
-  static constexpr struct {
-    const char* section;
-    const char* key;
-  } kHostSettings[] = {
-      {"fetra", "listHost"},          {"fetra", "downloadHost"},
-      {"fetra", "setupDataHost"},     {"fetra", "patchHost"},
-      {"fetra", "miniVersionHost"},   {"fetra", "miniDownloadHost"},
-      {"launcher", "officialHost"},   {"launcher", "shopHost"},
-      {"launcher", "forumHost"},      {"launcher", "cardHost"},
-      {"launcher", "helpHost"},       {"launcher", "makerHost"},
-      {"launcher", "imageHost"},      {"setup", "eulaHost"},
-      {"reporter", "statisticsHost"},
-  };
   std::vector<std::string> urls;
-  for (const auto& setting : kHostSettings) {
-    const std::string host = platform::GetSetting(setting.section, setting.key);
+  // Every setting that names a host is called "...Host".
+  for (const settings::SettingKey& key : settings::AllSettingKeys()) {
+    if (!key.key.ends_with("Host"))
+      continue;
+    const std::string host = platform::GetSetting(key.setting);
     const std::string url = "https://" + host + "/";
     if (!host.empty() &&
         std::find(urls.begin(), urls.end(), url) == urls.end()) {
