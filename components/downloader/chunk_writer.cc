@@ -61,6 +61,7 @@ ChunkWriter::~ChunkWriter() {
 
 void ChunkWriter::Attach(Stream* stream) {
   stream->worker = next_++ % workers_.size();
+  stream->handed = false;
   stream->queued = 0;
   stream->write_errno = 0;
 }
@@ -74,6 +75,7 @@ bool ChunkWriter::Write(Stream* stream, std::string chunk) {
   if (stream->write_errno)
     return false;
   worker->queued_bytes += chunk.size();
+  stream->handed = true;
   ++stream->queued;
   worker->to_hash.push_back({stream, std::move(chunk)});
   lock.unlock();
@@ -96,6 +98,10 @@ std::string ChunkWriter::TakeBuffer(size_t capacity) {
 }
 
 int ChunkWriter::Drain(Stream* stream) {
+  // A stream the threads never saw (a small file, written whole by
+  // WriteNow) has nothing to wait for.
+  if (!stream->handed)
+    return stream->write_errno;
   Worker* worker = workers_[stream->worker].get();
   std::unique_lock<std::mutex> lock(worker->mutex);
   worker->wake.wait(lock, [&] { return stream->queued == 0; });

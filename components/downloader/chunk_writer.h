@@ -31,6 +31,7 @@ class ChunkWriter {
    private:
     friend class ChunkWriter;
     size_t worker = 0;
+    bool handed = false;  // A chunk went to the threads since Attach.
     size_t queued = 0;    // Chunks not yet handled.
     int write_errno = 0;  // First write failure.
   };

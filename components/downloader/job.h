@@ -60,7 +60,8 @@ struct Job;
 struct Transfer {
   Job* job = nullptr;  // Null once the entry is finished.
   size_t index = 0;
-  CURL* easy = nullptr;  // The current attempt; owned by the job's pool.
+  CURL* easy = nullptr;  // The current attempt, from the runner's pool.
+  long buffer_size = 0;  // Of `easy`.
   // The ".part" file and the entry's hasher, fed by the job's writer.
   ChunkWriter::Stream stream;
   int64_t offset = 0;      // Bytes of the entry received (on disk + buffered);

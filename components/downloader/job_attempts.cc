@@ -14,15 +14,35 @@
 
 namespace cv_paxkit {
 
+namespace {
+
+// Entries up to this size get a small receive buffer.
+constexpr int64_t kSmallEntry = 64 << 10;
+constexpr long kSmallBuffer = 16 << 10;
+constexpr long kLargeBuffer = 512 << 10;
+
+}  // namespace
+
 // Opens the entry's partial file, cut to the `offset` bytes received. The
 // file is open only while an attempt runs. False when the entry failed.
 bool JobRunner::OpenPart(Transfer* t) {
   EntryWork& w = job_->work[t->index];
-  std::error_code ec;
-  std::filesystem::create_directories(
-      std::filesystem::path(w.path).parent_path(), ec);
+  std::string folder = std::filesystem::path(w.path).parent_path().string();
+  if (!folders_.count(folder)) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    folders_.insert(std::move(folder));
+  }
+  // A new file is made as it is, not cut: cutting a file to nothing makes
+  // some file systems write it out when it is closed.
+  const bool fresh = t->offset == 0 && !t->segment;
   t->stream.fd =
-      open(w.part_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      open(w.part_path.c_str(),
+           O_WRONLY | O_CREAT | O_CLOEXEC | (fresh ? O_EXCL : 0), 0644);
+  const bool made = t->stream.fd >= 0 && fresh;
+  if (t->stream.fd < 0 && fresh && errno == EEXIST)
+    t->stream.fd =
+        open(w.part_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (t->stream.fd < 0) {
     Finish(t, "cannot create " + w.part_path + ": " + std::strerror(errno));
     return false;
@@ -30,15 +50,10 @@ bool JobRunner::OpenPart(Transfer* t) {
   // The ranges of a split entry are hashed in order from the file.
   t->stream.md5 = t->probe || t->segment ? nullptr : w.md5.get();
   job_->writer->Attach(&t->stream);
-  if (t->segment) {
-    // Other ranges are written into the same file: it is not cut.
-    if (lseek(t->stream.fd, t->offset, SEEK_SET) != t->offset) {
-      Finish(t, "cannot write " + w.part_path + ": " + std::strerror(errno));
-      return false;
-    }
+  if (made)
     return true;
-  }
-  if (ftruncate(t->stream.fd, t->offset) != 0 ||
+  // Other ranges are written into the same file: it is not cut for a range.
+  if ((!t->segment && ftruncate(t->stream.fd, t->offset) != 0) ||
       lseek(t->stream.fd, t->offset, SEEK_SET) != t->offset) {
     Finish(t, "cannot write " + w.part_path + ": " + std::strerror(errno));
     return false;
@@ -67,7 +82,16 @@ void JobRunner::StartAttempt(Transfer* t) {
   t->checked = false;
   t->content_range_start = -1;
   t->error_text[0] = 0;
-  CURL* easy = curl_easy_init();
+  // A small entry needs no large receive buffer.
+  const DownloadEntry& e = w.entry;
+  t->buffer_size = e.expected_size >= 0 && e.expected_size <= kSmallEntry
+                       ? kSmallBuffer
+                       : kLargeBuffer;
+  CURL* easy = handles_.Take(t->buffer_size);
+  if (!easy) {
+    Finish(t, "cannot start a transfer of " + t->url);
+    return;
+  }
   t->easy = easy;
   curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
   curl_easy_setopt(easy, CURLOPT_PRIVATE, t);
@@ -80,13 +104,11 @@ void JobRunner::StartAttempt(Transfer* t) {
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 30L);
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error_text);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnTransferData);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnTransferHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, t);
-  const DownloadEntry& e = w.entry;
   t->want_start = e.first + t->offset;
   t->ranged = e.is_part || t->offset > 0 || t->probe || t->segment;
   if (t->ranged) {
@@ -101,6 +123,8 @@ void JobRunner::StartAttempt(Transfer* t) {
     else if (e.expected_size > 0)
       range += std::to_string(e.expected_size - 1);
     curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+  } else {
+    curl_easy_setopt(easy, CURLOPT_RANGE, nullptr);
   }
   curl_multi_add_handle(multi_, easy);
 }
@@ -108,7 +132,7 @@ void JobRunner::StartAttempt(Transfer* t) {
 void JobRunner::EndAttempt(Transfer* t) {
   if (t->easy) {
     curl_multi_remove_handle(multi_, t->easy);
-    curl_easy_cleanup(t->easy);
+    handles_.Give(t->easy, t->buffer_size);
     t->easy = nullptr;
   }
 }

@@ -149,15 +149,19 @@ void JobRunner::StartDueRetries() {
 }
 
 // Starts ranges of split entries, then pending entries, while fewer than
-// `threadnum` transfers are running or waiting for a retry.
+// `threadnum` transfers are running or waiting for a retry. The ranges of a
+// large file may take more connections than that (kRangeConnections): how a
+// file is fetched is the engine's own business, and servers often limit
+// each connection.
 void JobRunner::Refill() {
   const size_t max_active = static_cast<size_t>(job_->request.threadnum);
+  const size_t max_ranges = std::max(max_active, kRangeConnections);
   size_t active = 0;
   for (auto& t : job_->transfers) {
     if (t->job)
       ++active;
   }
-  while (active < max_active && StartSegment())
+  while (active < max_ranges && StartSegment())
     ++active;
   while (active < max_active && !job_->pending.empty()) {
     auto t = std::make_unique<Transfer>();

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
+#include "components/downloader/handle_pool.h"
 #include "components/downloader/job.h"
 
 namespace cv_paxkit {
@@ -72,6 +74,9 @@ class JobRunner {
   CURLM* const multi_;
   Job* const job_;
   Clock::time_point last_report_;
+  HandlePool handles_;
+  // Folders known to exist: each is made once per request.
+  std::unordered_set<std::string> folders_;
 };
 
 }  // namespace cv_paxkit

@@ -390,12 +390,13 @@ TEST_F(DownloaderEngineTest, LargeFileFromAServerWithoutRangesUsesOneRequest) {
 }
 
 TEST_F(DownloaderEngineTest, CancelledRangesResumeFromTheCompletePrefix) {
-  const std::string data = Bytes(6 * kRange + 7, 13);
+  const std::string data = Bytes(16 * kRange + 7, 13);
   Serve("ranged.bin", data);
-  // 4 MB/s for each request: a range takes about a second.
+  // 4 MB/s for each request: a range takes about a second, and up to eight
+  // run at once, so more than eight ranges' bytes include a whole range.
   server_.SetRules(R"({"/cdn/ranged.bin": {"rate": 4000000}})");
   const std::string request = Request({WholeEntry("ranged.bin", data)}, 4);
-  RunResult run = Download(request, {"--cancel-after-bytes=18000000"});
+  RunResult run = Download(request, {"--cancel-after-bytes=36000000"});
   ASSERT_EQ(0, run.exit_code);
   ASSERT_FALSE(run.lines.empty());
   EXPECT_EQ("CANCELLED", run.lines.back());
