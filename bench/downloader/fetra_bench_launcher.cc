@@ -4,7 +4,10 @@
 // two connections asked for; 2: patches, four asked for, VERSIONS listed)
 // and waits for the worker's whole-download finish.
 //
-//   fetra_bench_launcher LAUNCHER_DIR ROOT_PATH TYPE [VERSION...]
+//   fetra_bench_launcher [--worker=NAME] LAUNCHER_DIR ROOT_PATH TYPE
+//                        [VERSION...]
+//
+// --worker names the worker's file in LAUNCHER_DIR (default QVFetra.exe).
 //
 // Exits 0 when the download is complete, 1 when it failed (the error on
 // standard error), 2 after 15 minutes without a finish.
@@ -79,10 +82,17 @@ class LauncherSide : public IPC::Listener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string worker_name = "QVFetra.exe";
+  const std::string kWorkerArg = "--worker=";
+  if (argc > 1 && std::string(argv[1]).rfind(kWorkerArg, 0) == 0) {
+    worker_name = argv[1] + kWorkerArg.size();
+    --argc;
+    ++argv;
+  }
   if (argc < 4) {
     std::fprintf(stderr,
-                 "usage: fetra_bench_launcher LAUNCHER_DIR ROOT_PATH TYPE "
-                 "[VERSION...]\n");
+                 "usage: fetra_bench_launcher [--worker=NAME] LAUNCHER_DIR "
+                 "ROOT_PATH TYPE [VERSION...]\n");
     return 1;
   }
   base::MessageLoop main_loop(base::MessageLoop::TYPE_DEFAULT);
@@ -96,7 +106,7 @@ int main(int argc, char** argv) {
       id, IPC::Channel::MODE_SERVER, &launcher, io_thread.task_runner());
 
   const base::FilePath dir(argv[1]);
-  base::CommandLine cmdline(dir.Append("QVFetra.exe"));
+  base::CommandLine cmdline(dir.Append(worker_name));
   cmdline.AppendArg("--channel=" + id);
   base::LaunchOptions options;
   options.current_directory = dir;
@@ -137,8 +147,11 @@ int main(int argc, char** argv) {
   channel.reset();
   int exit_code = 0;
   if (!worker.WaitForExitWithTimeout(base::TimeDelta::FromSeconds(10),
-                                     &exit_code))
+                                     &exit_code)) {
     worker.Terminate(1, /*wait=*/true);
+  } else if (launcher.code != 0) {
+    std::fprintf(stderr, "the worker ended with %d\n", exit_code);
+  }
   io_thread.Stop();
   if (launcher.code < 0) {
     std::fprintf(stderr, "no finish from the worker\n");

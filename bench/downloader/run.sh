@@ -27,6 +27,7 @@
 # Needs nginx, curl and aria2c (Debian: apt-get install nginx curl aria2).
 # Lines starting with "RESULT|" are read by bench/run_all.sh.
 set -euo pipefail
+# A failed run stops the benchmark; the worker's log says why.
 
 src="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$src/build}" && pwd)"
@@ -152,6 +153,9 @@ lay_out() {
       printf '%s=%s\n' "$key" "$h"
     done
   } > "$dir/settings.ini"
+  # The same worker under a name of its own: tests of other programs on a
+  # shared machine end leftover workers by their name.
+  ln -f "$dir/QVFetra.exe" "$dir/fetra-bench-worker"
 }
 lay_out "$work/app" "$host"
 lay_out "$work/app_limited" "127.0.0.1:$port_limited"
@@ -182,7 +186,10 @@ pair() {
 
 # The worker's own output (a line per file) goes to a log, as the launcher's
 # does.
-fetra() { "$launcher" "$@" >> "$work/worker.log" 2>&1; }
+fetra() {
+  "$launcher" --worker=fetra-bench-worker "$@" >> "$work/worker.log" 2>&1 ||
+    { echo "worker run failed:" >&2; tail -n 5 "$work/worker.log" >&2; return 1; }
+}
 worker_big() { timed "big: worker" fetra "$work/app" "$work/out" 5; }
 aria_big() {
   timed "big: aria2c -x8 -s8" aria2c -q -x8 -s8 -k1M --ca-certificate="$work/ca/ca.pem" \
