@@ -16,6 +16,8 @@ constexpr size_t kMaxQueuedBytes = 32 << 20;
 // Handled chunks kept for reuse.
 constexpr size_t kMaxSpareBuffers = 48;
 
+}  // namespace
+
 int WriteAll(int fd, const char* data, size_t size) {
   while (size) {
     ssize_t n = write(fd, data, size);
@@ -28,8 +30,6 @@ int WriteAll(int fd, const char* data, size_t size) {
   }
   return 0;
 }
-
-}  // namespace
 
 ChunkWriter::ChunkWriter(size_t threads) {
   if (threads == 0)

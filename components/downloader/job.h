@@ -25,6 +25,9 @@ using Clock = std::chrono::steady_clock;
 // Data is handed to the writer in chunks of at least this size; a chunk
 // never grows past twice as much (curl delivers at most 512 KiB at once).
 constexpr size_t kWriteBufferSize = 1 << 20;
+// A whole file up to this size is received into memory and written at once
+// when its digest matches, without a partial file.
+constexpr int64_t kSmallEntry = 64 << 10;
 
 // A whole file fetched as several byte ranges at once. The ranges are written
 // at their offsets into the ".part" file; the complete prefix is hashed in
@@ -77,6 +80,8 @@ struct Transfer {
   size_t segment_index = 0;
   int64_t segment_first = 0;
   int64_t segment_last = 0;
+  // A small entry kept in `buffer` across its attempts (kSmallEntry).
+  bool whole = false;
   bool checked = false;  // Status of the attempt looked at.
   int64_t content_range_start = -1;
   std::string buffer;

@@ -16,23 +16,26 @@ namespace cv_paxkit {
 
 namespace {
 
-// Entries up to this size get a small receive buffer.
-constexpr int64_t kSmallEntry = 64 << 10;
+// Entries up to kSmallEntry get a small receive buffer.
 constexpr long kSmallBuffer = 16 << 10;
 constexpr long kLargeBuffer = 512 << 10;
 
 }  // namespace
 
+void JobRunner::MakeFolderOf(const std::string& path) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  if (folders_.count(folder))
+    return;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  folders_.insert(std::move(folder));
+}
+
 // Opens the entry's partial file, cut to the `offset` bytes received. The
 // file is open only while an attempt runs. False when the entry failed.
 bool JobRunner::OpenPart(Transfer* t) {
   EntryWork& w = job_->work[t->index];
-  std::string folder = std::filesystem::path(w.path).parent_path().string();
-  if (!folders_.count(folder)) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    folders_.insert(std::move(folder));
-  }
+  MakeFolderOf(w.path);
   // A new file is made as it is, not cut: cutting a file to nothing makes
   // some file systems write it out when it is closed.
   const bool fresh = t->offset == 0 && !t->segment;
@@ -77,7 +80,7 @@ void JobRunner::ClosePart(Transfer* t) {
 void JobRunner::StartAttempt(Transfer* t) {
   EntryWork& w = job_->work[t->index];
   t->waiting = false;
-  if (t->stream.fd < 0 && !OpenPart(t))
+  if (!t->whole && t->stream.fd < 0 && !OpenPart(t))
     return;
   t->checked = false;
   t->content_range_start = -1;

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,10 @@ namespace cv_paxkit {
 // The entry's data is complete: it becomes the destination when its digest
 // is the one asked for.
 void JobRunner::Verify(Transfer* t) {
+  if (t->whole) {
+    VerifyWhole(t);
+    return;
+  }
   EntryWork& w = job_->work[t->index];
   if (t->stream.fd >= 0) {
     job_->writer->Drain(&t->stream);
@@ -27,6 +32,40 @@ void JobRunner::Verify(Transfer* t) {
   }
   if (rename(w.part_path.c_str(), w.path.c_str()) != 0) {
     Finish(t, "cannot rename " + w.part_path + ": " + std::strerror(errno));
+    return;
+  }
+  job_->retries->EntryDone();
+  Finish(t, std::string());
+}
+
+// A small entry received into memory: written to its destination at once
+// when its digest matches. A write cut short leaves a file that the next
+// run's local check finds wrong.
+void JobRunner::VerifyWhole(Transfer* t) {
+  EntryWork& w = job_->work[t->index];
+  std::string data;
+  data.swap(t->buffer);
+  w.md5->Update(data.data(), data.size());
+  std::string digest = w.md5->FinishHex();
+  if (!SameDigest(digest, w.entry.hash)) {
+    Finish(t, "md5 mismatch for " + w.entry.filepath + ": expected " +
+                  w.entry.hash + ", got " + digest);
+    return;
+  }
+  MakeFolderOf(w.path);
+  int fd = open(w.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EEXIST)
+    fd = open(w.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) {
+    Finish(t, "cannot create " + w.path + ": " + std::strerror(errno));
+    return;
+  }
+  int error = WriteAll(fd, data.data(), data.size());
+  if (close(fd) != 0 && !error)
+    error = errno;
+  if (error) {
+    unlink(w.path.c_str());
+    Finish(t, "cannot write " + w.path + ": " + std::strerror(error));
     return;
   }
   job_->retries->EntryDone();

@@ -79,6 +79,8 @@ bool JobRunner::LocalCheck() {
                  rename(w.part_path.c_str(), w.path.c_str()) == 0;
           if (!done)
             unlink(w.part_path.c_str());
+        } else if (n == 0) {
+          unlink(w.part_path.c_str());  // Holds nothing.
         } else {
           w.resume = n;
         }

@@ -11,7 +11,7 @@ void JobRunner::OnDone(Transfer* t, CURLcode result) {
   long status = 0;
   curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
   EndAttempt(t);
-  int write_error = SettleTransfer(t);
+  int write_error = t->whole ? 0 : SettleTransfer(t);
   if (write_error && t->fatal.empty())
     t->fatal = WriteErrorText(t, write_error);
   if (!t->fatal.empty()) {

@@ -183,7 +183,9 @@ bool JobRunner::Begin(Transfer* t) {
   t->url = job_->request.rooturl + EscapeUrlPath(w.entry.targeturl);
   t->probe = !w.entry.is_part && job_->request.threadnum > 1 &&
              w.entry.expected_size - t->offset > kSplitThreshold;
-  if (!OpenPart(t))
+  t->whole = !w.entry.is_part && t->offset == 0 && w.entry.expected_size >= 0 &&
+             w.entry.expected_size <= kSmallEntry;
+  if (!t->whole && !OpenPart(t))
     return false;
   if (w.entry.expected_size == 0 ||
       (w.entry.expected_size > 0 && t->offset == w.entry.expected_size)) {

@@ -52,6 +52,8 @@ class JobRunner {
   void Abort();
 
   // Attempts.
+  // Makes the folder of `path` once per request.
+  void MakeFolderOf(const std::string& path);
   bool OpenPart(Transfer* t);
   void ClosePart(Transfer* t);
   void StartAttempt(Transfer* t);
@@ -68,6 +70,7 @@ class JobRunner {
 
   // Completion.
   void Verify(Transfer* t);
+  void VerifyWhole(Transfer* t);
   void Finish(Transfer* t, const std::string& error);
 
   DownloadEngine* const engine_;

@@ -120,6 +120,8 @@ void RestartFromZero(Transfer* t) {
   t->job->bytes -= t->offset;
   t->offset = 0;
   w.md5->Reset();
+  if (t->whole)
+    return;
   if (ftruncate(t->stream.fd, 0) != 0 || lseek(t->stream.fd, 0, SEEK_SET) != 0)
     t->fatal = WriteErrorText(t, errno);
 }

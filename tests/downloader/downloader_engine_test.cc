@@ -310,6 +310,24 @@ TEST_F(DownloaderEngineTest, ResumesAfterADroppedConnection) {
   EXPECT_EQ("GET /cdn/big.bin bytes=1000000-4194303", requests[1]);
 }
 
+// A small file is received into memory: a dropped connection continues
+// from the bytes held, and no partial file is ever made.
+TEST_F(DownloaderEngineTest, SmallFileResumesInMemoryAfterADrop) {
+  const std::string data = Bytes(50000, 16);
+  Serve("sub/small.bin", data);
+  server_.SetRules(
+      R"({"/cdn/sub/small.bin": {"drop_after": 20000, "drop_times": 1}})");
+  RunResult run = Download(Request({WholeEntry("sub/small.bin", data)}));
+  ASSERT_EQ(0, run.exit_code);
+  EXPECT_EQ(true, run.finish.back()["finished"]) << run.finish.back();
+  EXPECT_EQ(data, ReadFileOrEmpty(root_ / "sub/small.bin"));
+  EXPECT_FALSE(fs::exists(root_ / "sub/small.bin.part"));
+  EXPECT_EQ(
+      (std::vector<std::string>{"GET /cdn/sub/small.bin ",
+                                "GET /cdn/sub/small.bin bytes=20000-49999"}),
+      RequestsFor("sub/small.bin"));
+}
+
 TEST_F(DownloaderEngineTest, CancelStopsReportsAndALaterRunResumes) {
   const std::string data = Bytes(3 * 1024 * 1024, 7);
   Serve("slow.bin", data);
