@@ -363,7 +363,8 @@ TEST_F(DownloaderEngineTest, CancelStopsReportsAndALaterRunResumes) {
 constexpr size_t kRange = 4 * 1024 * 1024;
 
 TEST_F(DownloaderEngineTest, LargeFileIsFetchedInRangesThatSurviveDrops) {
-  const std::string data = Bytes(5 * kRange + 12345, 11);
+  // Every range is longer than the break below, whichever three come first.
+  const std::string data = Bytes(5 * kRange + 1234567, 11);
   Serve("large.bin", data);
   // The first three requests break off after 1000000 bytes each.
   server_.SetRules(
