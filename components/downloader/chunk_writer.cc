@@ -17,6 +17,8 @@ constexpr size_t kMaxQueuedBytes = 32 << 20;
 // Handled chunks kept for reuse.
 constexpr size_t kMaxSpareBuffers = 48;
 
+}  // namespace
+
 int WriteAll(int fd, const char* data, size_t size) {
   while (size) {
     ssize_t n = HANDLE_EINTR(write(fd, data, size));
@@ -27,8 +29,6 @@ int WriteAll(int fd, const char* data, size_t size) {
   }
   return 0;
 }
-
-}  // namespace
 
 ChunkWriter::ChunkWriter(size_t threads) {
   if (threads == 0)
@@ -60,6 +60,7 @@ ChunkWriter::~ChunkWriter() {
 
 void ChunkWriter::Attach(Stream* stream) {
   stream->worker = next_++ % workers_.size();
+  stream->handed = false;
   stream->queued = 0;
   stream->write_errno = 0;
 }
@@ -73,6 +74,7 @@ bool ChunkWriter::Write(Stream* stream, std::string chunk) {
   if (stream->write_errno)
     return false;
   worker->queued_bytes += chunk.size();
+  stream->handed = true;
   ++stream->queued;
   worker->to_hash.push_back({stream, std::move(chunk)});
   lock.unlock();
@@ -95,6 +97,10 @@ std::string ChunkWriter::TakeBuffer(size_t capacity) {
 }
 
 int ChunkWriter::Drain(Stream* stream) {
+  // A stream the threads never saw (a small file, written whole by
+  // WriteNow) has nothing to wait for.
+  if (!stream->handed)
+    return stream->write_errno;
   Worker* worker = workers_[stream->worker].get();
   std::unique_lock<std::mutex> lock(worker->mutex);
   worker->wake.wait(lock, [&] { return stream->queued == 0; });

@@ -14,6 +14,9 @@ namespace cv_paxkit {
 
 class Md5Hasher;
 
+// Writes all `size` bytes at `data` to `fd`. Returns 0 or the errno.
+int WriteAll(int fd, const char* data, size_t size);
+
 // Hashes and writes the received data of transfers on threads of its own,
 // so that the transfer thread only receives. The chunks of one stream are
 // handled in order: hashed by one thread, then written by another.
@@ -31,6 +34,7 @@ class ChunkWriter {
    private:
     friend class ChunkWriter;
     size_t worker = 0;
+    bool handed = false;  // A chunk went to the threads since Attach.
     size_t queued = 0;    // Chunks not yet handled.
     int write_errno = 0;  // First write failure.
   };

@@ -1,6 +1,7 @@
 // CvPaxkitFetra.dll against a real HTTPS server on 127.0.0.1, driven from a
 // separate process that reads settings.ini beside itself, as the worker does.
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "components/downloader/md5_hasher.h"
@@ -308,6 +310,24 @@ TEST_F(DownloaderEngineTest, ResumesAfterADroppedConnection) {
   EXPECT_EQ("GET /cdn/big.bin bytes=1000000-4194303", requests[1]);
 }
 
+// A small file is received into memory: a dropped connection continues
+// from the bytes held, and no partial file is ever made.
+TEST_F(DownloaderEngineTest, SmallFileResumesInMemoryAfterADrop) {
+  const std::string data = Bytes(50000, 16);
+  Serve("sub/small.bin", data);
+  server_.SetRules(
+      R"({"/cdn/sub/small.bin": {"drop_after": 20000, "drop_times": 1}})");
+  RunResult run = Download(Request({WholeEntry("sub/small.bin", data)}));
+  ASSERT_EQ(0, run.exit_code);
+  EXPECT_EQ(true, run.finish.back()["finished"]) << run.finish.back();
+  EXPECT_EQ(data, ReadFileOrEmpty(root_ / "sub/small.bin"));
+  EXPECT_FALSE(fs::exists(root_ / "sub/small.bin.part"));
+  EXPECT_EQ(
+      (std::vector<std::string>{"GET /cdn/sub/small.bin ",
+                                "GET /cdn/sub/small.bin bytes=20000-49999"}),
+      RequestsFor("sub/small.bin"));
+}
+
 TEST_F(DownloaderEngineTest, CancelStopsReportsAndALaterRunResumes) {
   const std::string data = Bytes(3 * 1024 * 1024, 7);
   Serve("slow.bin", data);
@@ -343,7 +363,8 @@ TEST_F(DownloaderEngineTest, CancelStopsReportsAndALaterRunResumes) {
 constexpr size_t kRange = 4 * 1024 * 1024;
 
 TEST_F(DownloaderEngineTest, LargeFileIsFetchedInRangesThatSurviveDrops) {
-  const std::string data = Bytes(5 * kRange + 12345, 11);
+  // Every range is longer than the break below, whichever three come first.
+  const std::string data = Bytes(5 * kRange + 1234567, 11);
   Serve("large.bin", data);
   // The first three requests break off after 1000000 bytes each.
   server_.SetRules(
@@ -388,12 +409,13 @@ TEST_F(DownloaderEngineTest, LargeFileFromAServerWithoutRangesUsesOneRequest) {
 }
 
 TEST_F(DownloaderEngineTest, CancelledRangesResumeFromTheCompletePrefix) {
-  const std::string data = Bytes(6 * kRange + 7, 13);
+  const std::string data = Bytes(16 * kRange + 7, 13);
   Serve("ranged.bin", data);
-  // 4 MB/s for each request: a range takes about a second.
+  // 4 MB/s for each request: a range takes about a second, and up to eight
+  // run at once, so more than eight ranges' bytes include a whole range.
   server_.SetRules(R"({"/cdn/ranged.bin": {"rate": 4000000}})");
   const std::string request = Request({WholeEntry("ranged.bin", data)}, 4);
-  RunResult run = Download(request, {"--cancel-after-bytes=18000000"});
+  RunResult run = Download(request, {"--cancel-after-bytes=36000000"});
   ASSERT_EQ(0, run.exit_code);
   ASSERT_FALSE(run.lines.empty());
   EXPECT_EQ("CANCELLED", run.lines.back());
@@ -422,6 +444,62 @@ TEST_F(DownloaderEngineTest, CancelledRangesResumeFromTheCompletePrefix) {
   for (size_t i = before; i < requests.size(); ++i) {
     std::string range = requests[i].substr(requests[i].find("bytes=") + 6);
     EXPECT_GE(std::stoull(range), kept.size()) << requests[i];
+  }
+}
+
+// The complete prefix of a file fetched in ranges, as its record beside the
+// ".part" file names it; -1 while there is no record.
+int64_t RecordedPrefix(const fs::path& part) {
+  std::string text = ReadFileOrEmpty(fs::path(part.string() + ".prefix"));
+  return text.empty() ? -1 : std::stoll(text);
+}
+
+// A worker killed while ranges of a file land out of order leaves holes in
+// the ".part" file; the next run resumes from the prefix known complete and
+// succeeds at once, fetching less than the whole file.
+TEST_F(DownloaderEngineTest, KilledRangesResumeFromTheRecordedPrefix) {
+  const std::string data = Bytes(6 * kRange + 7, 14);
+  Serve("killed.bin", data);
+  server_.SetRules(R"({"/cdn/killed.bin": {"rate": 4000000}})");
+  const std::string request = Request({WholeEntry("killed.bin", data)}, 4);
+  WriteFileOrDie(temp_.path() / "request.json", request);
+  const fs::path part = root_ / "killed.bin.part";
+  int64_t prefix = -1;
+  {
+    suite_test::ChildProgram driver({Driver().string(),
+                                     (temp_.path() / "request.json").string(),
+                                     (temp_.path() / "reports.txt").string()});
+    ASSERT_TRUE(driver.started());
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (RecordedPrefix(part) <= 0 && !driver.HasEnded() &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    driver.Signal(SIGKILL);
+    ASSERT_TRUE(driver.WaitForExit(std::chrono::seconds(30)).has_value());
+    prefix = RecordedPrefix(part);
+  }
+  ASSERT_GT(prefix, 0);
+  ASSERT_LT(prefix, static_cast<int64_t>(data.size()));
+  EXPECT_FALSE(fs::exists(root_ / "killed.bin"));
+
+  server_.SetRules("{}");
+  const size_t before = RequestsFor("killed.bin").size();
+  RunResult run = Download(request);
+  ASSERT_EQ(0, run.exit_code);
+  EXPECT_EQ(true, run.finish.back()["finished"]) << run.finish.back();
+  EXPECT_TRUE(data == ReadFileOrEmpty(root_ / "killed.bin"));
+  EXPECT_FALSE(fs::exists(part));
+  EXPECT_FALSE(fs::exists(part.string() + ".prefix"));
+  std::vector<std::string> requests = RequestsFor("killed.bin");
+  ASSERT_GT(requests.size(), before);
+  EXPECT_EQ(0u,
+            requests[before].rfind(
+                "GET /cdn/killed.bin bytes=" + std::to_string(prefix) + "-", 0))
+      << requests[before];
+  for (size_t i = before; i < requests.size(); ++i) {
+    std::string range = requests[i].substr(requests[i].find("bytes=") + 6);
+    EXPECT_GE(std::stoll(range), prefix) << requests[i];
   }
 }
 
@@ -595,6 +673,31 @@ TEST_F(DownloaderEngineTest, RetriesStayWithinTheParallelLimit) {
   for (const auto& file : fs::recursive_directory_iterator(root_))
     parts += file.path().extension() == ".part";
   EXPECT_EQ(0u, parts);
+}
+
+// A server that fails every request ends the request soon: once a few
+// entries gave up after all their tries, the others get one attempt (two for
+// those already running), not minutes of back-off each.
+TEST_F(DownloaderEngineTest, ServerFailingEverythingEndsTheRequestSoon) {
+  constexpr int kEntries = 40;
+  std::vector<std::string> entries;
+  for (int i = 0; i < kEntries; ++i) {
+    std::string name = "down/" + std::to_string(i) + ".bin";
+    Serve(name, "x");
+    entries.push_back(WholeEntry(name, "x"));
+  }
+  server_.SetRules(R"({"*": {"status": 503}})");
+  RunResult run = Download(Request(entries, 4));
+  ASSERT_EQ(0, run.exit_code);
+  const Json& end = run.finish.back();
+  EXPECT_EQ("__DOWNLOAD_END__", end["filepath"]);
+  EXPECT_EQ(false, end["finished"]);
+  EXPECT_EQ(kEntries, end["failed"]);
+  EXPECT_EQ(0u, end["error"].get<std::string>().find("40 of 40 files failed"))
+      << end["error"];
+  // Five tries for each of the first four entries, at most two for the rest
+  // (five each, 200 requests, without the limit).
+  EXPECT_LE(server_.Requests().size(), 4u * 5 + (kEntries - 4) * 2);
 }
 
 // The "cost" of the first progress report that shows `bytes`; -1 when none.

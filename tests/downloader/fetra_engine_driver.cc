@@ -1,5 +1,5 @@
 // Drives CvPaxkitFetra.dll the way the download worker does, for the engine
-// tests and the benchmark:
+// tests:
 //
 //   fetra_engine_driver REQUEST_FILE REPORT_FILE [--then=REQUEST_FILE2]
 //                       [--cancel-after-bytes=N] [--cancel-after-ms=N]

@@ -1,0 +1,107 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "components/downloader/job_reports.h"
+#include "components/downloader/job_runner.h"
+
+namespace cv_paxkit {
+
+namespace {
+
+constexpr auto kReportInterval = std::chrono::milliseconds(250);
+
+}  // namespace
+
+bool JobRunner::LocalCheck() {
+  int64_t total = 0;
+  for (const DownloadEntry& e : job_->request.entries)
+    total += std::max<int64_t>(e.expected_size, 0);
+  int64_t checked = 0;
+  std::set<std::string> seen;
+  last_report_ = Clock::now();
+  auto hashed = [&](int64_t base) {
+    return [this, base, total](int64_t n) {
+      if (Clock::now() - last_report_ >= kReportInterval)
+        DiskReport("", total, base + n);
+      return !Stopped();
+    };
+  };
+  for (const DownloadEntry& entry : job_->request.entries) {
+    EntryWork w;
+    w.entry = entry;
+    std::string error = entry.error;
+    if (error.empty())
+      ResolveEntryPath(job_->request.rootpath, entry.filepath, &w.path, &error);
+    if (error.empty() && !seen.insert(w.path).second)
+      error = "duplicate file path in request: " + entry.filepath;
+    const int64_t expected = entry.expected_size;
+    if (!error.empty()) {
+      FileError(entry.filepath, error);
+      checked += std::max<int64_t>(expected, 0);
+      job_->work.push_back(std::move(w));
+      continue;
+    }
+    w.part_path = w.path + ".part";
+    w.md5 = std::make_unique<Md5Hasher>();
+    PrefixRecord::Settle(w.part_path);
+    struct stat st;
+    bool done = false;
+    if (stat(w.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      if (expected < 0 || st.st_size == expected) {
+        int64_t n = HashFile(w.path, -1, w.md5.get(), hashed(checked));
+        if (Stopped())
+          return false;
+        done = n >= 0 && SameDigest(w.md5->FinishHex(), entry.hash);
+      }
+      if (done)
+        unlink(w.part_path.c_str());  // A stale partial copy.
+      else
+        unlink(w.path.c_str());
+      w.md5->Reset();
+    }
+    if (!done && stat(w.part_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      if (expected >= 0 && st.st_size > expected) {
+        unlink(w.part_path.c_str());
+      } else {
+        int64_t n =
+            HashFile(w.part_path, st.st_size, w.md5.get(), hashed(checked));
+        if (Stopped())
+          return false;
+        if (n < 0) {
+          w.md5->Reset();
+          unlink(w.part_path.c_str());
+        } else if (n == expected) {
+          done = SameDigest(w.md5->FinishHex(), entry.hash) &&
+                 rename(w.part_path.c_str(), w.path.c_str()) == 0;
+          if (!done)
+            unlink(w.part_path.c_str());
+        } else if (n == 0) {
+          unlink(w.part_path.c_str());  // Holds nothing.
+        } else {
+          w.resume = n;
+        }
+      }
+    }
+    if (done) {
+      checked += expected >= 0 ? expected : static_cast<int64_t>(st.st_size);
+      DiskReport(entry.filepath, total, checked);
+    } else {
+      checked += std::max<int64_t>(expected, 0);
+      job_->pending.push_back(job_->work.size());
+      job_->size += std::max<int64_t>(expected, w.resume);
+      job_->bytes += w.resume;
+      if (Clock::now() - last_report_ >= kReportInterval)
+        DiskReport("", total, checked);
+    }
+    job_->work.push_back(std::move(w));
+    if (Stopped())
+      return false;
+  }
+  return true;
+}
+
+}  // namespace cv_paxkit

@@ -1,0 +1,87 @@
+#ifndef COMPONENTS_DOWNLOADER_JOB_RUNNER_H_
+#define COMPONENTS_DOWNLOADER_JOB_RUNNER_H_
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+#include <nlohmann/json.hpp>
+
+#include "components/downloader/handle_pool.h"
+#include "components/downloader/job.h"
+
+namespace cv_paxkit {
+
+class DownloadEngine;
+
+// The engine thread's work on one request. Its parts live in files of their
+// own: the local check (job_local_check.cc), the slots and the loop
+// (job_runner.cc), attempts (job_attempts.cc), ranges of large files
+// (job_ranges.cc), retries (job_retries.cc) and the end of entries
+// (job_completion.cc).
+class JobRunner {
+ public:
+  using Json = nlohmann::ordered_json;
+
+  JobRunner(DownloadEngine* engine, CURLM* multi, Job* job);
+  JobRunner(const JobRunner&) = delete;
+  JobRunner& operator=(const JobRunner&) = delete;
+
+  void Run();
+
+ private:
+  bool Stopped() const;
+  void Report(bool progress, const Json& json);
+  void FileError(const std::string& filepath, const std::string& error);
+  void DiskReport(const std::string& filepath, int64_t size, int64_t bytes);
+  void ReportProgress();
+  void ReportEnd();
+
+  // Finds files already complete on disk and the partial data of the rest.
+  // False when the request was cancelled meanwhile.
+  bool LocalCheck();
+
+  // Slots.
+  void Transfers();
+  void StartDueRetries();
+  void Refill();
+  bool Begin(Transfer* t);
+  void RemoveFinished();
+  void Abort();
+
+  // Attempts.
+  // Makes the folder of `path` once per request.
+  void MakeFolderOf(const std::string& path);
+  bool OpenPart(Transfer* t);
+  void ClosePart(Transfer* t);
+  void StartAttempt(Transfer* t);
+  void EndAttempt(Transfer* t);
+
+  // Ranges of large files.
+  bool StartSegment();
+  void SegmentDone(Transfer* t);
+  void EndSplit(size_t index, bool early);
+
+  // Retries.
+  void OnDone(Transfer* t, CURLcode result);
+  void Retry(Transfer* t, FailureKind kind, const std::string& what);
+
+  // Completion.
+  void Verify(Transfer* t);
+  void VerifyWhole(Transfer* t);
+  void Finish(Transfer* t, const std::string& error);
+
+  DownloadEngine* const engine_;
+  CURLM* const multi_;
+  Job* const job_;
+  Clock::time_point last_report_;
+  HandlePool handles_;
+  // Folders known to exist: each is made once per request.
+  std::unordered_set<std::string> folders_;
+};
+
+}  // namespace cv_paxkit
+
+#endif  // COMPONENTS_DOWNLOADER_JOB_RUNNER_H_

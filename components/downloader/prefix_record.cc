@@ -1,0 +1,68 @@
+#include "components/downloader/prefix_record.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace cv_paxkit {
+
+namespace {
+
+std::string RecordPath(const std::string& part_path) {
+  return part_path + ".prefix";
+}
+
+}  // namespace
+
+PrefixRecord::~PrefixRecord() {
+  if (fd_ >= 0)
+    close(fd_);
+}
+
+bool PrefixRecord::Create(const std::string& part_path, int64_t prefix) {
+  path_ = RecordPath(part_path);
+  fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  return fd_ >= 0 && Update(prefix);
+}
+
+bool PrefixRecord::Update(int64_t prefix) {
+  // One write of a fixed width replaces the whole content: a reader finds
+  // either the old number or the new one.
+  char text[24];
+  int length = std::snprintf(text, sizeof(text), "%020lld\n",
+                             static_cast<long long>(prefix));
+  return fd_ >= 0 && pwrite(fd_, text, length, 0) == length;
+}
+
+void PrefixRecord::Remove() {
+  if (fd_ < 0)
+    return;
+  close(fd_);
+  fd_ = -1;
+  unlink(path_.c_str());
+}
+
+void PrefixRecord::Settle(const std::string& part_path) {
+  const std::string path = RecordPath(part_path);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  char text[24] = {};
+  ssize_t n = read(fd, text, sizeof(text) - 1);
+  close(fd);
+  long long prefix = n > 0 ? std::strtoll(text, nullptr, 10) : 0;
+  struct stat st;
+  if (stat(part_path.c_str(), &st) == 0) {
+    // A file shorter than its record lost data: none of it is trusted.
+    if (prefix < 0 || prefix > st.st_size)
+      prefix = 0;
+    if (truncate(part_path.c_str(), prefix) != 0)
+      unlink(part_path.c_str());
+  }
+  unlink(path.c_str());
+}
+
+}  // namespace cv_paxkit

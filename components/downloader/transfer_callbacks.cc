@@ -1,0 +1,129 @@
+#include "components/downloader/transfer_callbacks.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "components/downloader/job.h"
+#include "components/downloader/split_entry.h"
+
+namespace cv_paxkit {
+
+namespace {
+
+// Hands the buffered data to the writer. False when a write failed.
+bool Flush(Transfer* t) {
+  if (t->buffer.empty())
+    return true;
+  std::string chunk = t->job->writer->TakeBuffer(2 * kWriteBufferSize);
+  chunk.swap(t->buffer);
+  return t->job->writer->Write(&t->stream, std::move(chunk));
+}
+
+// Looks at the status of the attempt's answer before its first data. False
+// (with `fatal` set) when the answer is not the data asked for.
+bool CheckAnswer(Transfer* t) {
+  EntryWork& w = t->job->work[t->index];
+  long status = 0;
+  curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+  if (t->ranged && status == 206 && t->content_range_start != t->want_start) {
+    t->fatal = "server answered another byte range for " + t->url;
+    return false;
+  }
+  if (t->ranged && status == 200) {
+    if (w.entry.is_part || t->segment) {
+      t->fatal = "server ignored the byte range for " + t->url;
+      return false;
+    }
+    // The server sends the whole file: one connection fetches it.
+    t->probe = false;
+    t->stream.md5 = w.md5.get();
+    RestartFromZero(t);
+    if (!t->fatal.empty())
+      return false;
+  }
+  if (t->probe && status == 206)
+    SplitEntry(t);
+  return t->fatal.empty();
+}
+
+}  // namespace
+
+size_t OnTransferHeader(char* data, size_t size, size_t count, void* user) {
+  Transfer* t = static_cast<Transfer*>(user);
+  std::string line(data, size * count);
+  if (line.rfind("HTTP/", 0) == 0) {
+    t->content_range_start = -1;
+  } else if (line.size() > 14 &&
+             strncasecmp(line.c_str(), "content-range:", 14) == 0) {
+    size_t bytes = line.find("bytes ");
+    if (bytes != std::string::npos)
+      t->content_range_start =
+          std::strtoll(line.c_str() + bytes + 6, nullptr, 10);
+  }
+  return size * count;
+}
+
+size_t OnTransferData(char* data, size_t size, size_t count, void* user) {
+  Transfer* t = static_cast<Transfer*>(user);
+  EntryWork& w = t->job->work[t->index];
+  size_t length = size * count;
+  if (!t->checked) {
+    t->checked = true;
+    if (!CheckAnswer(t))
+      return 0;
+  }
+  int64_t expected = t->segment ? t->segment_last : w.entry.expected_size;
+  if (expected >= 0 && t->offset + static_cast<int64_t>(length) > expected) {
+    t->fatal = "server sent more than " + std::to_string(expected) +
+               " bytes for " + t->url;
+    return 0;
+  }
+  // A range takes a handled chunk's buffer rather than growing one of its
+  // own: the ranges of a large file come one after another.
+  if (t->segment && t->buffer.empty() &&
+      t->buffer.capacity() < kWriteBufferSize)
+    t->buffer = t->job->writer->TakeBuffer(2 * kWriteBufferSize);
+  t->buffer.append(data, length);
+  t->offset += static_cast<int64_t>(length);
+  t->job->bytes += static_cast<int64_t>(length);
+  t->job->received += static_cast<int64_t>(length);
+  if (t->buffer.size() >= kWriteBufferSize && !Flush(t)) {
+    t->fatal = WriteErrorText(t, t->job->writer->Drain(&t->stream));
+    return 0;
+  }
+  return length;
+}
+
+// The rest of the buffer (less than a chunk) is hashed and written here: for
+// a small file, that is the whole file, and a trip through the writer
+// threads would cost far more than the work.
+int SettleTransfer(Transfer* t) {
+  int error = t->job->writer->WriteNow(&t->stream, t->buffer);
+  t->buffer.clear();
+  return error;
+}
+
+std::string WriteErrorText(Transfer* t, int error) {
+  return "cannot write " + t->job->work[t->index].part_path + ": " +
+         std::strerror(error);
+}
+
+void RestartFromZero(Transfer* t) {
+  EntryWork& w = t->job->work[t->index];
+  t->buffer.clear();
+  t->job->writer->Drain(&t->stream);
+  t->job->bytes -= t->offset;
+  t->offset = 0;
+  w.md5->Reset();
+  if (t->whole)
+    return;
+  if (ftruncate(t->stream.fd, 0) != 0 || lseek(t->stream.fd, 0, SEEK_SET) != 0)
+    t->fatal = WriteErrorText(t, errno);
+}
+
+}  // namespace cv_paxkit
