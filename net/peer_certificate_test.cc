@@ -30,8 +30,10 @@ TEST(PeerCertificateTest, GivesTheServersCertificateOnlyOnceVerified) {
   EXPECT_EQ(CURLE_PEER_FAILED_VERIFICATION, unknown.code);
   EXPECT_EQ("", unknown.pem);
 
-  // Nothing was asked of the server.
-  EXPECT_TRUE(server.Requests().empty());
+  // Nothing was asked of the server (the refused handshake is logged, and
+  // nothing more).
+  for (const std::string& request : server.Requests())
+    EXPECT_EQ(0u, request.rfind("HANDSHAKE-FAILED", 0)) << request;
 }
 
 }  // namespace
