@@ -127,7 +127,7 @@ bool SWindow::SetAttribute(const std::string& name,
   } else if (name == "colorTextDisable") {
     has_disabled_color_ = app && app->ParseColor(value, &disabled_color_);
   } else if (name == "font") {
-    // "adding:n": n steps (2 px each) larger than the default font;
+    // "adding:n": n pixels (at scale 100) larger than the default font;
     // "underline:1".
     int adding = 0;
     const size_t at = value.find("adding:");
@@ -474,7 +474,28 @@ static PangoLayout* MakeLayout(cairo_t* cr,
 static int FontPixels(const SWindow* w, int adding) {
   SApplication* app = SApplication::getSingletonPtr();
   const int base = app ? app->default_font_size() : 12;
-  return w->Scaled(base + adding * 2);
+  return w->Scaled(base + adding);
+}
+
+PangoLayout* SWindow::PlaceText(cairo_t* cr,
+                                const std::u16string& text,
+                                const CRect& rect,
+                                CPoint* origin) const {
+  PangoLayout* layout =
+      MakeLayout(cr, text, FontPixels(this, font_adding_), underline_);
+  if (multi_lines_) {
+    pango_layout_set_width(layout, rect.Width() * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  }
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  origin->x = rect.left;
+  if (align_ == "center")
+    origin->x = rect.left + (rect.Width() - w) / 2;
+  else if (align_ == "right")
+    origin->x = rect.right - w;
+  origin->y = multi_lines_ ? rect.top : rect.top + (rect.Height() - h) / 2;
+  return layout;
 }
 
 void SWindow::DrawText(IRenderTarget* rt,
@@ -484,28 +505,33 @@ void SWindow::DrawText(IRenderTarget* rt,
   cairo_save(cr);
   cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height());
   cairo_clip(cr);
-  PangoLayout* layout =
-      MakeLayout(cr, text, FontPixels(this, font_adding_), underline_);
-  if (multi_lines_) {
-    pango_layout_set_width(layout, rect.Width() * PANGO_SCALE);
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-  }
-  int w = 0, h = 0;
-  pango_layout_get_pixel_size(layout, &w, &h);
-  int x = rect.left;
-  if (align_ == "center")
-    x = rect.left + (rect.Width() - w) / 2;
-  else if (align_ == "right")
-    x = rect.right - w;
-  const int y = multi_lines_ ? rect.top : rect.top + (rect.Height() - h) / 2;
+  CPoint origin;
+  PangoLayout* layout = PlaceText(cr, text, rect, &origin);
   const uint32_t c = text_color();
   cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0,
                         ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
                         ((c >> 24) & 0xFF) / 255.0 * alpha_ / 255.0);
-  cairo_move_to(cr, x, y);
+  cairo_move_to(cr, origin.x, origin.y);
   pango_cairo_show_layout(cr, layout);
   g_object_unref(layout);
   cairo_restore(cr);
+}
+
+CRect SWindow::GetTextInkRect() const {
+  if (text_.empty())
+    return CRect();
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  CPoint origin;
+  PangoLayout* layout = PlaceText(cr, text_, rect_, &origin);
+  PangoRectangle ink;
+  pango_layout_get_pixel_extents(layout, &ink, nullptr);
+  g_object_unref(layout);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return CRect(origin.x + ink.x, origin.y + ink.y, origin.x + ink.x + ink.width,
+               origin.y + ink.y + ink.height);
 }
 
 CSize SWindow::MeasureText(const std::u16string& text) const {

@@ -26,6 +26,7 @@
 namespace pugi {
 class xml_node;
 }
+typedef struct _PangoLayout PangoLayout;
 
 namespace SOUI {
 
@@ -142,6 +143,10 @@ class SWindow {
   void Draw(IRenderTarget* rt);
   // The control's own look.
   virtual void OnPaint(IRenderTarget* rt);
+  // Where the ink of the control's text lands when it is drawn in the
+  // control's place (the default text painting), in device pixels; empty
+  // without text.
+  CRect GetTextInkRect() const;
   // The frame of the skin to draw: normal, hover, pressed or disabled.
   virtual int GetDrawState() const;
   // The opacity of the control, 0..255.
@@ -180,6 +185,12 @@ class SWindow {
                 const std::u16string& text,
                 const CRect& rect) const;
   CSize MeasureText(const std::u16string& text) const;
+  // A text layout of `text` in `rect` (wrapped when multi-line) and the
+  // point where it is drawn. The caller owns the layout.
+  PangoLayout* PlaceText(cairo_t* cr,
+                         const std::u16string& text,
+                         const CRect& rect,
+                         CPoint* origin) const;
   // Mouse state of the control.
   bool hover_ = false;
   bool pushed_ = false;
