@@ -1,7 +1,10 @@
 // The layouts that the launcher and setup ship, laid out with their own
 // resource tables at both layout scales: every text lands inside its
 // control and no two texts of one parent overprint each other, also with
-// the longest texts that the programs put there at run time.
+// the longest texts that the programs put there at run time; panels that
+// stand over other controls cover them.
+
+#include <cairo.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +20,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "soui/app.h"
 #include "soui/host_wnd.h"
+#include "soui/render.h"
 #include "soui/window.h"
 #include "tests/support/x_display.h"
 
@@ -142,6 +146,43 @@ TEST_P(ShippedLayoutsTest, TextsFitTheirControls) {
       host.DestroyWindow();
     }
   }
+}
+
+// The download detail panel covers what lies behind it (the start and
+// contact buttons) with its own artwork.
+TEST_P(ShippedLayoutsTest, DownloadDetailPanelIsOpaque) {
+  auto render = CreateRenderFactory();
+  render->SetImgDecoderFactory(CreateImgDecoderFactory("imgdecoder-gdip"));
+  SApplication app(render, "/tmp", "TEST_HOST", reg_);
+  ASSERT_TRUE(
+      app.AddResProvider(ReadManifest(LAUNCHER_UI_MANIFEST), "uidef:xml_init"));
+  SHostWnd host("LAYOUT:XML_MAINWND");
+  host.SetScale(GetParam());
+  ASSERT_TRUE(host.Create(nullptr));
+  SWindow* panel = host.FindChildByName("tip_download_full_bag_info");
+  ASSERT_TRUE(panel);
+  panel->SetVisible(true);
+  const CRect& r = panel->GetWindowRect();
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.right, r.bottom);
+  cairo_t* cr = cairo_create(surface);
+  IRenderTarget rt(cr);
+  panel->Draw(&rt);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  // Inside the rounded corners every pixel is fully covered.
+  const int inset = panel->Scaled(8);
+  int see_through = 0;
+  for (int y = r.top + inset; y < r.bottom - inset; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+    for (int x = r.left + inset; x < r.right - inset; ++x)
+      see_through += (row[x] >> 24) != 0xFF;
+  }
+  EXPECT_EQ(0, see_through);
+  cairo_surface_destroy(surface);
+  host.DestroyWindow();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ShippedLayoutsTest, testing::Values(100, 200));
