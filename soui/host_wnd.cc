@@ -11,6 +11,7 @@
 #include "soui/app.h"
 #include "soui/modal_loop.h"
 #include "soui/window.h"
+#include "soui/window_shape.h"
 
 namespace SOUI {
 
@@ -116,11 +117,20 @@ SNativeWnd::~SNativeWnd() {
                 windows.end());
   if (g_active == this)
     g_active = nullptr;
-  if (window_) {
-    GtkWidget* widget = window_;
-    window_ = nullptr;
-    gtk_widget_destroy(widget);
+  ReleaseNative();
+}
+
+void SNativeWnd::ReleaseNative() {
+  if (!window_)
+    return;
+  GtkWidget* widget = window_;
+  window_ = nullptr;
+  if (composited_handler_) {
+    g_signal_handler_disconnect(gtk_widget_get_screen(widget),
+                                composited_handler_);
+    composited_handler_ = 0;
   }
+  gtk_widget_destroy(widget);
 }
 
 LRESULT SNativeWnd::SendMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -200,11 +210,9 @@ void SNativeWnd::DestroyWindow() {
       wnd->DestroyWindow();
   }
   SendMessage(WM_DESTROY);
-  GtkWidget* widget = window_;
-  window_ = nullptr;
   if (g_active == this)
     g_active = nullptr;
-  gtk_widget_destroy(widget);
+  ReleaseNative();
   // The final message comes from the loop, after the caller's stack (which
   // may be inside this window's own event handling) has unwound.
   base::WeakPtr<SNativeWnd> weak = GetWeakPtr();
@@ -229,10 +237,13 @@ void SNativeWnd::CreateNative(HWND owner, bool translucent, bool app_window) {
   gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
   gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
   gtk_widget_set_app_paintable(window_, TRUE);
+  translucent_ = translucent;
+  UpdateVisual();
   if (translucent) {
-    GdkScreen* screen = gtk_widget_get_screen(window_);
-    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen))
-      gtk_widget_set_visual(window_, visual);
+    composited_handler_ = g_signal_connect(
+        gtk_widget_get_screen(window_), "composited-changed",
+        G_CALLBACK(+[](GdkScreen*, SNativeWnd* self) { self->UpdateVisual(); }),
+        this);
   }
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), !app_window);
   if (owner && owner->window_)
@@ -243,6 +254,35 @@ void SNativeWnd::CreateNative(HWND owner, bool translucent, bool app_window) {
                      self->OnScaleFactorChanged();
                    }),
                    this);
+}
+
+void SNativeWnd::UpdateVisual() {
+  GdkScreen* screen = gtk_widget_get_screen(window_);
+  GdkVisual* visual = gdk_screen_get_system_visual(screen);
+  if (translucent_ && gdk_screen_is_composited(screen)) {
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen))
+      visual = rgba;
+  }
+  if (visual == gtk_widget_get_visual(window_))
+    return;
+  // A realized window takes a new visual only by being made again.
+  const bool visible = gtk_widget_get_visible(window_);
+  if (gtk_widget_get_realized(window_)) {
+    gtk_widget_hide(window_);
+    gtk_widget_unrealize(window_);
+  }
+  gtk_widget_set_visual(window_, visual);
+  OnVisualChanged();
+  if (visible)
+    gtk_widget_show(window_);
+}
+
+bool SNativeWnd::HasAlpha() const {
+  if (!window_)
+    return false;
+  GdkScreen* screen = gtk_widget_get_screen(window_);
+  GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
+  return rgba && gtk_widget_get_visual(window_) == rgba;
 }
 
 void SNativeWnd::ShowWindow(int cmd) {
@@ -488,12 +528,17 @@ void SHostWnd::OnScaleFactorChanged() {
               reinterpret_cast<LPARAM>(&suggested));
 }
 
+void SHostWnd::OnVisualChanged() {
+  shape_pending_ = true;
+}
+
 void SHostWnd::Layout() {
   relayout_pending_ = false;
   if (!root_ || !window_)
     return;
   const CRect rect = SNativeWnd::GetWindowRect();
   root_->Move(CRect(0, 0, rect.Width(), rect.Height()));
+  shape_pending_ = true;
 }
 
 void SHostWnd::RequestRelayout() {
@@ -536,15 +581,49 @@ gboolean SHostWnd::OnDrawThunk(GtkWidget*, cairo_t* cr, SHostWnd* self) {
   return TRUE;
 }
 
+void SHostWnd::UpdateShape() {
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  if (!gdk_window)
+    return;
+  shape_pending_ = false;
+  if (!translucent_ || !root_)
+    return;
+  if (HasAlpha()) {
+    ShapeWindowToPainted(gdk_window, nullptr);
+    return;
+  }
+  const CRect& rect = root_->GetWindowRect();
+  if (rect.IsRectEmpty())
+    return;
+  cairo_surface_t* painted = cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, rect.Width(), rect.Height());
+  cairo_t* cr = cairo_create(painted);
+  IRenderTarget rt(cr);
+  root_->Draw(&rt);
+  cairo_destroy(cr);
+  ShapeWindowToPainted(gdk_window, painted);
+  cairo_surface_destroy(painted);
+}
+
 void SHostWnd::Draw(cairo_t* cr) {
   if (relayout_pending_)
     Layout();
+  if (shape_pending_)
+    UpdateShape();
   cairo_save(cr);
   // One unit = one device pixel.
   const double f = GetScaleFactor();
   cairo_scale(cr, 1 / f, 1 / f);
+  // What the layout does not paint is transparent where the screen shows
+  // alpha, else the opaque background (never black).
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  if (HasAlpha()) {
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  } else {
+    const uint32_t c = kOpaqueWindowBackground;
+    cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0,
+                         ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
+  }
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   if (root_) {

@@ -1,5 +1,7 @@
 // Host windows: SNativeWnd is a native window (an undecorated GTK
-// toplevel, RGBA visual where the screen has one) with window messages of
+// toplevel; a translucent one has an RGBA visual while the screen is
+// composited, else an opaque visual and the outline that its layout
+// paints, see window_shape.h) with window messages of
 // the Windows numbers and meaning: SendMessage runs the window's message
 // map at once, PostMessage queues the message on the UI thread. SHostWnd
 // hosts a tree of controls read from a layout resource: it paints them,
@@ -91,6 +93,9 @@ class SNativeWnd {
   int GetDpi() const;
   // The GDK scale factor (1 without a window).
   int GetScaleFactor() const;
+  // Whether the window's pixels carry alpha to the screen: a translucent
+  // window on a composited screen.
+  bool HasAlpha() const;
 
   base::WeakPtr<SNativeWnd> GetWeakPtr() { return weak_factory_.GetWeakPtr(); }
 
@@ -99,6 +104,9 @@ class SNativeWnd {
   void CreateNative(HWND owner, bool translucent, bool app_window);
   // Called when the GDK scale factor of the window changes.
   virtual void OnScaleFactorChanged() {}
+  // Called when the window changed between an alpha and an opaque visual
+  // (the screen's compositing manager came or went).
+  virtual void OnVisualChanged() {}
 
   THREAD_CHECKER(thread_checker_);
   GtkWidget* window_ = nullptr;
@@ -107,6 +115,15 @@ class SNativeWnd {
   bool destroying_ = false;
 
  private:
+  // Gives the window the visual its translucency needs on the screen as
+  // it is now.
+  void UpdateVisual();
+  // Destroys the native window, if any.
+  void ReleaseNative();
+
+  bool translucent_ = false;
+  // The screen's "composited-changed" handler while the window exists.
+  gulong composited_handler_ = 0;
   base::WeakPtrFactory<SNativeWnd> weak_factory_{this};
 };
 
@@ -189,6 +206,7 @@ class SHostWnd : public SNativeWnd {
   // stop, the controls get WM_DESTROY.
   void OnDestroy();
   void OnScaleFactorChanged() override;
+  void OnVisualChanged() override;
   // Translucent windows: the layout's "translucent" attribute.
   bool translucent() const { return translucent_; }
 
@@ -206,6 +224,9 @@ class SHostWnd : public SNativeWnd {
                                    SHostWnd* self);
 
   void Draw(cairo_t* cr);
+  // Cuts an opaque translucent window to what its layout paints; an alpha
+  // window keeps its whole rectangle.
+  void UpdateShape();
   void Layout();
   SWindow* HitTest(SWindow* wnd, CPoint pt) const;
   void SetHover(SWindow* swnd);
@@ -224,6 +245,8 @@ class SHostWnd : public SNativeWnd {
   CSize normal_size_;
   bool has_drawn_ = false;
   bool relayout_pending_ = false;
+  // The window's outline waits to be taken from its next painting.
+  bool shape_pending_ = true;
   std::string cursor_name_;
 
   SWindow* hover_ = nullptr;
