@@ -10,6 +10,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "soui/app.h"
 #include "soui/modal_loop.h"
+#include "soui/tip_wnd.h"
 #include "soui/window.h"
 #include "soui/window_shape.h"
 
@@ -24,6 +25,11 @@ std::vector<SNativeWnd*>& Windows() {
 }
 
 SNativeWnd* g_active = nullptr;
+
+// Tips: the pointer's rest before one shows, and its distance below the
+// pointer in layout units.
+constexpr guint kTipDelayMs = 500;
+constexpr int kTipOffset = 20;
 
 WPARAM KeysFromState(guint state) {
   WPARAM keys = 0;
@@ -333,8 +339,11 @@ void SNativeWnd::SetWindowPos(int x, int y, int cx, int cy, UINT flags) {
     return;
   const int f = GetScaleFactor();
   if (!(flags & SWP_NOSIZE) && cx > 0 && cy > 0) {
-    gtk_widget_set_size_request(window_, cx / f, cy / f);
-    gtk_window_resize(GTK_WINDOW(window_), cx / f, cy / f);
+    // Whole logical pixels that hold the device size.
+    const int w = (cx + f - 1) / f;
+    const int h = (cy + f - 1) / f;
+    gtk_widget_set_size_request(window_, w, h);
+    gtk_window_resize(GTK_WINDOW(window_), w, h);
   }
   if (!(flags & SWP_NOMOVE))
     gtk_window_move(GTK_WINDOW(window_), x / f, y / f);
@@ -383,6 +392,7 @@ SHostWnd::SHostWnd(std::string layout_res_id)
     : layout_res_id_(std::move(layout_res_id)) {}
 
 SHostWnd::~SHostWnd() {
+  HideTip();
   if (frame_source_)
     g_source_remove(frame_source_);
   for (auto& [key, source] : swnd_timers_)
@@ -699,14 +709,43 @@ void SHostWnd::UpdateCursor(SWindow* swnd, CPoint pt) {
 }
 
 void SHostWnd::UpdateCursorAndTip(SWindow* swnd) {
-  if (!window_)
+  // A tip shows after the pointer rests on its control for a while.
+  HideTip();
+  if (!window_ || !swnd || swnd->tooltip().empty())
     return;
-  if (swnd && !swnd->tooltip().empty()) {
-    gtk_widget_set_tooltip_text(window_,
-                                base::UTF16ToUTF8(swnd->tooltip()).c_str());
-  } else {
-    gtk_widget_set_has_tooltip(window_, FALSE);
+  tip_timer_ = g_timeout_add(
+      kTipDelayMs,
+      [](gpointer self) -> gboolean {
+        static_cast<SHostWnd*>(self)->ShowTip();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void SHostWnd::ShowTip() {
+  tip_timer_ = 0;
+  if (!window_ || !hover_ || hover_->tooltip().empty())
+    return;
+  auto tip = std::make_unique<STipWnd>();
+  if (!tip->Create(this, hover_->tooltip(), scale_))
+    return;
+  // Below the pointer.
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
+  int x = 0, y = 0;
+  gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+  const int f = GetScaleFactor();
+  tip->SetWindowPos(x * f, y * f + kTipOffset * scale_ / 100, 0, 0,
+                    SWP_NOSIZE | SWP_NOZORDER);
+  gtk_widget_show(tip->GetWidget());
+  tip_ = std::move(tip);
+}
+
+void SHostWnd::HideTip() {
+  if (tip_timer_) {
+    g_source_remove(tip_timer_);
+    tip_timer_ = 0;
   }
+  tip_.reset();
 }
 
 void SHostWnd::RouteMouse(UINT msg, CPoint pt, WPARAM keys) {
@@ -727,8 +766,10 @@ void SHostWnd::RouteMouse(UINT msg, CPoint pt, WPARAM keys) {
   if (target->IsDisabled(true) && msg != WM_MOUSEMOVE)
     return;
   // Presses keep the control that took them until the release.
-  if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN)
+  if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN) {
+    HideTip();
     capture_ = target;
+  }
   const bool release =
       msg == WM_LBUTTONUP || msg == WM_RBUTTONUP || msg == WM_MBUTTONUP;
   base::WeakPtr<SNativeWnd> alive = GetWeakPtr();
@@ -967,6 +1008,12 @@ void SHostWnd::OnDestroy() {
     g_source_remove(source);
   swnd_timers_.clear();
   hover_ = capture_ = focus_ = nullptr;
+  HideTip();
+}
+
+int LayoutScaleOf(HWND wnd) {
+  const auto* host = dynamic_cast<const SHostWnd*>(wnd);
+  return host ? host->GetScale() : 100;
 }
 
 // SHostDialog -----------------------------------------------------------

@@ -45,6 +45,7 @@ class xml_node;
 
 namespace SOUI {
 
+class STipWnd;
 class SWindow;
 
 class SNativeWnd {
@@ -230,7 +231,10 @@ class SHostWnd : public SNativeWnd {
   void Layout();
   SWindow* HitTest(SWindow* wnd, CPoint pt) const;
   void SetHover(SWindow* swnd);
+  // The tip follows the control under the pointer.
   void UpdateCursorAndTip(SWindow* swnd);
+  void ShowTip();
+  void HideTip();
   void UpdateCursor(SWindow* swnd, CPoint pt);
   void OnFrame();
   // Mouse messages to the control under the pointer (or with capture).
@@ -249,6 +253,10 @@ class SHostWnd : public SNativeWnd {
   bool shape_pending_ = true;
   std::string cursor_name_;
 
+  // The tip of the control under the pointer while it shows, and the wait
+  // before it shows.
+  std::unique_ptr<STipWnd> tip_;
+  guint tip_timer_ = 0;
   SWindow* hover_ = nullptr;
   SWindow* capture_ = nullptr;
   SWindow* focus_ = nullptr;
@@ -288,6 +296,10 @@ class SHostDialog : public SHostWnd {
   // Quits the nested loop.
   std::function<void()> quit_;
 };
+
+// The layout scale of `wnd` (100 or 200) when it is a host window; 100
+// otherwise. Windows opened over another (message boxes) take it.
+int LayoutScaleOf(HWND wnd);
 
 // Windows virtual-key code of a GDK key value (0 when none).
 unsigned WindowsKeyFromGdk(guint keyval);
