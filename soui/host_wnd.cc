@@ -10,7 +10,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "soui/app.h"
 #include "soui/modal_loop.h"
-#include "soui/tip_wnd.h"
+#include "soui/tip_layout.h"
 #include "soui/window.h"
 #include "soui/window_shape.h"
 
@@ -726,16 +726,25 @@ void SHostWnd::ShowTip() {
   tip_timer_ = 0;
   if (!window_ || !hover_ || hover_->tooltip().empty())
     return;
-  auto tip = std::make_unique<STipWnd>();
-  if (!tip->Create(this, hover_->tooltip(), scale_))
+  pugi::xml_document doc;
+  BuildTipLayout(&doc, base::UTF16ToUTF8(hover_->tooltip()));
+  auto tip = std::make_unique<SHostWnd>("");
+  tip->SetScale(scale_);
+  if (!tip->CreateFromLayout(doc.document_element(), this, 0, 0, 0, 0))
     return;
-  // Below the pointer.
+  GtkWindow* tip_window = GTK_WINDOW(tip->GetWidget());
+  gtk_window_set_type_hint(tip_window, GDK_WINDOW_TYPE_HINT_TOOLTIP);
+  gtk_window_set_accept_focus(tip_window, FALSE);
+  // The tip fits its text and shows below the pointer.
+  const CSize text = tip->FindChildByName(kTipTextName)->GetDesiredSize();
   GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
   int x = 0, y = 0;
   gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
   const int f = GetScaleFactor();
-  tip->SetWindowPos(x * f, y * f + kTipOffset * scale_ / 100, 0, 0,
-                    SWP_NOSIZE | SWP_NOZORDER);
+  tip->SetWindowPos(x * f, y * f + kTipOffset * scale_ / 100,
+                    text.cx + 2 * kTipPaddingX * scale_ / 100,
+                    text.cy + 2 * kTipPaddingY * scale_ / 100, SWP_NOZORDER);
+  tip->RequestRelayout();
   gtk_widget_show(tip->GetWidget());
   tip_ = std::move(tip);
 }
@@ -1009,6 +1018,10 @@ void SHostWnd::OnDestroy() {
   swnd_timers_.clear();
   hover_ = capture_ = focus_ = nullptr;
   HideTip();
+}
+
+IUiResources* SHostWnd::GetUiResources() const {
+  return SApplication::getSingletonPtr();
 }
 
 int LayoutScaleOf(HWND wnd) {

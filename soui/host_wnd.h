@@ -6,7 +6,8 @@
 // map at once, PostMessage queues the message on the UI thread. SHostWnd
 // hosts a tree of controls read from a layout resource: it paints them,
 // routes mouse, keys and focus to them, runs their timers and the
-// timeline, and lays them out at its layout scale (100 or 200).
+// timeline, shows their tool tips (tip_layout.h), and lays them out at its
+// layout scale (100 or 200).
 //
 // Geometry of host windows is in device pixels (a GDK scale factor of 2
 // makes a logical pixel two device pixels).
@@ -36,6 +37,7 @@
 #include "base/memory/weak_ptr.h"
 #include "base/threading/thread_checker.h"
 #include "soui/event.h"
+#include "soui/swnd_container.h"
 #include "soui/swnd_types.h"
 #include "soui/timeline.h"
 
@@ -45,7 +47,6 @@ class xml_node;
 
 namespace SOUI {
 
-class STipWnd;
 class SWindow;
 
 class SNativeWnd {
@@ -133,7 +134,7 @@ class SNativeWnd {
 // when none is visible.
 HWND GetActiveWindow();
 
-class SHostWnd : public SNativeWnd {
+class SHostWnd : public SNativeWnd, public ISwndContainer {
  public:
   // `layout_res_id`: "LAYOUT:NAME" of the window's layout.
   explicit SHostWnd(std::string layout_res_id);
@@ -158,15 +159,15 @@ class SHostWnd : public SNativeWnd {
   }
 
   // The event map: events that no subscriber took. True when handled.
-  virtual bool OnEvent(EventArgs* event) { return false; }
+  bool OnEvent(EventArgs* event) override { return false; }
 
   // The timeline.
-  void RegisterTimelineHandler(ITimelineHandler* handler);
-  void UnregisterTimelineHandler(ITimelineHandler* handler);
+  void RegisterTimelineHandler(ITimelineHandler* handler) override;
+  void UnregisterTimelineHandler(ITimelineHandler* handler) override;
   bool IsTimelineRunning() const { return frame_source_ != 0; }
 
   // The layout scale: 100 or 200. Setting it lays the controls out again.
-  int GetScale() const { return scale_; }
+  int GetScale() const override { return scale_; }
   void SetScale(int scale);
   // The design size of the layout, in layout units.
   CSize GetDesignSize() const { return design_size_; }
@@ -181,24 +182,26 @@ class SHostWnd : public SNativeWnd {
   LRESULT DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
   // Repaint requests and layout, in device pixels.
-  void InvalidateRect(const CRect& rect);
-  void RequestRelayout();
+  void InvalidateRect(const CRect& rect) override;
+  void RequestRelayout() override;
 
   // Keys that no control took; true when handled. The default does
   // nothing.
   virtual bool OnHostKeyDown(unsigned windows_key) { return false; }
 
   // Starts dragging the window with the pointer (caption).
-  void BeginMoveDrag();
+  void BeginMoveDrag() override;
 
-  // Used by the controls.
-  bool OnWindowGone(SWindow* swnd);
-  bool IsSwndAlive(SWindow* swnd) const;
-  bool SetSwndTimer(SWindow* swnd, char id, UINT elapse_ms);
-  void KillSwndTimer(SWindow* swnd, char id);
-  void SetFocusSwnd(SWindow* swnd);
-  SWindow* GetFocusSwnd() const { return focus_; }
-  void SetCaptureSwnd(SWindow* swnd);
+  // The container of the controls.
+  IUiResources* GetUiResources() const override;
+  HWND GetHostHwnd() override { return this; }
+  bool OnWindowGone(SWindow* swnd) override;
+  bool IsSwndAlive(SWindow* swnd) const override;
+  bool SetSwndTimer(SWindow* swnd, char id, UINT elapse_ms) override;
+  void KillSwndTimer(SWindow* swnd, char id) override;
+  void SetFocusSwnd(SWindow* swnd) override;
+  SWindow* GetFocusSwnd() const override { return focus_; }
+  void SetCaptureSwnd(SWindow* swnd) override;
   // Time of the first frame drawn, for start-up measurements.
   bool has_drawn() const { return has_drawn_; }
 
@@ -255,7 +258,7 @@ class SHostWnd : public SNativeWnd {
 
   // The tip of the control under the pointer while it shows, and the wait
   // before it shows.
-  std::unique_ptr<STipWnd> tip_;
+  std::unique_ptr<SHostWnd> tip_;
   guint tip_timer_ = 0;
   SWindow* hover_ = nullptr;
   SWindow* capture_ = nullptr;

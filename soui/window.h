@@ -21,6 +21,7 @@
 #include "base/threading/thread_checker.h"
 #include "soui/event.h"
 #include "soui/render.h"
+#include "soui/swnd_container.h"
 #include "soui/swnd_types.h"
 
 namespace pugi {
@@ -31,8 +32,6 @@ typedef struct _PangoLayout PangoLayout;
 namespace SOUI {
 
 class ISkinObj;
-class SApplication;
-class SHostWnd;
 
 // The toolkit's own mouse notifications of a control.
 inline constexpr UINT WM_MOUSEHOVER = 0x02A1;
@@ -78,7 +77,9 @@ class SWindow {
   T* FindChildByName2(const std::string& name) {
     return dynamic_cast<T*>(FindChildByName(name));
   }
-  SHostWnd* GetContainer() const;
+  // The window that hosts the control (null before it joins a host's
+  // tree).
+  ISwndContainer* GetContainer() const;
   // The native window that hosts the control.
   HWND GetHostHwnd() const;
 
@@ -172,11 +173,13 @@ class SWindow {
   const std::u16string& tooltip() const { return tip_; }
 
   // Internal: used by the host.
-  void set_host(SHostWnd* host) { host_ = host; }
+  void set_host(ISwndContainer* host) { host_ = host; }
   void DispatchDestroy();
   void DispatchCreate();
 
  protected:
+  // The program's UI tables, through the host; null without a host.
+  IUiResources* resources() const;
   const ISkinObj* GetSkin() const;
   const ISkinObj* GetSkinByName(const std::string& name) const;
   // Text look.
@@ -185,6 +188,8 @@ class SWindow {
                 const std::u16string& text,
                 const CRect& rect) const;
   CSize MeasureText(const std::u16string& text) const;
+  // A text layout of `text` in the control's font. The caller owns it.
+  PangoLayout* MakeTextLayout(cairo_t* cr, const std::u16string& text) const;
   // A text layout of `text` in `rect` (wrapped when multi-line) and the
   // point where it is drawn. The caller owns the layout.
   PangoLayout* PlaceText(cairo_t* cr,
@@ -198,11 +203,10 @@ class SWindow {
   THREAD_CHECKER(thread_checker_);
 
  private:
-  friend class SHostWnd;
   int DesiredAxis(int units, bool width);
 
   SWindow* parent_ = nullptr;
-  SHostWnd* host_ = nullptr;
+  ISwndContainer* host_ = nullptr;
   std::vector<std::unique_ptr<SWindow>> children_;
   std::map<int, std::vector<EventHandler>> subscribers_;
   std::map<std::string, std::string> attributes_;
