@@ -228,9 +228,13 @@ class SHostWnd : public SNativeWnd, public ISwndContainer {
                                    SHostWnd* self);
 
   void Draw(cairo_t* cr);
-  // Cuts an opaque translucent window to what its layout paints; an alpha
-  // window keeps its whole rectangle.
-  void UpdateShape();
+  // What the layout does not paint: transparent on an alpha window, else
+  // the opaque background.
+  void SetBackgroundSource(cairo_t* cr) const;
+  // A translucent window without alpha: paints the area being repainted
+  // over the opaque background and cuts the window there to what the
+  // painting covers (window_shape.h).
+  void DrawCutToPainting(cairo_t* cr);
   void Layout();
   SWindow* HitTest(SWindow* wnd, CPoint pt) const;
   void SetHover(SWindow* swnd);
@@ -252,8 +256,15 @@ class SHostWnd : public SNativeWnd, public ISwndContainer {
   CSize normal_size_;
   bool has_drawn_ = false;
   bool relayout_pending_ = false;
-  // The window's outline waits to be taken from its next painting.
-  bool shape_pending_ = true;
+  // The shape of a translucent window without alpha, in device pixels;
+  // null while the window is whole.
+  struct ShapeRegionDeleter {
+    void operator()(cairo_region_t* region) const {
+      cairo_region_destroy(region);
+    }
+  };
+  using ShapeRegion = std::unique_ptr<cairo_region_t, ShapeRegionDeleter>;
+  ShapeRegion shape_;
   std::string cursor_name_;
 
   // The tip of the control under the pointer while it shows, and the wait

@@ -81,6 +81,7 @@ constexpr char kInsetLayout[] = R"(<SOUI title="Inset Window" width="200"
     height="120" translucent="1">
   <root>
     <window name="face" pos="20,20" size="160,80" colorBkgnd="#204060"/>
+    <window name="late" pos="0,0" size="20,20" colorBkgnd="#A03020" show="0"/>
   </root>
 </SOUI>)";
 
@@ -400,23 +401,31 @@ TEST_F(SouiTest, TranslucentWindowWithoutCompositorShowsTheDesktop) {
   int x = 0, y = 0, w = 0, h = 0;
   ASSERT_TRUE(suite_test::WindowGeometry(id, &x, &y, &w, &h));
   const auto png = suite_test::ArtifactDir("soui") / "translucent_window.png";
+  // Screenshots until the face, the margin's corner and its far corner
+  // show the expected colours.
+  auto shows = [&](long face, long margin, long corner) {
+    long seen[3] = {-1, -1, -1};
+    const base::TimeTicks deadline =
+        base::TimeTicks::Now() + base::TimeDelta::FromSeconds(20);
+    while (base::TimeTicks::Now() < deadline) {
+      RunFor(50);
+      if (!suite_test::Screenshot(png))
+        continue;
+      seen[0] = suite_test::PixelAt(png, x + 100, y + 60);
+      seen[1] = suite_test::PixelAt(png, x + 5, y + 5);
+      seen[2] = suite_test::PixelAt(png, x + 190, y + 110);
+      if (seen[0] == face && seen[1] == margin && seen[2] == corner)
+        return true;
+    }
+    ADD_FAILURE() << std::hex << "face " << seen[0] << ", margin " << seen[1]
+                  << ", corner " << seen[2];
+    return false;
+  };
   // The face is painted and the margin around it shows the desktop.
-  long face = -1, margin = -1, corner = -1;
-  const base::TimeTicks deadline =
-      base::TimeTicks::Now() + base::TimeDelta::FromSeconds(20);
-  while (base::TimeTicks::Now() < deadline) {
-    RunFor(50);
-    if (!suite_test::Screenshot(png))
-      continue;
-    face = suite_test::PixelAt(png, x + 100, y + 60);
-    margin = suite_test::PixelAt(png, x + 5, y + 5);
-    corner = suite_test::PixelAt(png, x + 190, y + 110);
-    if (face == 0x204060 && margin == 0xC0D0E0 && corner == 0xC0D0E0)
-      break;
-  }
-  EXPECT_EQ(0x204060, face);
-  EXPECT_EQ(0xC0D0E0, margin);
-  EXPECT_EQ(0xC0D0E0, corner);
+  EXPECT_TRUE(shows(0x204060, 0xC0D0E0, 0xC0D0E0));
+  // What the layout paints later is kept too.
+  host.FindChildByName("late")->SetVisible(true);
+  EXPECT_TRUE(shows(0x204060, 0xA03020, 0xC0D0E0));
   host.DestroyWindow();
   gtk_widget_destroy(desktop);
 }

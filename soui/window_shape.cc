@@ -8,18 +8,23 @@
 
 namespace SOUI {
 
-void ShapeWindowToPainted(GdkWindow* window, cairo_surface_t* painted) {
+cairo_region_t* OpaqueRegion(cairo_surface_t* painted, int x, int y) {
+  cairo_region_t* region = gdk_cairo_region_create_from_surface(painted);
+  cairo_region_translate(region, x, y);
+  return region;
+}
+
+void SetWindowShape(GdkWindow* window, const cairo_region_t* region) {
   if (!window || !GDK_IS_X11_WINDOW(window))
     return;
   Display* display = GDK_WINDOW_XDISPLAY(window);
   const Window xid = GDK_WINDOW_XID(window);
-  if (!painted) {
+  if (!region) {
     XShapeCombineMask(display, xid, ShapeBounding, 0, 0, None, ShapeSet);
     return;
   }
-  // The shape goes to the X window directly, in device pixels like the
-  // painting.
-  cairo_region_t* region = gdk_cairo_region_create_from_surface(painted);
+  // The shape goes to the X window itself, in device pixels like the
+  // painting (the toolkit keeps it; GDK does not know of it).
   std::vector<XRectangle> rects;
   for (int i = 0; i < cairo_region_num_rectangles(region); ++i) {
     cairo_rectangle_int_t r;
@@ -28,7 +33,6 @@ void ShapeWindowToPainted(GdkWindow* window, cairo_surface_t* painted) {
                      static_cast<unsigned short>(r.width),
                      static_cast<unsigned short>(r.height)});
   }
-  cairo_region_destroy(region);
   XShapeCombineRectangles(display, xid, ShapeBounding, 0, 0, rects.data(),
                           static_cast<int>(rects.size()), ShapeSet, YXBanded);
 }
