@@ -9,8 +9,6 @@
 
 #include "base/logging.h"
 #include "platform/message_box.h"
-#include "soui/controls.h"
-#include "soui/message_box.h"
 #include "soui/window.h"
 
 namespace SOUI {
@@ -19,44 +17,7 @@ namespace {
 
 SApplication* g_app = nullptr;
 
-int ToolkitMessageBox(void* owner,
-                      std::u16string_view text,
-                      std::u16string_view caption,
-                      unsigned type) {
-  return SMessageBox(static_cast<HWND>(owner), std::u16string(text),
-                     std::u16string(caption), type);
-}
-
 }  // namespace
-
-void SObjectDefaultRegister::RegisterWindows(SApplication* app) {
-  app->RegisterWindowClass("window", "",
-                           [] { return std::make_unique<SWindow>(); });
-  app->RegisterWindowClass("text", "window",
-                           [] { return std::make_unique<SStatic>(); });
-  app->RegisterWindowClass("img", "window",
-                           [] { return std::make_unique<SImageWnd>(); });
-  app->RegisterWindowClass("imgbtn", "img",
-                           [] { return std::make_unique<SImageButton>(); });
-  app->RegisterWindowClass("button", "window",
-                           [] { return std::make_unique<SButton>(); });
-  app->RegisterWindowClass("progress", "window",
-                           [] { return std::make_unique<SProgress>(); });
-  app->RegisterWindowClass("panel", "window",
-                           [] { return std::make_unique<SPanel>(); });
-  app->RegisterWindowClass("caption", "window",
-                           [] { return std::make_unique<SCaption>(); });
-  app->RegisterWindowClass("hbox", "window", [] {
-    auto box = std::make_unique<SWindow>();
-    box->SetAttribute("layout", "hbox", true);
-    return box;
-  });
-  app->RegisterWindowClass("vbox", "window", [] {
-    auto box = std::make_unique<SWindow>();
-    box->SetAttribute("layout", "vbox", true);
-    return box;
-  });
-}
 
 SApplication::SApplication(std::shared_ptr<IRenderFactory> render_factory,
                            std::string app_dir,
@@ -69,8 +30,6 @@ SApplication::SApplication(std::shared_ptr<IRenderFactory> render_factory,
   g_app = this;
   has_display_ = gtk_init_check(nullptr, nullptr);
   system_register.RegisterWindows(this);
-  // Message boxes of the process become the toolkit's modal dialog.
-  platform::SetMessageBoxHandler(&ToolkitMessageBox);
 }
 
 SApplication::~SApplication() {
@@ -243,6 +202,11 @@ void SApplication::RegisterWindowClass(const std::string& name,
                                        const std::string& base_name,
                                        WindowFactory factory) {
   factories_[name] = std::move(factory);
+}
+
+const ISkinObj* SApplication::GetSkin(const std::string& name,
+                                      int scale) const {
+  return skins_.GetSkin(name, scale);
 }
 
 std::unique_ptr<SWindow> SApplication::CreateWindowByName(

@@ -19,6 +19,7 @@
 #include "soui/render.h"
 #include "soui/res_provider.h"
 #include "soui/skin.h"
+#include "soui/swnd_container.h"
 #include "soui/swnd_types.h"
 
 namespace pugi {
@@ -45,13 +46,14 @@ class ISystemObjectRegister {
 };
 
 // The toolkit's own controls: window, text, img, imgbtn, button,
-// progress, panel, caption, hbox, vbox.
+// progress, panel, caption, hbox, vbox; and its message box, which answers
+// the process's message boxes while the application lives.
 class SObjectDefaultRegister : public ISystemObjectRegister {
  public:
   void RegisterWindows(SApplication* app) override;
 };
 
-class SApplication {
+class SApplication : public IUiResources, public ISkinImageSource {
  public:
   using WindowFactory = std::function<std::unique_ptr<SWindow>()>;
 
@@ -86,9 +88,9 @@ class SApplication {
   bool LoadXmlDocument(pugi::xml_document* doc,
                        const std::string& res_id) const;
   // A decoded image, cached by id; null when missing or undecodable.
-  std::shared_ptr<IBitmap> LoadImage(const std::string& res_id);
+  std::shared_ptr<IBitmap> LoadImage(const std::string& res_id) override;
   // Whether an image resource exists (decoded or not).
-  bool HasImage(const std::string& res_id) const;
+  bool HasImage(const std::string& res_id) const override;
 
   // Value tables. References "@string/x" and "@color/x" resolve through
   // them; other values pass unchanged.
@@ -96,25 +98,27 @@ class SApplication {
   // Adds or replaces a string of the string table (values that the
   // program knows only at run time, such as addresses from settings).
   void SetString(const std::string& name, const std::string& value);
-  std::string ResolveString(const std::string& value) const;
+  std::string ResolveString(const std::string& value) const override;
   // Parses "#rrggbb", "#rrggbbaa", "rgb(r,g,b)", "rgba(r,g,b,a)" and
   // "@color/x" into ARGB; false when it is none of these.
-  bool ParseColor(const std::string& value, uint32_t* argb) const;
+  bool ParseColor(const std::string& value, uint32_t* argb) const override;
 
   SSkinPool& skins() { return skins_; }
   // Attributes of a style class, or null.
   const std::map<std::string, std::string>* GetStyle(
-      const std::string& name) const;
+      const std::string& name) const override;
   // The default class of a control kind ("button"), or "".
-  std::string GetDefaultClass(const std::string& kind) const;
-  const std::string& default_font_face() const { return font_face_; }
-  int default_font_size() const { return font_size_; }
+  std::string GetDefaultClass(const std::string& kind) const override;
+  const ISkinObj* GetSkin(const std::string& name, int scale) const override;
+  const std::string& default_font_face() const override { return font_face_; }
+  int default_font_size() const override { return font_size_; }
 
   // The object factory.
   void RegisterWindowClass(const std::string& name,
                            const std::string& base_name,
                            WindowFactory factory);
-  std::unique_ptr<SWindow> CreateWindowByName(const std::string& name) const;
+  std::unique_ptr<SWindow> CreateWindowByName(
+      const std::string& name) const override;
 
   IRenderFactory* GetRenderFactory() const { return render_factory_.get(); }
   const std::string& GetAppDir() const { return app_dir_; }

@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "base/strings/utf_string_conversions.h"
-#include "soui/app.h"
-#include "soui/host_wnd.h"
 #include "soui/skin.h"
 
 namespace SOUI {

@@ -6,8 +6,6 @@
 #include <algorithm>
 
 #include "base/strings/utf_string_conversions.h"
-#include "soui/app.h"
-#include "soui/host_wnd.h"
 #include "soui/skin.h"
 
 namespace SOUI {
@@ -247,8 +245,8 @@ void SEdit::OnPaint(IRenderTarget* rt) {
   const std::u16string& text = GetWindowText();
   const CRect tr = TextRect();
   uint32_t background = 0;
-  SApplication* app = SApplication::getSingletonPtr();
-  if (app && app->ParseColor(GetAttribute("colorBkgnd"), &background))
+  const IUiResources* res = resources();
+  if (res && res->ParseColor(GetAttribute("colorBkgnd"), &background))
     rt->FillRect(GetWindowRect(), background);
   if (const ISkinObj* skin = GetSkin())
     skin->Draw(rt, GetWindowRect(), GetDrawState(), GetAlpha());

@@ -10,7 +10,9 @@
 #include "base/strings/utf_string_conversions.h"
 #include "soui/app.h"
 #include "soui/modal_loop.h"
+#include "soui/tip_layout.h"
 #include "soui/window.h"
+#include "soui/window_shape.h"
 
 namespace SOUI {
 
@@ -23,6 +25,11 @@ std::vector<SNativeWnd*>& Windows() {
 }
 
 SNativeWnd* g_active = nullptr;
+
+// Tips: the pointer's rest before one shows, and its distance below the
+// pointer in layout units.
+constexpr guint kTipDelayMs = 500;
+constexpr int kTipOffset = 20;
 
 WPARAM KeysFromState(guint state) {
   WPARAM keys = 0;
@@ -116,11 +123,20 @@ SNativeWnd::~SNativeWnd() {
                 windows.end());
   if (g_active == this)
     g_active = nullptr;
-  if (window_) {
-    GtkWidget* widget = window_;
-    window_ = nullptr;
-    gtk_widget_destroy(widget);
+  ReleaseNative();
+}
+
+void SNativeWnd::ReleaseNative() {
+  if (!window_)
+    return;
+  GtkWidget* widget = window_;
+  window_ = nullptr;
+  if (composited_handler_) {
+    g_signal_handler_disconnect(gtk_widget_get_screen(widget),
+                                composited_handler_);
+    composited_handler_ = 0;
   }
+  gtk_widget_destroy(widget);
 }
 
 LRESULT SNativeWnd::SendMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -200,11 +216,9 @@ void SNativeWnd::DestroyWindow() {
       wnd->DestroyWindow();
   }
   SendMessage(WM_DESTROY);
-  GtkWidget* widget = window_;
-  window_ = nullptr;
   if (g_active == this)
     g_active = nullptr;
-  gtk_widget_destroy(widget);
+  ReleaseNative();
   // The final message comes from the loop, after the caller's stack (which
   // may be inside this window's own event handling) has unwound.
   base::WeakPtr<SNativeWnd> weak = GetWeakPtr();
@@ -229,10 +243,13 @@ void SNativeWnd::CreateNative(HWND owner, bool translucent, bool app_window) {
   gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
   gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
   gtk_widget_set_app_paintable(window_, TRUE);
+  translucent_ = translucent;
+  UpdateVisual();
   if (translucent) {
-    GdkScreen* screen = gtk_widget_get_screen(window_);
-    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen))
-      gtk_widget_set_visual(window_, visual);
+    composited_handler_ = g_signal_connect(
+        gtk_widget_get_screen(window_), "composited-changed",
+        G_CALLBACK(+[](GdkScreen*, SNativeWnd* self) { self->UpdateVisual(); }),
+        this);
   }
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), !app_window);
   if (owner && owner->window_)
@@ -243,6 +260,35 @@ void SNativeWnd::CreateNative(HWND owner, bool translucent, bool app_window) {
                      self->OnScaleFactorChanged();
                    }),
                    this);
+}
+
+void SNativeWnd::UpdateVisual() {
+  GdkScreen* screen = gtk_widget_get_screen(window_);
+  GdkVisual* visual = gdk_screen_get_system_visual(screen);
+  if (translucent_ && gdk_screen_is_composited(screen)) {
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen))
+      visual = rgba;
+  }
+  if (visual == gtk_widget_get_visual(window_))
+    return;
+  // A realized window takes a new visual only by being made again.
+  const bool visible = gtk_widget_get_visible(window_);
+  if (gtk_widget_get_realized(window_)) {
+    gtk_widget_hide(window_);
+    gtk_widget_unrealize(window_);
+  }
+  gtk_widget_set_visual(window_, visual);
+  OnVisualChanged();
+  if (visible)
+    gtk_widget_show(window_);
+}
+
+bool SNativeWnd::HasAlpha() const {
+  if (!window_)
+    return false;
+  GdkScreen* screen = gtk_widget_get_screen(window_);
+  GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
+  return rgba && gtk_widget_get_visual(window_) == rgba;
 }
 
 void SNativeWnd::ShowWindow(int cmd) {
@@ -293,8 +339,11 @@ void SNativeWnd::SetWindowPos(int x, int y, int cx, int cy, UINT flags) {
     return;
   const int f = GetScaleFactor();
   if (!(flags & SWP_NOSIZE) && cx > 0 && cy > 0) {
-    gtk_widget_set_size_request(window_, cx / f, cy / f);
-    gtk_window_resize(GTK_WINDOW(window_), cx / f, cy / f);
+    // Whole logical pixels that hold the device size.
+    const int w = (cx + f - 1) / f;
+    const int h = (cy + f - 1) / f;
+    gtk_widget_set_size_request(window_, w, h);
+    gtk_window_resize(GTK_WINDOW(window_), w, h);
   }
   if (!(flags & SWP_NOMOVE))
     gtk_window_move(GTK_WINDOW(window_), x / f, y / f);
@@ -343,6 +392,7 @@ SHostWnd::SHostWnd(std::string layout_res_id)
     : layout_res_id_(std::move(layout_res_id)) {}
 
 SHostWnd::~SHostWnd() {
+  HideTip();
   if (frame_source_)
     g_source_remove(frame_source_);
   for (auto& [key, source] : swnd_timers_)
@@ -488,6 +538,11 @@ void SHostWnd::OnScaleFactorChanged() {
               reinterpret_cast<LPARAM>(&suggested));
 }
 
+void SHostWnd::OnVisualChanged() {
+  // A new native window starts whole; an alpha one stays so.
+  shape_.reset();
+}
+
 void SHostWnd::Layout() {
   relayout_pending_ = false;
   if (!root_ || !window_)
@@ -543,16 +598,75 @@ void SHostWnd::Draw(cairo_t* cr) {
   // One unit = one device pixel.
   const double f = GetScaleFactor();
   cairo_scale(cr, 1 / f, 1 / f);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(cr, 0, 0, 0, 0);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  if (root_) {
-    IRenderTarget rt(cr);
-    root_->Draw(&rt);
+  if (translucent_ && !HasAlpha()) {
+    DrawCutToPainting(cr);
+  } else {
+    // What the layout does not paint is transparent where the screen
+    // shows alpha, else the opaque background (never black).
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    SetBackgroundSource(cr);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    if (root_) {
+      IRenderTarget rt(cr);
+      root_->Draw(&rt);
+    }
   }
   cairo_restore(cr);
   has_drawn_ = true;
+}
+
+void SHostWnd::SetBackgroundSource(cairo_t* cr) const {
+  if (HasAlpha()) {
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    return;
+  }
+  const uint32_t c = kOpaqueWindowBackground;
+  cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0,
+                       ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
+}
+
+void SHostWnd::DrawCutToPainting(cairo_t* cr) {
+  if (!root_)
+    return;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  CRect dirty(static_cast<int>(std::floor(x1)),
+              static_cast<int>(std::floor(y1)), static_cast<int>(std::ceil(x2)),
+              static_cast<int>(std::ceil(y2)));
+  dirty = dirty.Intersect(root_->GetWindowRect());
+  if (dirty.IsRectEmpty())
+    return;
+  // The layout paints the dirty part with its alpha ...
+  cairo_surface_t* painted = cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, dirty.Width(), dirty.Height());
+  cairo_t* off = cairo_create(painted);
+  cairo_translate(off, -dirty.left, -dirty.top);
+  IRenderTarget rt(off);
+  root_->Draw(&rt);
+  cairo_destroy(off);
+  // ... which goes over the opaque background ...
+  SetBackgroundSource(cr);
+  cairo_paint(cr);
+  cairo_set_source_surface(cr, painted, dirty.left, dirty.top);
+  cairo_paint(cr);
+  // ... and decides there what of the window is kept.
+  const CRect whole = root_->GetWindowRect();
+  const cairo_rectangle_int_t whole_rect = {whole.left, whole.top,
+                                            whole.Width(), whole.Height()};
+  const cairo_rectangle_int_t dirty_rect = {dirty.left, dirty.top,
+                                            dirty.Width(), dirty.Height()};
+  ShapeRegion shape(shape_ ? cairo_region_copy(shape_.get())
+                           : cairo_region_create_rectangle(&whole_rect));
+  cairo_region_subtract_rectangle(shape.get(), &dirty_rect);
+  cairo_region_t* kept = OpaqueRegion(painted, dirty.left, dirty.top);
+  cairo_region_union(shape.get(), kept);
+  cairo_region_destroy(kept);
+  cairo_surface_destroy(painted);
+  if (!shape_ || !cairo_region_equal(shape_.get(), shape.get())) {
+    SetWindowShape(gtk_widget_get_window(window_), shape.get());
+    shape_ = std::move(shape);
+  }
 }
 
 gboolean SHostWnd::OnConfigureThunk(GtkWidget*,
@@ -620,14 +734,52 @@ void SHostWnd::UpdateCursor(SWindow* swnd, CPoint pt) {
 }
 
 void SHostWnd::UpdateCursorAndTip(SWindow* swnd) {
-  if (!window_)
+  // A tip shows after the pointer rests on its control for a while.
+  HideTip();
+  if (!window_ || !swnd || swnd->tooltip().empty())
     return;
-  if (swnd && !swnd->tooltip().empty()) {
-    gtk_widget_set_tooltip_text(window_,
-                                base::UTF16ToUTF8(swnd->tooltip()).c_str());
-  } else {
-    gtk_widget_set_has_tooltip(window_, FALSE);
+  tip_timer_ = g_timeout_add(
+      kTipDelayMs,
+      [](gpointer self) -> gboolean {
+        static_cast<SHostWnd*>(self)->ShowTip();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void SHostWnd::ShowTip() {
+  tip_timer_ = 0;
+  if (!window_ || !hover_ || hover_->tooltip().empty())
+    return;
+  pugi::xml_document doc;
+  BuildTipLayout(&doc, base::UTF16ToUTF8(hover_->tooltip()));
+  auto tip = std::make_unique<SHostWnd>("");
+  tip->SetScale(scale_);
+  if (!tip->CreateFromLayout(doc.document_element(), this, 0, 0, 0, 0))
+    return;
+  GtkWindow* tip_window = GTK_WINDOW(tip->GetWidget());
+  gtk_window_set_type_hint(tip_window, GDK_WINDOW_TYPE_HINT_TOOLTIP);
+  gtk_window_set_accept_focus(tip_window, FALSE);
+  // The tip fits its text and shows below the pointer.
+  const CSize text = tip->FindChildByName(kTipTextName)->GetDesiredSize();
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
+  int x = 0, y = 0;
+  gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+  const int f = GetScaleFactor();
+  tip->SetWindowPos(x * f, y * f + kTipOffset * scale_ / 100,
+                    text.cx + 2 * kTipPaddingX * scale_ / 100,
+                    text.cy + 2 * kTipPaddingY * scale_ / 100, SWP_NOZORDER);
+  tip->RequestRelayout();
+  gtk_widget_show(tip->GetWidget());
+  tip_ = std::move(tip);
+}
+
+void SHostWnd::HideTip() {
+  if (tip_timer_) {
+    g_source_remove(tip_timer_);
+    tip_timer_ = 0;
   }
+  tip_.reset();
 }
 
 void SHostWnd::RouteMouse(UINT msg, CPoint pt, WPARAM keys) {
@@ -648,8 +800,10 @@ void SHostWnd::RouteMouse(UINT msg, CPoint pt, WPARAM keys) {
   if (target->IsDisabled(true) && msg != WM_MOUSEMOVE)
     return;
   // Presses keep the control that took them until the release.
-  if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN)
+  if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN) {
+    HideTip();
     capture_ = target;
+  }
   const bool release =
       msg == WM_LBUTTONUP || msg == WM_RBUTTONUP || msg == WM_MBUTTONUP;
   base::WeakPtr<SNativeWnd> alive = GetWeakPtr();
@@ -888,6 +1042,16 @@ void SHostWnd::OnDestroy() {
     g_source_remove(source);
   swnd_timers_.clear();
   hover_ = capture_ = focus_ = nullptr;
+  HideTip();
+}
+
+IUiResources* SHostWnd::GetUiResources() const {
+  return SApplication::getSingletonPtr();
+}
+
+int LayoutScaleOf(HWND wnd) {
+  const auto* host = dynamic_cast<const SHostWnd*>(wnd);
+  return host ? host->GetScale() : 100;
 }
 
 // SHostDialog -----------------------------------------------------------

@@ -1,10 +1,13 @@
 // Host windows: SNativeWnd is a native window (an undecorated GTK
-// toplevel, RGBA visual where the screen has one) with window messages of
+// toplevel; a translucent one has an RGBA visual while the screen is
+// composited, else an opaque visual and the outline that its layout
+// paints, see window_shape.h) with window messages of
 // the Windows numbers and meaning: SendMessage runs the window's message
 // map at once, PostMessage queues the message on the UI thread. SHostWnd
 // hosts a tree of controls read from a layout resource: it paints them,
 // routes mouse, keys and focus to them, runs their timers and the
-// timeline, and lays them out at its layout scale (100 or 200).
+// timeline, shows their tool tips (tip_layout.h), and lays them out at its
+// layout scale (100 or 200).
 //
 // Geometry of host windows is in device pixels (a GDK scale factor of 2
 // makes a logical pixel two device pixels).
@@ -34,6 +37,7 @@
 #include "base/memory/weak_ptr.h"
 #include "base/threading/thread_checker.h"
 #include "soui/event.h"
+#include "soui/swnd_container.h"
 #include "soui/swnd_types.h"
 #include "soui/timeline.h"
 
@@ -91,6 +95,9 @@ class SNativeWnd {
   int GetDpi() const;
   // The GDK scale factor (1 without a window).
   int GetScaleFactor() const;
+  // Whether the window's pixels carry alpha to the screen: a translucent
+  // window on a composited screen.
+  bool HasAlpha() const;
 
   base::WeakPtr<SNativeWnd> GetWeakPtr() { return weak_factory_.GetWeakPtr(); }
 
@@ -99,6 +106,9 @@ class SNativeWnd {
   void CreateNative(HWND owner, bool translucent, bool app_window);
   // Called when the GDK scale factor of the window changes.
   virtual void OnScaleFactorChanged() {}
+  // Called when the window changed between an alpha and an opaque visual
+  // (the screen's compositing manager came or went).
+  virtual void OnVisualChanged() {}
 
   THREAD_CHECKER(thread_checker_);
   GtkWidget* window_ = nullptr;
@@ -107,6 +117,15 @@ class SNativeWnd {
   bool destroying_ = false;
 
  private:
+  // Gives the window the visual its translucency needs on the screen as
+  // it is now.
+  void UpdateVisual();
+  // Destroys the native window, if any.
+  void ReleaseNative();
+
+  bool translucent_ = false;
+  // The screen's "composited-changed" handler while the window exists.
+  gulong composited_handler_ = 0;
   base::WeakPtrFactory<SNativeWnd> weak_factory_{this};
 };
 
@@ -115,7 +134,7 @@ class SNativeWnd {
 // when none is visible.
 HWND GetActiveWindow();
 
-class SHostWnd : public SNativeWnd {
+class SHostWnd : public SNativeWnd, public ISwndContainer {
  public:
   // `layout_res_id`: "LAYOUT:NAME" of the window's layout.
   explicit SHostWnd(std::string layout_res_id);
@@ -140,15 +159,15 @@ class SHostWnd : public SNativeWnd {
   }
 
   // The event map: events that no subscriber took. True when handled.
-  virtual bool OnEvent(EventArgs* event) { return false; }
+  bool OnEvent(EventArgs* event) override { return false; }
 
   // The timeline.
-  void RegisterTimelineHandler(ITimelineHandler* handler);
-  void UnregisterTimelineHandler(ITimelineHandler* handler);
+  void RegisterTimelineHandler(ITimelineHandler* handler) override;
+  void UnregisterTimelineHandler(ITimelineHandler* handler) override;
   bool IsTimelineRunning() const { return frame_source_ != 0; }
 
   // The layout scale: 100 or 200. Setting it lays the controls out again.
-  int GetScale() const { return scale_; }
+  int GetScale() const override { return scale_; }
   void SetScale(int scale);
   // The design size of the layout, in layout units.
   CSize GetDesignSize() const { return design_size_; }
@@ -163,24 +182,26 @@ class SHostWnd : public SNativeWnd {
   LRESULT DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
   // Repaint requests and layout, in device pixels.
-  void InvalidateRect(const CRect& rect);
-  void RequestRelayout();
+  void InvalidateRect(const CRect& rect) override;
+  void RequestRelayout() override;
 
   // Keys that no control took; true when handled. The default does
   // nothing.
   virtual bool OnHostKeyDown(unsigned windows_key) { return false; }
 
   // Starts dragging the window with the pointer (caption).
-  void BeginMoveDrag();
+  void BeginMoveDrag() override;
 
-  // Used by the controls.
-  bool OnWindowGone(SWindow* swnd);
-  bool IsSwndAlive(SWindow* swnd) const;
-  bool SetSwndTimer(SWindow* swnd, char id, UINT elapse_ms);
-  void KillSwndTimer(SWindow* swnd, char id);
-  void SetFocusSwnd(SWindow* swnd);
-  SWindow* GetFocusSwnd() const { return focus_; }
-  void SetCaptureSwnd(SWindow* swnd);
+  // The container of the controls.
+  IUiResources* GetUiResources() const override;
+  HWND GetHostHwnd() override { return this; }
+  bool OnWindowGone(SWindow* swnd) override;
+  bool IsSwndAlive(SWindow* swnd) const override;
+  bool SetSwndTimer(SWindow* swnd, char id, UINT elapse_ms) override;
+  void KillSwndTimer(SWindow* swnd, char id) override;
+  void SetFocusSwnd(SWindow* swnd) override;
+  SWindow* GetFocusSwnd() const override { return focus_; }
+  void SetCaptureSwnd(SWindow* swnd) override;
   // Time of the first frame drawn, for start-up measurements.
   bool has_drawn() const { return has_drawn_; }
 
@@ -189,6 +210,7 @@ class SHostWnd : public SNativeWnd {
   // stop, the controls get WM_DESTROY.
   void OnDestroy();
   void OnScaleFactorChanged() override;
+  void OnVisualChanged() override;
   // Translucent windows: the layout's "translucent" attribute.
   bool translucent() const { return translucent_; }
 
@@ -206,10 +228,20 @@ class SHostWnd : public SNativeWnd {
                                    SHostWnd* self);
 
   void Draw(cairo_t* cr);
+  // What the layout does not paint: transparent on an alpha window, else
+  // the opaque background.
+  void SetBackgroundSource(cairo_t* cr) const;
+  // A translucent window without alpha: paints the area being repainted
+  // over the opaque background and cuts the window there to what the
+  // painting covers (window_shape.h).
+  void DrawCutToPainting(cairo_t* cr);
   void Layout();
   SWindow* HitTest(SWindow* wnd, CPoint pt) const;
   void SetHover(SWindow* swnd);
+  // The tip follows the control under the pointer.
   void UpdateCursorAndTip(SWindow* swnd);
+  void ShowTip();
+  void HideTip();
   void UpdateCursor(SWindow* swnd, CPoint pt);
   void OnFrame();
   // Mouse messages to the control under the pointer (or with capture).
@@ -224,8 +256,21 @@ class SHostWnd : public SNativeWnd {
   CSize normal_size_;
   bool has_drawn_ = false;
   bool relayout_pending_ = false;
+  // The shape of a translucent window without alpha, in device pixels;
+  // null while the window is whole.
+  struct ShapeRegionDeleter {
+    void operator()(cairo_region_t* region) const {
+      cairo_region_destroy(region);
+    }
+  };
+  using ShapeRegion = std::unique_ptr<cairo_region_t, ShapeRegionDeleter>;
+  ShapeRegion shape_;
   std::string cursor_name_;
 
+  // The tip of the control under the pointer while it shows, and the wait
+  // before it shows.
+  std::unique_ptr<SHostWnd> tip_;
+  guint tip_timer_ = 0;
   SWindow* hover_ = nullptr;
   SWindow* capture_ = nullptr;
   SWindow* focus_ = nullptr;
@@ -265,6 +310,10 @@ class SHostDialog : public SHostWnd {
   // Quits the nested loop.
   std::function<void()> quit_;
 };
+
+// The layout scale of `wnd` (100 or 200) when it is a host window; 100
+// otherwise. Windows opened over another (message boxes) take it.
+int LayoutScaleOf(HWND wnd);
 
 // Windows virtual-key code of a GDK key value (0 when none).
 unsigned WindowsKeyFromGdk(guint keyval);

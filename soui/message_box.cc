@@ -180,13 +180,17 @@ int SMessageBox(HWND owner,
   if ((type & platform::MB_TYPEMASK) == platform::MB_OK)
     cancel_result = platform::IDOK;
 
-  // The dialog's layout, sized to the text, at the owner's scale.
-  const int scale = owner ? 100 * owner->GetScaleFactor() : 100;
+  // The dialog's layout, sized to the text (its font one step larger than
+  // the default), at the owner's layout scale.
+  const int scale = LayoutScaleOf(owner);
   const std::string text8 = base::UTF16ToUTF8(text);
   const int width = 400;
+  SApplication* app = SApplication::getSingletonPtr();
+  const int font_size = (app ? app->default_font_size() : 12) + 1;
   const int text_height = std::max(
-      20, TextHeight(text8, (width - 40) * scale / 100, 14 * scale / 100) *
-              100 / scale);
+      20,
+      TextHeight(text8, (width - 40) * scale / 100, font_size * scale / 100) *
+          100 / scale);
   const int button_w = 88, button_h = 30, gap = 10;
   const int height = 44 + text_height + 24 + button_h + 16;
 
@@ -240,7 +244,7 @@ int SMessageBox(HWND owner,
 
   MessageBoxDialog dialog(buttons, default_index, cancel_result != 0,
                           cancel_result);
-  dialog.SetScale(scale >= 200 ? 200 : 100);
+  dialog.SetScale(scale);
   if (!dialog.CreateFromLayout(soui, owner, 0, 0, 0, 0))
     return 0;
   dialog.CenterWindow(owner);

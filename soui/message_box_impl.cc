@@ -83,6 +83,7 @@ int SMessageBoxImpl::MessageBox(HWND owner,
   if (default_index_ >= static_cast<int>(buttons_.size()))
     default_index_ = 0;
 
+  SetScale(LayoutScaleOf(owner));
   if (!CreateFromLayout(g_template->first_child(), owner, 0, 0, 0, 0))
     return 0;
   if (SWindow* title = FindChildByName("msgtitle"))

@@ -3,7 +3,6 @@
 #include <pugixml.hpp>
 
 #include "base/logging.h"
-#include "soui/app.h"
 
 namespace SOUI {
 
@@ -15,14 +14,20 @@ SSkinImgList::SSkinImgList(std::shared_ptr<IBitmap> image,
       image_(std::move(image)),
       resolved_(true) {}
 
-SSkinImgList::SSkinImgList(std::string src, int states, bool tile)
-    : states_(states < 1 ? 1 : states), tile_(tile), src_(std::move(src)) {}
+SSkinImgList::SSkinImgList(std::string src,
+                           int states,
+                           bool tile,
+                           ISkinImageSource* images)
+    : states_(states < 1 ? 1 : states),
+      tile_(tile),
+      src_(std::move(src)),
+      images_(images) {}
 
 IBitmap* SSkinImgList::image() const {
   if (!resolved_) {
     resolved_ = true;
-    if (SApplication* app = SApplication::getSingletonPtr())
-      image_ = app->LoadImage(src_);
+    if (images_)
+      image_ = images_->LoadImage(src_);
     if (!image_)
       LOG(ERROR) << "skin image " << src_ << " does not decode";
   }
@@ -56,8 +61,9 @@ void SSkinImgList::Draw(IRenderTarget* rt,
 SSkinImgFrame::SSkinImgFrame(std::string src,
                              int states,
                              bool tile,
-                             const CRect& margins)
-    : SSkinImgList(std::move(src), states, tile), margins_(margins) {}
+                             const CRect& margins,
+                             ISkinImageSource* images)
+    : SSkinImgList(std::move(src), states, tile, images), margins_(margins) {}
 
 void SSkinImgFrame::Draw(IRenderTarget* rt,
                          const CRect& rect,
@@ -106,7 +112,8 @@ const ISkinObj* SSkinPool::GetSkin(const std::string& name, int scale) const {
   return fallback ? fallback : it->second.front().get();
 }
 
-void SSkinPool::LoadSkins(SApplication* app, const pugi::xml_node& table) {
+void SSkinPool::LoadSkins(ISkinImageSource* images,
+                          const pugi::xml_node& table) {
   for (pugi::xml_node node : table.children()) {
     const std::string kind = node.name();
     if (kind != "imglist" && kind != "imgframe")
@@ -114,7 +121,7 @@ void SSkinPool::LoadSkins(SApplication* app, const pugi::xml_node& table) {
     const std::string name = node.attribute("name").as_string();
     const std::string src = node.attribute("src").as_string();
     // The image is decoded at its first use; a missing one skips the skin.
-    if (!app->HasImage(src)) {
+    if (!images->HasImage(src)) {
       LOG(ERROR) << "skin " << name << ": image " << src << " not found";
       continue;
     }
@@ -125,9 +132,9 @@ void SSkinPool::LoadSkins(SApplication* app, const pugi::xml_node& table) {
       CRect m;
       sscanf(node.attribute("margin").as_string("0,0,0,0"), "%d,%d,%d,%d",
              &m.left, &m.top, &m.right, &m.bottom);
-      skin = std::make_shared<SSkinImgFrame>(src, states, tile, m);
+      skin = std::make_shared<SSkinImgFrame>(src, states, tile, m, images);
     } else {
-      skin = std::make_shared<SSkinImgList>(src, states, tile);
+      skin = std::make_shared<SSkinImgList>(src, states, tile, images);
     }
     skin->set_scale(node.attribute("scale").as_int(100));
     AddSkin(name, std::move(skin));

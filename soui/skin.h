@@ -19,13 +19,21 @@ class xml_node;
 
 namespace SOUI {
 
-class SApplication;
-
 // Button states, as frame indexes.
 inline constexpr int kStateNormal = 0;
 inline constexpr int kStateHover = 1;
 inline constexpr int kStatePushDown = 2;
 inline constexpr int kStateDisable = 3;
+
+// Where skins find their images (the program's image resources).
+class ISkinImageSource {
+ public:
+  virtual ~ISkinImageSource() = default;
+  // A decoded image, or null when it is missing or does not decode.
+  virtual std::shared_ptr<IBitmap> LoadImage(const std::string& res_id) = 0;
+  // Whether an image resource exists (decoded or not).
+  virtual bool HasImage(const std::string& res_id) const = 0;
+};
 
 class ISkinObj {
  public:
@@ -51,8 +59,11 @@ class SSkinImgList : public ISkinObj {
   SSkinImgList(std::shared_ptr<IBitmap> image, int states, bool tile);
   // An image list whose image `src` ("PNG:NAME") is decoded at its first
   // use, so that skins of another scale or of windows not yet open cost
-  // nothing at start-up.
-  SSkinImgList(std::string src, int states, bool tile);
+  // nothing at start-up. `images` outlives the skin.
+  SSkinImgList(std::string src,
+               int states,
+               bool tile,
+               ISkinImageSource* images);
   void Draw(IRenderTarget* rt,
             const CRect& rect,
             int state,
@@ -70,6 +81,7 @@ class SSkinImgList : public ISkinObj {
 
  private:
   std::string src_;
+  ISkinImageSource* images_ = nullptr;
   mutable std::shared_ptr<IBitmap> image_;
   mutable bool resolved_ = false;
 };
@@ -78,7 +90,11 @@ class SSkinImgList : public ISkinObj {
 // only their middle.
 class SSkinImgFrame : public SSkinImgList {
  public:
-  SSkinImgFrame(std::string src, int states, bool tile, const CRect& margins);
+  SSkinImgFrame(std::string src,
+                int states,
+                bool tile,
+                const CRect& margins,
+                ISkinImageSource* images);
   void Draw(IRenderTarget* rt,
             const CRect& rect,
             int state,
@@ -92,8 +108,8 @@ class SSkinImgFrame : public SSkinImgList {
 class SSkinPool {
  public:
   // Loads the skins of a skin table; entries whose image is missing or
-  // does not decode are skipped (and logged).
-  void LoadSkins(SApplication* app, const pugi::xml_node& table);
+  // does not decode are skipped (and logged). `images` outlives the pool.
+  void LoadSkins(ISkinImageSource* images, const pugi::xml_node& table);
   void AddSkin(const std::string& name, std::shared_ptr<ISkinObj> skin);
   // The entry of `name` for `scale`: the one of that scale, else the one
   // of scale 100, else the first; null when the name is unknown.

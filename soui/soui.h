@@ -11,6 +11,8 @@
 //                    "imgdecoder-gdip" (gdk-pixbuf), bitmaps, render target
 //   skin.h           image lists (1/3/4/8 states, per scale), frames with
 //                    margins, tiling; the skin pool
+//   swnd_container.h what a control needs from outside: the UI tables
+//                    (IUiResources) and its host (ISwndContainer)
 //   window.h         SWindow: attributes, layout (absolute, hbox, vbox,
 //                    sizes -1/-2, show/display, extend), painting, control
 //                    messages, events, timers, focus, capture
@@ -19,6 +21,8 @@
 //   host_wnd.h       SNativeWnd (window messages, send/post),
 //                    SHostWnd (layout host, event map, timeline, scale),
 //                    SHostDialog (DoModal/EndDialog)
+//   window_shape.h   translucent windows on a screen without compositing
+//   tip_layout.h     the look of controls' tool tips
 //   timeline.h       ITimelineHandler (10 ms frames while registered)
 //   dpi.h            DPI rules, SDpiHandler<T>, ResizeForScale
 //   modal_loop.h     the nested loop of modal dialogs

@@ -76,6 +76,15 @@ constexpr char kLayout[] = R"(<SOUI name="testWindow" title="@string/title"
   </root>
 </SOUI>)";
 
+// A translucent window that paints only a panel inset by 20 on each side.
+constexpr char kInsetLayout[] = R"(<SOUI title="Inset Window" width="200"
+    height="120" translucent="1">
+  <root>
+    <window name="face" pos="20,20" size="160,80" colorBkgnd="#204060"/>
+    <window name="late" pos="0,0" size="20,20" colorBkgnd="#A03020" show="0"/>
+  </root>
+</SOUI>)";
+
 class TestHost : public SHostWnd {
  public:
   TestHost() : SHostWnd("LAYOUT:XML_TEST") {}
@@ -150,6 +159,7 @@ class SouiTest : public testing::Test {
     res->Add("PNG", "IMG_BG", MakePng(400, 300, 1));
     res->Add("PNG", "IMG_BG2", MakePng(800, 600, 1));
     res->Add("LAYOUT", "XML_TEST", kLayout);
+    res->Add("LAYOUT", "XML_INSET", kInsetLayout);
     ASSERT_TRUE(app_->AddResProvider(std::move(res), "uidef:xml_init"));
   }
   void TearDown() override { app_.reset(); }
@@ -359,6 +369,65 @@ TEST_F(SouiTest, ChangesRepaintOnlyTheirControls) {
   label->SetWindowText(u"world");
   EXPECT_EQ(label->GetWindowRect(), take_update());
   host.DestroyWindow();
+}
+
+// A screen without a compositing manager shows no alpha: a translucent
+// window there shows the desktop where its layout paints nothing, never
+// black.
+TEST_F(SouiTest, TranslucentWindowWithoutCompositorShowsTheDesktop) {
+  ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default()));
+  // A light desktop behind the window.
+  GtkWidget* desktop = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(desktop), "Desktop");
+  gtk_window_set_decorated(GTK_WINDOW(desktop), FALSE);
+  gtk_widget_set_app_paintable(desktop, TRUE);
+  gtk_window_move(GTK_WINDOW(desktop), 0, 0);
+  gtk_window_set_default_size(GTK_WINDOW(desktop), 600, 400);
+  g_signal_connect(desktop, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr) {
+                     cairo_set_source_rgb(cr, 0xC0 / 255.0, 0xD0 / 255.0,
+                                          0xE0 / 255.0);
+                     cairo_paint(cr);
+                     return TRUE;
+                   }),
+                   nullptr);
+  gtk_widget_show(desktop);
+
+  SHostWnd host("LAYOUT:XML_INSET");
+  ASSERT_TRUE(host.Create(nullptr, 100, 100));
+  host.ShowWindow(SW_SHOWNORMAL);
+  const std::string id = suite_test::WaitForWindow("Inset Window");
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(RunUntil([&] { return host.has_drawn(); }));
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(suite_test::WindowGeometry(id, &x, &y, &w, &h));
+  const auto png = suite_test::ArtifactDir("soui") / "translucent_window.png";
+  // Screenshots until the face, the margin's corner and its far corner
+  // show the expected colours.
+  auto shows = [&](long face, long margin, long corner) {
+    long seen[3] = {-1, -1, -1};
+    const base::TimeTicks deadline =
+        base::TimeTicks::Now() + base::TimeDelta::FromSeconds(20);
+    while (base::TimeTicks::Now() < deadline) {
+      RunFor(50);
+      if (!suite_test::Screenshot(png))
+        continue;
+      seen[0] = suite_test::PixelAt(png, x + 100, y + 60);
+      seen[1] = suite_test::PixelAt(png, x + 5, y + 5);
+      seen[2] = suite_test::PixelAt(png, x + 190, y + 110);
+      if (seen[0] == face && seen[1] == margin && seen[2] == corner)
+        return true;
+    }
+    ADD_FAILURE() << std::hex << "face " << seen[0] << ", margin " << seen[1]
+                  << ", corner " << seen[2];
+    return false;
+  };
+  // The face is painted and the margin around it shows the desktop.
+  EXPECT_TRUE(shows(0x204060, 0xC0D0E0, 0xC0D0E0));
+  // What the layout paints later is kept too.
+  host.FindChildByName("late")->SetVisible(true);
+  EXPECT_TRUE(shows(0x204060, 0xA03020, 0xC0D0E0));
+  host.DestroyWindow();
+  gtk_widget_destroy(desktop);
 }
 
 struct Ticker : ITimelineHandler {

@@ -8,8 +8,6 @@
 
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
-#include "soui/app.h"
-#include "soui/host_wnd.h"
 #include "soui/skin.h"
 
 namespace SOUI {
@@ -48,7 +46,7 @@ SWindow::~SWindow() {
 bool SWindow::SetAttribute(const std::string& name,
                            const std::string& value,
                            bool loading) {
-  SApplication* app = SApplication::getSingletonPtr();
+  const IUiResources* res = resources();
   attributes_[name] = value;
   bool relayout = false;
   if (name == "name") {
@@ -123,11 +121,11 @@ bool SWindow::SetAttribute(const std::string& name,
   } else if (name == "alpha") {
     alpha_ = std::clamp(atoi(value.c_str()), 0, 255);
   } else if (name == "colorText") {
-    has_text_color_ = app && app->ParseColor(value, &text_color_);
+    has_text_color_ = res && res->ParseColor(value, &text_color_);
   } else if (name == "colorTextDisable") {
-    has_disabled_color_ = app && app->ParseColor(value, &disabled_color_);
+    has_disabled_color_ = res && res->ParseColor(value, &disabled_color_);
   } else if (name == "font") {
-    // "adding:n": n steps (2 px each) larger than the default font;
+    // "adding:n": n pixels (at scale 100) larger than the default font;
     // "underline:1".
     int adding = 0;
     const size_t at = value.find("adding:");
@@ -136,9 +134,9 @@ bool SWindow::SetAttribute(const std::string& name,
     font_adding_ = adding;
     underline_ = value.find("underline:1") != std::string::npos;
   } else if (name == "colorBkgnd") {
-    has_bkgnd_color_ = app && app->ParseColor(value, &bkgnd_color_);
+    has_bkgnd_color_ = res && res->ParseColor(value, &bkgnd_color_);
   } else if (name == "colorBorder") {
-    has_border_color_ = app && app->ParseColor(value, &border_color_);
+    has_border_color_ = res && res->ParseColor(value, &border_color_);
   } else if (name == "multiLines") {
     multi_lines_ = ParseBool(value);
   } else if (name == "align") {
@@ -163,22 +161,22 @@ std::string SWindow::GetAttribute(const std::string& name) const {
 }
 
 void SWindow::InitFromXml(const pugi::xml_node& node) {
-  SApplication* app = SApplication::getSingletonPtr();
+  const IUiResources* res = resources();
   // Values from the layout name strings through the string table
   // ("@string/x"); every control gets them resolved.
   auto set = [&](const std::string& name, const std::string& value) {
-    SetAttribute(name, app ? app->ResolveString(value) : value, true);
+    SetAttribute(name, res ? res->ResolveString(value) : value, true);
   };
   // Style: the kind's default class, the class named by the node, then the
   // node's own attributes.
   auto apply_style = [&](const std::string& cls) {
-    if (const auto* style = app ? app->GetStyle(cls) : nullptr) {
+    if (const auto* style = res ? res->GetStyle(cls) : nullptr) {
       for (const auto& [key, value] : *style)
         set(key, value);
     }
   };
-  if (app)
-    apply_style(app->GetDefaultClass(node.name()));
+  if (res)
+    apply_style(res->GetDefaultClass(node.name()));
   apply_style(node.attribute("class").as_string());
   for (pugi::xml_attribute attr : node.attributes())
     set(attr.name(), attr.as_string());
@@ -190,7 +188,7 @@ void SWindow::InitFromXml(const pugi::xml_node& node) {
     if (child.type() != pugi::node_element)
       continue;
     std::unique_ptr<SWindow> wnd =
-        app ? app->CreateWindowByName(child.name()) : nullptr;
+        res ? res->CreateWindowByName(child.name()) : nullptr;
     if (!wnd) {
       LOG(WARNING) << "unknown control class " << child.name();
       continue;
@@ -217,12 +215,16 @@ SWindow* SWindow::FindChildByName(const std::string& name) {
   return nullptr;
 }
 
-SHostWnd* SWindow::GetContainer() const {
+ISwndContainer* SWindow::GetContainer() const {
   return host_;
 }
 
 HWND SWindow::GetHostHwnd() const {
-  return host_;
+  return host_ ? host_->GetHostHwnd() : nullptr;
+}
+
+IUiResources* SWindow::resources() const {
+  return host_ ? host_->GetUiResources() : nullptr;
 }
 
 bool SWindow::IsVisible(bool check_parent) const {
@@ -413,10 +415,10 @@ int SWindow::GetDrawState() const {
 }
 
 const ISkinObj* SWindow::GetSkinByName(const std::string& name) const {
-  SApplication* app = SApplication::getSingletonPtr();
-  if (!app || name.empty())
+  const IUiResources* res = resources();
+  if (!res || name.empty())
     return nullptr;
-  return app->skins().GetSkin(name, GetScale());
+  return res->GetSkin(name, GetScale());
 }
 
 const ISkinObj* SWindow::GetSkin() const {
@@ -446,14 +448,14 @@ uint32_t SWindow::text_color() const {
   return text_color_;
 }
 
-static PangoLayout* MakeLayout(cairo_t* cr,
-                               const std::u16string& text,
-                               int size_px,
-                               bool underline) {
-  SApplication* app = SApplication::getSingletonPtr();
+PangoLayout* SWindow::MakeTextLayout(cairo_t* cr,
+                                     const std::u16string& text) const {
+  const IUiResources* res = resources();
+  const int size_px =
+      Scaled((res ? res->default_font_size() : 12) + font_adding_);
   PangoLayout* layout = pango_cairo_create_layout(cr);
   PangoFontDescription* font = pango_font_description_new();
-  std::string family = (app ? app->default_font_face() : std::string("sans")) +
+  std::string family = (res ? res->default_font_face() : std::string("sans")) +
                        ",Noto Sans CJK SC,sans-serif";
   pango_font_description_set_family(font, family.c_str());
   pango_font_description_set_absolute_size(font, size_px * PANGO_SCALE);
@@ -461,7 +463,7 @@ static PangoLayout* MakeLayout(cairo_t* cr,
   pango_font_description_free(font);
   const std::string utf8 = base::UTF16ToUTF8(text);
   pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
-  if (underline) {
+  if (underline_) {
     PangoAttrList* attrs = pango_attr_list_new();
     pango_attr_list_insert(attrs,
                            pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
@@ -471,10 +473,24 @@ static PangoLayout* MakeLayout(cairo_t* cr,
   return layout;
 }
 
-static int FontPixels(const SWindow* w, int adding) {
-  SApplication* app = SApplication::getSingletonPtr();
-  const int base = app ? app->default_font_size() : 12;
-  return w->Scaled(base + adding * 2);
+PangoLayout* SWindow::PlaceText(cairo_t* cr,
+                                const std::u16string& text,
+                                const CRect& rect,
+                                CPoint* origin) const {
+  PangoLayout* layout = MakeTextLayout(cr, text);
+  if (multi_lines_) {
+    pango_layout_set_width(layout, rect.Width() * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  }
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  origin->x = rect.left;
+  if (align_ == "center")
+    origin->x = rect.left + (rect.Width() - w) / 2;
+  else if (align_ == "right")
+    origin->x = rect.right - w;
+  origin->y = multi_lines_ ? rect.top : rect.top + (rect.Height() - h) / 2;
+  return layout;
 }
 
 void SWindow::DrawText(IRenderTarget* rt,
@@ -484,36 +500,40 @@ void SWindow::DrawText(IRenderTarget* rt,
   cairo_save(cr);
   cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height());
   cairo_clip(cr);
-  PangoLayout* layout =
-      MakeLayout(cr, text, FontPixels(this, font_adding_), underline_);
-  if (multi_lines_) {
-    pango_layout_set_width(layout, rect.Width() * PANGO_SCALE);
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-  }
-  int w = 0, h = 0;
-  pango_layout_get_pixel_size(layout, &w, &h);
-  int x = rect.left;
-  if (align_ == "center")
-    x = rect.left + (rect.Width() - w) / 2;
-  else if (align_ == "right")
-    x = rect.right - w;
-  const int y = multi_lines_ ? rect.top : rect.top + (rect.Height() - h) / 2;
+  CPoint origin;
+  PangoLayout* layout = PlaceText(cr, text, rect, &origin);
   const uint32_t c = text_color();
   cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0,
                         ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
                         ((c >> 24) & 0xFF) / 255.0 * alpha_ / 255.0);
-  cairo_move_to(cr, x, y);
+  cairo_move_to(cr, origin.x, origin.y);
   pango_cairo_show_layout(cr, layout);
   g_object_unref(layout);
   cairo_restore(cr);
+}
+
+CRect SWindow::GetTextInkRect() const {
+  if (text_.empty())
+    return CRect();
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  CPoint origin;
+  PangoLayout* layout = PlaceText(cr, text_, rect_, &origin);
+  PangoRectangle ink;
+  pango_layout_get_pixel_extents(layout, &ink, nullptr);
+  g_object_unref(layout);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return CRect(origin.x + ink.x, origin.y + ink.y, origin.x + ink.x + ink.width,
+               origin.y + ink.y + ink.height);
 }
 
 CSize SWindow::MeasureText(const std::u16string& text) const {
   cairo_surface_t* surface =
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = cairo_create(surface);
-  PangoLayout* layout =
-      MakeLayout(cr, text, FontPixels(this, font_adding_), underline_);
+  PangoLayout* layout = MakeTextLayout(cr, text);
   int w = 0, h = 0;
   pango_layout_get_pixel_size(layout, &w, &h);
   g_object_unref(layout);

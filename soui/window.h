@@ -21,17 +21,17 @@
 #include "base/threading/thread_checker.h"
 #include "soui/event.h"
 #include "soui/render.h"
+#include "soui/swnd_container.h"
 #include "soui/swnd_types.h"
 
 namespace pugi {
 class xml_node;
 }
+typedef struct _PangoLayout PangoLayout;
 
 namespace SOUI {
 
 class ISkinObj;
-class SApplication;
-class SHostWnd;
 
 // The toolkit's own mouse notifications of a control.
 inline constexpr UINT WM_MOUSEHOVER = 0x02A1;
@@ -77,7 +77,9 @@ class SWindow {
   T* FindChildByName2(const std::string& name) {
     return dynamic_cast<T*>(FindChildByName(name));
   }
-  SHostWnd* GetContainer() const;
+  // The window that hosts the control (null before it joins a host's
+  // tree).
+  ISwndContainer* GetContainer() const;
   // The native window that hosts the control.
   HWND GetHostHwnd() const;
 
@@ -142,6 +144,10 @@ class SWindow {
   void Draw(IRenderTarget* rt);
   // The control's own look.
   virtual void OnPaint(IRenderTarget* rt);
+  // Where the ink of the control's text lands when it is drawn in the
+  // control's place (the default text painting), in device pixels; empty
+  // without text.
+  CRect GetTextInkRect() const;
   // The frame of the skin to draw: normal, hover, pressed or disabled.
   virtual int GetDrawState() const;
   // The opacity of the control, 0..255.
@@ -167,11 +173,13 @@ class SWindow {
   const std::u16string& tooltip() const { return tip_; }
 
   // Internal: used by the host.
-  void set_host(SHostWnd* host) { host_ = host; }
+  void set_host(ISwndContainer* host) { host_ = host; }
   void DispatchDestroy();
   void DispatchCreate();
 
  protected:
+  // The program's UI tables, through the host; null without a host.
+  IUiResources* resources() const;
   const ISkinObj* GetSkin() const;
   const ISkinObj* GetSkinByName(const std::string& name) const;
   // Text look.
@@ -180,6 +188,14 @@ class SWindow {
                 const std::u16string& text,
                 const CRect& rect) const;
   CSize MeasureText(const std::u16string& text) const;
+  // A text layout of `text` in the control's font. The caller owns it.
+  PangoLayout* MakeTextLayout(cairo_t* cr, const std::u16string& text) const;
+  // A text layout of `text` in `rect` (wrapped when multi-line) and the
+  // point where it is drawn. The caller owns the layout.
+  PangoLayout* PlaceText(cairo_t* cr,
+                         const std::u16string& text,
+                         const CRect& rect,
+                         CPoint* origin) const;
   // Mouse state of the control.
   bool hover_ = false;
   bool pushed_ = false;
@@ -187,11 +203,10 @@ class SWindow {
   THREAD_CHECKER(thread_checker_);
 
  private:
-  friend class SHostWnd;
   int DesiredAxis(int units, bool width);
 
   SWindow* parent_ = nullptr;
-  SHostWnd* host_ = nullptr;
+  ISwndContainer* host_ = nullptr;
   std::vector<std::unique_ptr<SWindow>> children_;
   std::map<int, std::vector<EventHandler>> subscribers_;
   std::map<std::string, std::string> attributes_;

@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
          "下载中");
   Glyph("IMG_BTN_TASK_CLOSE", 18, 3, 'x');
   Glyph("IMG_BTN_TASK_DETAIL", 18, 3, 'i');
-  Plain("IMG_TASK_TIP", 254, 129, {0.06, 0.07, 0.1}, 0.85);
+  Plain("IMG_TASK_TIP", 254, 129, {0.06, 0.07, 0.1}, 1);
   Plain("IMG_PROGRESS_FG_BAR", 16, 6, {0.95, 0.6, 0.15}, 1, "", 0, 3);
   Plain("IMG_PROGRESS_BG_BAR", 16, 6, {0.2, 0.2, 0.25}, 0.8, "", 0, 3);
   Plain("IMG_AGE_TIP_BG", 798, 591, {0.1, 0.14, 0.22}, 0.97,
