@@ -12,7 +12,6 @@
 #include "soui/modal_loop.h"
 #include "soui/tip_layout.h"
 #include "soui/window.h"
-#include "soui/window_shape.h"
 
 namespace SOUI {
 
@@ -278,7 +277,6 @@ void SNativeWnd::UpdateVisual() {
     gtk_widget_unrealize(window_);
   }
   gtk_widget_set_visual(window_, visual);
-  OnVisualChanged();
   if (visible)
     gtk_widget_show(window_);
 }
@@ -538,11 +536,6 @@ void SHostWnd::OnScaleFactorChanged() {
               reinterpret_cast<LPARAM>(&suggested));
 }
 
-void SHostWnd::OnVisualChanged() {
-  // A new native window starts whole; an alpha one stays so.
-  shape_.reset();
-}
-
 void SHostWnd::Layout() {
   relayout_pending_ = false;
   if (!root_ || !window_)
@@ -598,19 +591,15 @@ void SHostWnd::Draw(cairo_t* cr) {
   // One unit = one device pixel.
   const double f = GetScaleFactor();
   cairo_scale(cr, 1 / f, 1 / f);
-  if (translucent_ && !HasAlpha()) {
-    DrawCutToPainting(cr);
-  } else {
-    // What the layout does not paint is transparent where the screen
-    // shows alpha, else the opaque background (never black).
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    SetBackgroundSource(cr);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    if (root_) {
-      IRenderTarget rt(cr);
-      root_->Draw(&rt);
-    }
+  // What the layout does not paint is transparent where the screen shows
+  // alpha, else the opaque background (never black).
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  SetBackgroundSource(cr);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  if (root_) {
+    IRenderTarget rt(cr);
+    root_->Draw(&rt);
   }
   cairo_restore(cr);
   has_drawn_ = true;
@@ -624,49 +613,6 @@ void SHostWnd::SetBackgroundSource(cairo_t* cr) const {
   const uint32_t c = kOpaqueWindowBackground;
   cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0,
                        ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
-}
-
-void SHostWnd::DrawCutToPainting(cairo_t* cr) {
-  if (!root_)
-    return;
-  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-  CRect dirty(static_cast<int>(std::floor(x1)),
-              static_cast<int>(std::floor(y1)), static_cast<int>(std::ceil(x2)),
-              static_cast<int>(std::ceil(y2)));
-  dirty = dirty.Intersect(root_->GetWindowRect());
-  if (dirty.IsRectEmpty())
-    return;
-  // The layout paints the dirty part with its alpha ...
-  cairo_surface_t* painted = cairo_image_surface_create(
-      CAIRO_FORMAT_ARGB32, dirty.Width(), dirty.Height());
-  cairo_t* off = cairo_create(painted);
-  cairo_translate(off, -dirty.left, -dirty.top);
-  IRenderTarget rt(off);
-  root_->Draw(&rt);
-  cairo_destroy(off);
-  // ... which goes over the opaque background ...
-  SetBackgroundSource(cr);
-  cairo_paint(cr);
-  cairo_set_source_surface(cr, painted, dirty.left, dirty.top);
-  cairo_paint(cr);
-  // ... and decides there what of the window is kept.
-  const CRect whole = root_->GetWindowRect();
-  const cairo_rectangle_int_t whole_rect = {whole.left, whole.top,
-                                            whole.Width(), whole.Height()};
-  const cairo_rectangle_int_t dirty_rect = {dirty.left, dirty.top,
-                                            dirty.Width(), dirty.Height()};
-  ShapeRegion shape(shape_ ? cairo_region_copy(shape_.get())
-                           : cairo_region_create_rectangle(&whole_rect));
-  cairo_region_subtract_rectangle(shape.get(), &dirty_rect);
-  cairo_region_t* kept = OpaqueRegion(painted, dirty.left, dirty.top);
-  cairo_region_union(shape.get(), kept);
-  cairo_region_destroy(kept);
-  cairo_surface_destroy(painted);
-  if (!shape_ || !cairo_region_equal(shape_.get(), shape.get())) {
-    SetWindowShape(gtk_widget_get_window(window_), shape.get());
-    shape_ = std::move(shape);
-  }
 }
 
 gboolean SHostWnd::OnConfigureThunk(GtkWidget*,

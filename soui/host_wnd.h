@@ -1,7 +1,7 @@
 // Host windows: SNativeWnd is a native window (an undecorated GTK
 // toplevel; a translucent one has an RGBA visual while the screen is
-// composited, else an opaque visual and the outline that its layout
-// paints, see window_shape.h) with window messages of
+// composited, else an opaque visual over which its layout paints) with
+// window messages of
 // the Windows numbers and meaning: SendMessage runs the window's message
 // map at once, PostMessage queues the message on the UI thread. SHostWnd
 // hosts a tree of controls read from a layout resource: it paints them,
@@ -46,6 +46,10 @@ class xml_node;
 }
 
 namespace SOUI {
+
+// What an opaque window shows where its layout paints nothing or only
+// partly covers: the colour of a light desktop, as 0xAARRGGBB.
+inline constexpr uint32_t kOpaqueWindowBackground = 0xFFF0F0F0;
 
 class SWindow;
 
@@ -106,9 +110,6 @@ class SNativeWnd {
   void CreateNative(HWND owner, bool translucent, bool app_window);
   // Called when the GDK scale factor of the window changes.
   virtual void OnScaleFactorChanged() {}
-  // Called when the window changed between an alpha and an opaque visual
-  // (the screen's compositing manager came or went).
-  virtual void OnVisualChanged() {}
 
   THREAD_CHECKER(thread_checker_);
   GtkWidget* window_ = nullptr;
@@ -210,7 +211,6 @@ class SHostWnd : public SNativeWnd, public ISwndContainer {
   // stop, the controls get WM_DESTROY.
   void OnDestroy();
   void OnScaleFactorChanged() override;
-  void OnVisualChanged() override;
   // Translucent windows: the layout's "translucent" attribute.
   bool translucent() const { return translucent_; }
 
@@ -231,10 +231,6 @@ class SHostWnd : public SNativeWnd, public ISwndContainer {
   // What the layout does not paint: transparent on an alpha window, else
   // the opaque background.
   void SetBackgroundSource(cairo_t* cr) const;
-  // A translucent window without alpha: paints the area being repainted
-  // over the opaque background and cuts the window there to what the
-  // painting covers (window_shape.h).
-  void DrawCutToPainting(cairo_t* cr);
   void Layout();
   SWindow* HitTest(SWindow* wnd, CPoint pt) const;
   void SetHover(SWindow* swnd);
@@ -256,15 +252,6 @@ class SHostWnd : public SNativeWnd, public ISwndContainer {
   CSize normal_size_;
   bool has_drawn_ = false;
   bool relayout_pending_ = false;
-  // The shape of a translucent window without alpha, in device pixels;
-  // null while the window is whole.
-  struct ShapeRegionDeleter {
-    void operator()(cairo_region_t* region) const {
-      cairo_region_destroy(region);
-    }
-  };
-  using ShapeRegion = std::unique_ptr<cairo_region_t, ShapeRegionDeleter>;
-  ShapeRegion shape_;
   std::string cursor_name_;
 
   // The tip of the control under the pointer while it shows, and the wait

@@ -21,7 +21,6 @@
 //   host_wnd.h       SNativeWnd (window messages, send/post),
 //                    SHostWnd (layout host, event map, timeline, scale),
 //                    SHostDialog (DoModal/EndDialog)
-//   window_shape.h   translucent windows on a screen without compositing
 //   tip_layout.h     the look of controls' tool tips
 //   timeline.h       ITimelineHandler (10 ms frames while registered)
 //   dpi.h            DPI rules, SDpiHandler<T>, ResizeForScale

@@ -372,9 +372,9 @@ TEST_F(SouiTest, ChangesRepaintOnlyTheirControls) {
 }
 
 // A screen without a compositing manager shows no alpha: a translucent
-// window there shows the desktop where its layout paints nothing, never
-// black.
-TEST_F(SouiTest, TranslucentWindowWithoutCompositorShowsTheDesktop) {
+// window there shows the opaque background where its layout paints
+// nothing, never black.
+TEST_F(SouiTest, TranslucentWindowWithoutCompositorIsNeverBlack) {
   ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default()));
   // A light desktop behind the window.
   GtkWidget* desktop = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -421,11 +421,13 @@ TEST_F(SouiTest, TranslucentWindowWithoutCompositorShowsTheDesktop) {
                   << ", corner " << seen[2];
     return false;
   };
-  // The face is painted and the margin around it shows the desktop.
-  EXPECT_TRUE(shows(0x204060, 0xC0D0E0, 0xC0D0E0));
-  // What the layout paints later is kept too.
+  // The face is painted and the margin around it shows the opaque
+  // background.
+  const long background = kOpaqueWindowBackground & 0xFFFFFF;
+  EXPECT_TRUE(shows(0x204060, background, background));
+  // What the layout paints later shows too.
   host.FindChildByName("late")->SetVisible(true);
-  EXPECT_TRUE(shows(0x204060, 0xA03020, 0xC0D0E0));
+  EXPECT_TRUE(shows(0x204060, 0xA03020, background));
   host.DestroyWindow();
   gtk_widget_destroy(desktop);
 }

@@ -273,9 +273,13 @@ TEST_F(LauncherWindowTest, StartButtonRunsTheInstallThenThePatches) {
     Shot(id, "state1_idle");
     EXPECT_TRUE(launcher.Running());
     CloseNoticeDialog();
+    // Downloading (held while the picture is taken): the detail panel
+    // shows; the road ends in the game.
+    HoldThePackage();
     suite_test::ClickInWindow(id, kStartX, kStartY);
-    // Downloading: the detail panel shows; the road ends in the game.
+    ASSERT_TRUE(WaitForThePackageRequest()) << Log();
     Shot(id, "state1_downloading");
+    server_.SetRules("{}");
     EXPECT_EQ(0, launcher.Wait(milliseconds(90000))) << Log();
   }
   EXPECT_EQ("launched\n", ReadFileOrEmpty(Marker()));
