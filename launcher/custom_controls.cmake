@@ -17,7 +17,7 @@ add_library(launcher_web_view_rules STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ui/mb_web_view_rules.h
   ${CMAKE_CURRENT_LIST_DIR}/ui/dialog_pages.cc
   ${CMAKE_CURRENT_LIST_DIR}/ui/dialog_pages.h)
-target_link_libraries(launcher_web_view_rules PUBLIC platform
+target_link_libraries(launcher_web_view_rules PUBLIC platform platform_input
   PkgConfig::CAIRO ${CMAKE_DL_LIBS})
 
 suite_test(NAME launcher_custom_controls_unittests

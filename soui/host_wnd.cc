@@ -1,13 +1,13 @@
 #include "soui/host_wnd.h"
 
-#include <gdk/gdkkeysyms.h>
-
 #include <algorithm>
 #include <cmath>
 #include <pugixml.hpp>
 
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
+#include "platform/key_codes.h"
+#include "platform/mouse_flags.h"
 #include "soui/app.h"
 #include "soui/modal_loop.h"
 #include "soui/tip_layout.h"
@@ -30,78 +30,7 @@ SNativeWnd* g_active = nullptr;
 constexpr guint kTipDelayMs = 500;
 constexpr int kTipOffset = 20;
 
-WPARAM KeysFromState(guint state) {
-  WPARAM keys = 0;
-  if (state & GDK_BUTTON1_MASK)
-    keys |= MK_LBUTTON;
-  if (state & GDK_BUTTON2_MASK)
-    keys |= MK_MBUTTON;
-  if (state & GDK_BUTTON3_MASK)
-    keys |= MK_RBUTTON;
-  if (state & GDK_SHIFT_MASK)
-    keys |= MK_SHIFT;
-  if (state & GDK_CONTROL_MASK)
-    keys |= MK_CONTROL;
-  return keys;
-}
-
 }  // namespace
-
-unsigned WindowsKeyFromGdk(guint keyval) {
-  if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z)
-    return keyval - GDK_KEY_a + 'A';
-  if ((keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z) ||
-      (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9)) {
-    return keyval;
-  }
-  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12)
-    return 0x70 + (keyval - GDK_KEY_F1);
-  switch (keyval) {
-    case GDK_KEY_BackSpace:
-      return 0x08;
-    case GDK_KEY_Tab:
-    case GDK_KEY_ISO_Left_Tab:
-      return 0x09;
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-      return 0x0D;
-    case GDK_KEY_Shift_L:
-    case GDK_KEY_Shift_R:
-      return 0x10;
-    case GDK_KEY_Control_L:
-    case GDK_KEY_Control_R:
-      return 0x11;
-    case GDK_KEY_Alt_L:
-    case GDK_KEY_Alt_R:
-      return 0x12;
-    case GDK_KEY_Escape:
-      return 0x1B;
-    case GDK_KEY_space:
-      return 0x20;
-    case GDK_KEY_Page_Up:
-      return 0x21;
-    case GDK_KEY_Page_Down:
-      return 0x22;
-    case GDK_KEY_End:
-      return 0x23;
-    case GDK_KEY_Home:
-      return 0x24;
-    case GDK_KEY_Left:
-      return 0x25;
-    case GDK_KEY_Up:
-      return 0x26;
-    case GDK_KEY_Right:
-      return 0x27;
-    case GDK_KEY_Down:
-      return 0x28;
-    case GDK_KEY_Insert:
-      return 0x2D;
-    case GDK_KEY_Delete:
-      return 0x2E;
-    default:
-      return 0;
-  }
-}
 
 HWND GetActiveWindow() {
   if (g_active && g_active->IsWindow() && g_active->IsWindowVisible())
@@ -791,7 +720,7 @@ gboolean SHostWnd::OnButtonThunk(GtkWidget*,
     default:
       return TRUE;
   }
-  self->RouteMouse(msg, pt, KeysFromState(e->state));
+  self->RouteMouse(msg, pt, platform::MouseFlagsFromState(e->state));
   return TRUE;
 }
 
@@ -803,7 +732,7 @@ gboolean SHostWnd::OnMotionThunk(GtkWidget*,
   const int f = self->GetScaleFactor();
   self->RouteMouse(WM_MOUSEMOVE,
                    {static_cast<int>(e->x * f), static_cast<int>(e->y * f)},
-                   KeysFromState(e->state));
+                   platform::MouseFlagsFromState(e->state));
   return TRUE;
 }
 
@@ -831,7 +760,7 @@ gboolean SHostWnd::OnScrollThunk(GtkWidget*,
   CPoint pt{static_cast<int>(e->x * f), static_cast<int>(e->y * f)};
   SWindow* target = self->HitTest(self->root_.get(), pt);
   if (target) {
-    WPARAM wp = KeysFromState(e->state) |
+    WPARAM wp = platform::MouseFlagsFromState(e->state) |
                 (static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16);
     target->SSendMessage(WM_MOUSEWHEEL, wp, MAKELPARAM(pt.x, pt.y));
   }
@@ -841,7 +770,7 @@ gboolean SHostWnd::OnScrollThunk(GtkWidget*,
 gboolean SHostWnd::OnKeyThunk(GtkWidget*, GdkEventKey* e, SHostWnd* self) {
   if (!self->enabled_)
     return TRUE;
-  const unsigned key = WindowsKeyFromGdk(e->keyval);
+  const unsigned key = platform::KeyCodeFromGdk(e->keyval);
   const bool down = e->type == GDK_KEY_PRESS;
   base::WeakPtr<SNativeWnd> alive = self->GetWeakPtr();
   if (SWindow* focus = self->focus_) {

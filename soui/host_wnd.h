@@ -302,9 +302,6 @@ class SHostDialog : public SHostWnd {
 // otherwise. Windows opened over another (message boxes) take it.
 int LayoutScaleOf(HWND wnd);
 
-// Windows virtual-key code of a GDK key value (0 when none).
-unsigned WindowsKeyFromGdk(guint keyval);
-
 }  // namespace SOUI
 
 #endif  // SOUI_HOST_WND_H_

@@ -19,19 +19,6 @@ inline constexpr unsigned kWmMButtonDown = 0x207;
 inline constexpr unsigned kWmMButtonUp = 0x208;
 inline constexpr unsigned kWmMButtonDblClk = 0x209;
 
-// A GDK key of a Windows virtual-key code.
-struct KeyMapping {
-  guint keyval = 0;
-  // The key types a character (letters, digits, space, punctuation): its
-  // press reaches the page with the character message, not the key-down.
-  bool types_character = false;
-};
-KeyMapping MapVirtualKey(unsigned virtual_key, bool shift);
-
-// The GDK modifier state of the mouse flags (MB_LBUTTON...), and back.
-guint MouseFlagsToState(unsigned flags);
-unsigned StateToMouseFlags(guint state);
-
 // Makes the GDK events of one mouse message for `window` (a double click
 // is a press followed by a double press). Empty for other messages. The
 // caller frees each with gdk_event_free.

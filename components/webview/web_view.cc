@@ -7,6 +7,8 @@
 #include "components/webview/cursor_types.h"
 #include "components/webview/input_events.h"
 #include "components/webview/library.h"
+#include "platform/key_codes.h"
+#include "platform/mouse_flags.h"
 
 namespace webview {
 
@@ -336,7 +338,7 @@ guint WebView::KeyboardState() const {
     state |= GDK_CONTROL_MASK;
   if (alt_down_)
     state |= GDK_MOD1_MASK;
-  return state | (MouseFlagsToState(mouse_flags_) &
+  return state | (platform::StateFromMouseFlags(mouse_flags_) &
                   (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK));
 }
 
@@ -347,7 +349,7 @@ bool WebView::FireKeyDown(unsigned virtual_key,
   if (!window)
     return false;
   const guint state = KeyboardState() | (system_key ? GDK_MOD1_MASK : 0);
-  KeyMapping key = MapVirtualKey(virtual_key, shift_down_);
+  platform::GdkKey key = platform::GdkKeyFromKeyCode(virtual_key, shift_down_);
   bool is_modifier = true;
   switch (virtual_key) {
     case 0x10:
@@ -381,7 +383,7 @@ bool WebView::FireKeyUp(unsigned virtual_key, unsigned flags, bool system_key) {
   GdkWindow* window = EventWindow();
   if (!window)
     return false;
-  KeyMapping key = MapVirtualKey(virtual_key, shift_down_);
+  platform::GdkKey key = platform::GdkKeyFromKeyCode(virtual_key, shift_down_);
   bool is_modifier = true;
   switch (virtual_key) {
     case 0x10:

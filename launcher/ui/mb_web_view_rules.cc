@@ -1,31 +1,10 @@
 #include "launcher/ui/mb_web_view_rules.h"
 
 #include "components/webview/mb.h"
-
-namespace {
-
-// The mouse-key bits of a mouse message's wParam.
-constexpr uintptr_t kMkLButton = 0x0001;
-constexpr uintptr_t kMkRButton = 0x0002;
-constexpr uintptr_t kMkShift = 0x0004;
-constexpr uintptr_t kMkControl = 0x0008;
-constexpr uintptr_t kMkMButton = 0x0010;
-
-}  // namespace
+#include "platform/mouse_flags.h"
 
 unsigned MbMouseFlags(uintptr_t wparam) {
-  unsigned flags = 0;
-  if (wparam & kMkControl)
-    flags |= MB_CONTROL;
-  if (wparam & kMkShift)
-    flags |= MB_SHIFT;
-  if (wparam & kMkLButton)
-    flags |= MB_LBUTTON;
-  if (wparam & kMkMButton)
-    flags |= MB_MBUTTON;
-  if (wparam & kMkRButton)
-    flags |= MB_RBUTTON;
-  return flags;
+  return platform::MouseFlagsOf(wparam);
 }
 
 unsigned MbKeyFlags(intptr_t lparam) {

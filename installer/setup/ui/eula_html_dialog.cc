@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/logging.h"
-#include "components/webview/input_events.h"
 #include "components/webview/mb.h"
 #include "installer/setup/agreement_page.h"
-#include "soui/host_wnd.h"
+#include "platform/key_codes.h"
+#include "platform/mouse_flags.h"
 
 namespace installer {
 
@@ -74,10 +74,10 @@ std::string ScriptString(const std::string& text) {
 // with the dialog: function keys (F12 would open the page inspector), Alt
 // and Insert.
 unsigned VirtualKey(guint keyval) {
-  const unsigned key = SOUI::WindowsKeyFromGdk(keyval);
+  const unsigned key = platform::KeyCodeFromGdk(keyval);
   constexpr unsigned kVkAlt = 0x12, kVkInsert = 0x2D, kVkF1 = 0x70,
-                     kVkF12 = 0x7B;
-  if (key == kVkAlt || key == kVkInsert || (key >= kVkF1 && key <= kVkF12))
+                     kVkF24 = 0x87;
+  if (key == kVkAlt || key == kVkInsert || (key >= kVkF1 && key <= kVkF24))
     return 0;
   return key;
 }
@@ -202,14 +202,14 @@ struct EulaHTMLDialog::View {
       state &= ~GDK_BUTTON1_MASK;
     mbFireMouseEvent(self->view, message, static_cast<int>(event->x),
                      static_cast<int>(event->y),
-                     webview::StateToMouseFlags(state));
+                     platform::MouseFlagsFromState(state));
     return TRUE;
   }
 
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, View* self) {
     mbFireMouseEvent(self->view, 0x200, static_cast<int>(event->x),
                      static_cast<int>(event->y),
-                     webview::StateToMouseFlags(event->state));
+                     platform::MouseFlagsFromState(event->state));
     self->UpdateCursor();
     return TRUE;
   }
@@ -225,7 +225,7 @@ struct EulaHTMLDialog::View {
     if (delta) {
       mbFireMouseWheelEvent(self->view, static_cast<int>(event->x),
                             static_cast<int>(event->y), delta,
-                            webview::StateToMouseFlags(event->state));
+                            platform::MouseFlagsFromState(event->state));
     }
     return TRUE;
   }
