@@ -1,3 +1,5 @@
+#include <gtk/gtk.h>
+
 #include "base/logging.h"
 #include "soui/host_wnd.h"
 #include "soui/modal_loop.h"

@@ -1,5 +1,7 @@
 #include "soui/host_wnd.h"
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <cmath>
 #include <pugixml.hpp>
@@ -36,6 +38,24 @@ WPARAM KeysFromState(guint state) {
 }
 
 }  // namespace
+
+struct SHostWnd::Signals {
+  static gboolean OnDrawThunk(GtkWidget*, cairo_t* cr, SHostWnd* self);
+  static gboolean OnButtonThunk(GtkWidget*, GdkEventButton* e, SHostWnd* self);
+  static gboolean OnMotionThunk(GtkWidget*, GdkEventMotion* e, SHostWnd* self);
+  static gboolean OnLeaveThunk(GtkWidget*, GdkEventCrossing* e, SHostWnd* self);
+  static gboolean OnKeyThunk(GtkWidget*, GdkEventKey* e, SHostWnd* self);
+  static gboolean OnScrollThunk(GtkWidget*, GdkEventScroll* e, SHostWnd* self);
+  static gboolean OnDeleteThunk(GtkWidget*, GdkEvent*, SHostWnd* self);
+  static gboolean OnFrameThunk(gpointer self);
+  static gboolean OnConfigureThunk(GtkWidget*,
+                                   GdkEventConfigure* e,
+                                   SHostWnd* self);
+};
+
+void SHostWnd::ShapeRegionDeleter::operator()(cairo_region_t* region) const {
+  cairo_region_destroy(region);
+}
 
 SHostWnd::SHostWnd(std::string layout_res_id)
     : layout_res_id_(std::move(layout_res_id)) {}
@@ -86,21 +106,25 @@ HWND SHostWnd::CreateFromLayout(const pugi::xml_node& soui,
       window_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                    GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK |
                    GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_SCROLL_MASK);
-  g_signal_connect(window_, "draw", G_CALLBACK(OnDrawThunk), this);
-  g_signal_connect(window_, "button-press-event", G_CALLBACK(OnButtonThunk),
+  g_signal_connect(window_, "draw", G_CALLBACK(Signals::OnDrawThunk), this);
+  g_signal_connect(window_, "button-press-event",
+                   G_CALLBACK(Signals::OnButtonThunk), this);
+  g_signal_connect(window_, "button-release-event",
+                   G_CALLBACK(Signals::OnButtonThunk), this);
+  g_signal_connect(window_, "motion-notify-event",
+                   G_CALLBACK(Signals::OnMotionThunk), this);
+  g_signal_connect(window_, "leave-notify-event",
+                   G_CALLBACK(Signals::OnLeaveThunk), this);
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(Signals::OnKeyThunk),
                    this);
-  g_signal_connect(window_, "button-release-event", G_CALLBACK(OnButtonThunk),
+  g_signal_connect(window_, "key-release-event",
+                   G_CALLBACK(Signals::OnKeyThunk), this);
+  g_signal_connect(window_, "scroll-event", G_CALLBACK(Signals::OnScrollThunk),
                    this);
-  g_signal_connect(window_, "motion-notify-event", G_CALLBACK(OnMotionThunk),
+  g_signal_connect(window_, "delete-event", G_CALLBACK(Signals::OnDeleteThunk),
                    this);
-  g_signal_connect(window_, "leave-notify-event", G_CALLBACK(OnLeaveThunk),
-                   this);
-  g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKeyThunk), this);
-  g_signal_connect(window_, "key-release-event", G_CALLBACK(OnKeyThunk), this);
-  g_signal_connect(window_, "scroll-event", G_CALLBACK(OnScrollThunk), this);
-  g_signal_connect(window_, "delete-event", G_CALLBACK(OnDeleteThunk), this);
-  g_signal_connect(window_, "configure-event", G_CALLBACK(OnConfigureThunk),
-                   this);
+  g_signal_connect(window_, "configure-event",
+                   G_CALLBACK(Signals::OnConfigureThunk), this);
 
   // Size: the given one, else the layout's design size at the scale.
   if (cx <= 0 || cy <= 0) {
@@ -128,7 +152,8 @@ void SHostWnd::RegisterTimelineHandler(ITimelineHandler* handler) {
     return;
   timeline_.push_back(handler);
   if (!frame_source_)
-    frame_source_ = g_timeout_add(kFrameIntervalMs, OnFrameThunk, this);
+    frame_source_ =
+        g_timeout_add(kFrameIntervalMs, Signals::OnFrameThunk, this);
 }
 
 void SHostWnd::UnregisterTimelineHandler(ITimelineHandler* handler) {
@@ -141,7 +166,7 @@ void SHostWnd::UnregisterTimelineHandler(ITimelineHandler* handler) {
   }
 }
 
-gboolean SHostWnd::OnFrameThunk(gpointer self) {
+gboolean SHostWnd::Signals::OnFrameThunk(gpointer self) {
   auto* host = static_cast<SHostWnd*>(self);
   base::WeakPtr<SNativeWnd> alive = host->GetWeakPtr();
   host->OnFrame();
@@ -235,7 +260,9 @@ void SHostWnd::InvalidateRect(const CRect& rect) {
   gtk_widget_queue_draw_area(window_, left, top, right - left, bottom - top);
 }
 
-gboolean SHostWnd::OnDrawThunk(GtkWidget*, cairo_t* cr, SHostWnd* self) {
+gboolean SHostWnd::Signals::OnDrawThunk(GtkWidget*,
+                                        cairo_t* cr,
+                                        SHostWnd* self) {
   self->Draw(cr);
   return TRUE;
 }
@@ -318,9 +345,9 @@ void SHostWnd::DrawCutToPainting(cairo_t* cr) {
   }
 }
 
-gboolean SHostWnd::OnConfigureThunk(GtkWidget*,
-                                    GdkEventConfigure* e,
-                                    SHostWnd* self) {
+gboolean SHostWnd::Signals::OnConfigureThunk(GtkWidget*,
+                                             GdkEventConfigure* e,
+                                             SHostWnd* self) {
   const int f = self->GetScaleFactor();
   if (!self->resizing_by_program_)
     self->normal_size_ = {e->width * f, e->height * f};
@@ -468,9 +495,9 @@ void SHostWnd::RouteMouse(UINT msg, CPoint pt, WPARAM keys) {
   }
 }
 
-gboolean SHostWnd::OnButtonThunk(GtkWidget*,
-                                 GdkEventButton* e,
-                                 SHostWnd* self) {
+gboolean SHostWnd::Signals::OnButtonThunk(GtkWidget*,
+                                          GdkEventButton* e,
+                                          SHostWnd* self) {
   self->BecomeActive();
   if (!self->enabled_)
     return TRUE;
@@ -498,9 +525,9 @@ gboolean SHostWnd::OnButtonThunk(GtkWidget*,
   return TRUE;
 }
 
-gboolean SHostWnd::OnMotionThunk(GtkWidget*,
-                                 GdkEventMotion* e,
-                                 SHostWnd* self) {
+gboolean SHostWnd::Signals::OnMotionThunk(GtkWidget*,
+                                          GdkEventMotion* e,
+                                          SHostWnd* self) {
   if (!self->enabled_)
     return TRUE;
   const int f = self->GetScaleFactor();
@@ -510,17 +537,17 @@ gboolean SHostWnd::OnMotionThunk(GtkWidget*,
   return TRUE;
 }
 
-gboolean SHostWnd::OnLeaveThunk(GtkWidget*,
-                                GdkEventCrossing* e,
-                                SHostWnd* self) {
+gboolean SHostWnd::Signals::OnLeaveThunk(GtkWidget*,
+                                         GdkEventCrossing* e,
+                                         SHostWnd* self) {
   if (e->mode == GDK_CROSSING_NORMAL && !self->capture_)
     self->SetHover(nullptr);
   return FALSE;
 }
 
-gboolean SHostWnd::OnScrollThunk(GtkWidget*,
-                                 GdkEventScroll* e,
-                                 SHostWnd* self) {
+gboolean SHostWnd::Signals::OnScrollThunk(GtkWidget*,
+                                          GdkEventScroll* e,
+                                          SHostWnd* self) {
   if (!self->enabled_ || !self->root_)
     return TRUE;
   int delta = 0;
@@ -541,7 +568,9 @@ gboolean SHostWnd::OnScrollThunk(GtkWidget*,
   return TRUE;
 }
 
-gboolean SHostWnd::OnKeyThunk(GtkWidget*, GdkEventKey* e, SHostWnd* self) {
+gboolean SHostWnd::Signals::OnKeyThunk(GtkWidget*,
+                                       GdkEventKey* e,
+                                       SHostWnd* self) {
   if (!self->enabled_)
     return TRUE;
   const unsigned key = WindowsKeyFromGdk(e->keyval);
@@ -571,7 +600,9 @@ gboolean SHostWnd::OnKeyThunk(GtkWidget*, GdkEventKey* e, SHostWnd* self) {
   return TRUE;
 }
 
-gboolean SHostWnd::OnDeleteThunk(GtkWidget*, GdkEvent*, SHostWnd* self) {
+gboolean SHostWnd::Signals::OnDeleteThunk(GtkWidget*,
+                                          GdkEvent*,
+                                          SHostWnd* self) {
   // A close request of the window system is WM_CLOSE; the window decides.
   self->SendMessage(WM_CLOSE);
   return TRUE;

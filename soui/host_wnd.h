@@ -12,8 +12,6 @@
 #ifndef SOUI_HOST_WND_H_
 #define SOUI_HOST_WND_H_
 
-#include <gtk/gtk.h>
-
 #include <map>
 #include <memory>
 #include <set>
@@ -29,6 +27,9 @@
 namespace pugi {
 class xml_node;
 }
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_region cairo_region_t;
 
 namespace SOUI {
 
@@ -115,17 +116,9 @@ class SHostWnd : public SNativeWnd, public ISwndContainer {
   bool translucent() const { return translucent_; }
 
  private:
-  static gboolean OnDrawThunk(GtkWidget*, cairo_t* cr, SHostWnd* self);
-  static gboolean OnButtonThunk(GtkWidget*, GdkEventButton* e, SHostWnd* self);
-  static gboolean OnMotionThunk(GtkWidget*, GdkEventMotion* e, SHostWnd* self);
-  static gboolean OnLeaveThunk(GtkWidget*, GdkEventCrossing* e, SHostWnd* self);
-  static gboolean OnKeyThunk(GtkWidget*, GdkEventKey* e, SHostWnd* self);
-  static gboolean OnScrollThunk(GtkWidget*, GdkEventScroll* e, SHostWnd* self);
-  static gboolean OnDeleteThunk(GtkWidget*, GdkEvent*, SHostWnd* self);
-  static gboolean OnFrameThunk(gpointer self);
-  static gboolean OnConfigureThunk(GtkWidget*,
-                                   GdkEventConfigure* e,
-                                   SHostWnd* self);
+  // The native window's signals, in host_wnd.cc.
+  struct Signals;
+  friend struct Signals;
 
   void Draw(cairo_t* cr);
   // What the layout does not paint: transparent on an alpha window, else
@@ -159,9 +152,7 @@ class SHostWnd : public SNativeWnd, public ISwndContainer {
   // The shape of a translucent window without alpha, in device pixels;
   // null while the window is whole.
   struct ShapeRegionDeleter {
-    void operator()(cairo_region_t* region) const {
-      cairo_region_destroy(region);
-    }
+    void operator()(cairo_region_t* region) const;
   };
   using ShapeRegion = std::unique_ptr<cairo_region_t, ShapeRegionDeleter>;
   ShapeRegion shape_;
@@ -170,15 +161,15 @@ class SHostWnd : public SNativeWnd, public ISwndContainer {
   // The tip of the control under the pointer while it shows, and the wait
   // before it shows.
   std::unique_ptr<SHostWnd> tip_;
-  guint tip_timer_ = 0;
+  unsigned tip_timer_ = 0;
   SWindow* hover_ = nullptr;
   SWindow* capture_ = nullptr;
   SWindow* focus_ = nullptr;
   std::set<SWindow*> alive_;
   std::vector<ITimelineHandler*> timeline_;
-  guint frame_source_ = 0;
+  unsigned frame_source_ = 0;
   // Per-control timers: GLib source per (control, id).
-  std::map<std::pair<SWindow*, char>, guint> swnd_timers_;
+  std::map<std::pair<SWindow*, char>, unsigned> swnd_timers_;
 };
 
 // A dialog host: DoModal runs the dialog modally in a nested loop on the
@@ -216,7 +207,7 @@ class SHostDialog : public SHostWnd {
 int LayoutScaleOf(HWND wnd);
 
 // Windows virtual-key code of a GDK key value (0 when none).
-unsigned WindowsKeyFromGdk(guint keyval);
+unsigned WindowsKeyFromGdk(unsigned keyval);
 
 }  // namespace SOUI
 

@@ -1,4 +1,5 @@
 #include <gdk/gdkkeysyms.h>
+#include <glib.h>
 
 #include "soui/host_wnd.h"
 

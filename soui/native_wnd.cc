@@ -1,5 +1,7 @@
 #include "soui/native_wnd.h"
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <vector>
 

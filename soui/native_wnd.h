@@ -21,13 +21,13 @@
 #ifndef SOUI_NATIVE_WND_H_
 #define SOUI_NATIVE_WND_H_
 
-#include <gtk/gtk.h>
-
 #include <string>
 
 #include "base/memory/weak_ptr.h"
 #include "base/threading/thread_checker.h"
 #include "soui/swnd_types.h"
+
+typedef struct _GtkWidget GtkWidget;
 
 namespace SOUI {
 
@@ -109,7 +109,7 @@ class SNativeWnd {
 
   bool translucent_ = false;
   // The screen's "composited-changed" handler while the window exists.
-  gulong composited_handler_ = 0;
+  unsigned long composited_handler_ = 0;
   base::WeakPtrFactory<SNativeWnd> weak_factory_{this};
 };
 
