@@ -1,5 +1,7 @@
 #include "soui/host_wnd.h"
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <cmath>
 #include <pugixml.hpp>
@@ -9,21 +11,12 @@
 #include "platform/key_codes.h"
 #include "platform/mouse_flags.h"
 #include "soui/app.h"
-#include "soui/modal_loop.h"
 #include "soui/tip_layout.h"
 #include "soui/window.h"
 
 namespace SOUI {
 
 namespace {
-
-// The host windows alive, for the active window.
-std::vector<SNativeWnd*>& Windows() {
-  static std::vector<SNativeWnd*> windows;
-  return windows;
-}
-
-SNativeWnd* g_active = nullptr;
 
 // Tips: the pointer's rest before one shows, and its distance below the
 // pointer in layout units.
@@ -32,288 +25,19 @@ constexpr int kTipOffset = 20;
 
 }  // namespace
 
-HWND GetActiveWindow() {
-  if (g_active && g_active->IsWindow() && g_active->IsWindowVisible())
-    return g_active;
-  return nullptr;
-}
-
-// SNativeWnd ------------------------------------------------------------
-
-SNativeWnd::SNativeWnd() {
-  Windows().push_back(this);
-}
-
-SNativeWnd::~SNativeWnd() {
-  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  auto& windows = Windows();
-  windows.erase(std::remove(windows.begin(), windows.end(), this),
-                windows.end());
-  if (g_active == this)
-    g_active = nullptr;
-  ReleaseNative();
-}
-
-void SNativeWnd::ReleaseNative() {
-  if (!window_)
-    return;
-  GtkWidget* widget = window_;
-  window_ = nullptr;
-  if (composited_handler_) {
-    g_signal_handler_disconnect(gtk_widget_get_screen(widget),
-                                composited_handler_);
-    composited_handler_ = 0;
-  }
-  gtk_widget_destroy(widget);
-}
-
-LRESULT SNativeWnd::SendMessage(UINT msg, WPARAM wp, LPARAM lp) {
-  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  LRESULT result = 0;
-  if (ProcessWindowMessage(this, msg, wp, lp, result))
-    return result;
-  return DefWindowProc(msg, wp, lp);
-}
-
-bool SNativeWnd::PostMessage(UINT msg, WPARAM wp, LPARAM lp) {
-  if (!window_)
-    return false;
-  struct Posted {
-    base::WeakPtr<SNativeWnd> wnd;
-    UINT msg;
-    WPARAM wp;
-    LPARAM lp;
-  };
-  auto* posted = new Posted{GetWeakPtr(), msg, wp, lp};
-  // Window messages share the UI loop with the posted tasks.
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* p = static_cast<Posted*>(data);
-        if (SNativeWnd* wnd = p->wnd.get(); wnd && wnd->IsWindow())
-          wnd->SendMessage(p->msg, p->wp, p->lp);
-        return G_SOURCE_REMOVE;
-      },
-      posted, [](gpointer data) { delete static_cast<Posted*>(data); });
-  return true;
-}
-
-bool SNativeWnd::ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&) {
-  return false;
-}
-
-LRESULT SNativeWnd::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_CLOSE:
-      DestroyWindow();
-      return 0;
-    case WM_SYSCOMMAND:
-      if ((wp & 0xFFF0) == SC_MINIMIZE && window_) {
-        gtk_window_iconify(GTK_WINDOW(window_));
-      } else if ((wp & 0xFFF0) == SC_MOVE && window_) {
-        GdkDisplay* display = gtk_widget_get_display(window_);
-        GdkSeat* seat = gdk_display_get_default_seat(display);
-        int x = 0, y = 0;
-        gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
-        gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y,
-                                   GDK_CURRENT_TIME);
-      } else if ((wp & 0xFFF0) == SC_CLOSE) {
-        SendMessage(WM_CLOSE);
-      }
-      return 0;
-    default:
-      return 0;
-  }
-}
-
-void SNativeWnd::DestroyWindow() {
-  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  if (!window_ || destroying_)
-    return;
-  destroying_ = true;
-  // Owned windows go first, as on the original platform.
-  std::vector<SNativeWnd*> owned;
-  for (SNativeWnd* wnd : Windows()) {
-    if (wnd->owner_ == this && wnd->IsWindow())
-      owned.push_back(wnd);
-  }
-  for (SNativeWnd* wnd : owned) {
-    // The list may change while windows go.
-    auto& windows = Windows();
-    if (std::find(windows.begin(), windows.end(), wnd) != windows.end())
-      wnd->DestroyWindow();
-  }
-  SendMessage(WM_DESTROY);
-  if (g_active == this)
-    g_active = nullptr;
-  ReleaseNative();
-  // The final message comes from the loop, after the caller's stack (which
-  // may be inside this window's own event handling) has unwound.
-  base::WeakPtr<SNativeWnd> weak = GetWeakPtr();
-  auto* holder = new base::WeakPtr<SNativeWnd>(weak);
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* w = static_cast<base::WeakPtr<SNativeWnd>*>(data);
-        if (SNativeWnd* wnd = w->get())
-          wnd->OnFinalMessage(wnd);
-        return G_SOURCE_REMOVE;
-      },
-      holder,
-      [](gpointer data) {
-        delete static_cast<base::WeakPtr<SNativeWnd>*>(data);
-      });
-}
-
-void SNativeWnd::CreateNative(HWND owner, bool translucent, bool app_window) {
-  owner_ = owner;
-  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
-  gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-  gtk_widget_set_app_paintable(window_, TRUE);
-  translucent_ = translucent;
-  UpdateVisual();
-  if (translucent) {
-    composited_handler_ = g_signal_connect(
-        gtk_widget_get_screen(window_), "composited-changed",
-        G_CALLBACK(+[](GdkScreen*, SNativeWnd* self) { self->UpdateVisual(); }),
-        this);
-  }
-  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), !app_window);
-  if (owner && owner->window_)
-    gtk_window_set_transient_for(GTK_WINDOW(window_),
-                                 GTK_WINDOW(owner->window_));
-  g_signal_connect(window_, "notify::scale-factor",
-                   G_CALLBACK(+[](GObject*, GParamSpec*, SNativeWnd* self) {
-                     self->OnScaleFactorChanged();
-                   }),
-                   this);
-}
-
-void SNativeWnd::UpdateVisual() {
-  GdkScreen* screen = gtk_widget_get_screen(window_);
-  GdkVisual* visual = gdk_screen_get_system_visual(screen);
-  if (translucent_ && gdk_screen_is_composited(screen)) {
-    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen))
-      visual = rgba;
-  }
-  if (visual == gtk_widget_get_visual(window_))
-    return;
-  // A realized window takes a new visual only by being made again.
-  const bool visible = gtk_widget_get_visible(window_);
-  if (gtk_widget_get_realized(window_)) {
-    gtk_widget_hide(window_);
-    gtk_widget_unrealize(window_);
-  }
-  gtk_widget_set_visual(window_, visual);
-  if (visible)
-    gtk_widget_show(window_);
-}
-
-bool SNativeWnd::HasAlpha() const {
-  if (!window_)
-    return false;
-  GdkScreen* screen = gtk_widget_get_screen(window_);
-  GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
-  return rgba && gtk_widget_get_visual(window_) == rgba;
-}
-
-void SNativeWnd::ShowWindow(int cmd) {
-  if (!window_)
-    return;
-  if (cmd == SW_HIDE) {
-    gtk_widget_hide(window_);
-    if (g_active == this)
-      g_active = nullptr;
-    return;
-  }
-  gtk_widget_show(window_);
-  gtk_window_present(GTK_WINDOW(window_));
-  g_active = this;
-}
-
-bool SNativeWnd::IsWindowVisible() const {
-  return window_ && gtk_widget_get_visible(window_);
-}
-
-int SNativeWnd::GetScaleFactor() const {
-  if (window_)
-    return gtk_widget_get_scale_factor(window_);
-  GdkDisplay* display = gdk_display_get_default();
-  GdkMonitor* monitor =
-      display ? gdk_display_get_primary_monitor(display) : nullptr;
-  if (!monitor && display)
-    monitor = gdk_display_get_monitor(display, 0);
-  return monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
-}
-
-int SNativeWnd::GetDpi() const {
-  return 96 * GetScaleFactor();
-}
-
-CRect SNativeWnd::GetWindowRect() const {
-  if (!window_)
-    return CRect();
-  int x = 0, y = 0, w = 0, h = 0;
-  gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
-  gtk_window_get_size(GTK_WINDOW(window_), &w, &h);
-  const int f = GetScaleFactor();
-  return CRect(x * f, y * f, (x + w) * f, (y + h) * f);
-}
-
-void SNativeWnd::SetWindowPos(int x, int y, int cx, int cy, UINT flags) {
-  if (!window_)
-    return;
-  const int f = GetScaleFactor();
-  if (!(flags & SWP_NOSIZE) && cx > 0 && cy > 0) {
-    // Whole logical pixels that hold the device size.
-    const int w = (cx + f - 1) / f;
-    const int h = (cy + f - 1) / f;
-    gtk_widget_set_size_request(window_, w, h);
-    gtk_window_resize(GTK_WINDOW(window_), w, h);
-  }
-  if (!(flags & SWP_NOMOVE))
-    gtk_window_move(GTK_WINDOW(window_), x / f, y / f);
-}
-
-void SNativeWnd::CenterWindow(HWND reference) {
-  if (!window_)
-    return;
-  const CRect me = GetWindowRect();
-  CRect area;
-  if (reference && reference != this && reference->IsWindowVisible()) {
-    area = reference->GetWindowRect();
-  } else {
-    GdkDisplay* display = gtk_widget_get_display(window_);
-    GdkWindow* gdk_window = gtk_widget_get_window(window_);
-    GdkMonitor* monitor =
-        gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
-                   : gdk_display_get_primary_monitor(display);
-    if (!monitor)
-      monitor = gdk_display_get_monitor(display, 0);
-    if (!monitor)
-      return;
-    GdkRectangle work;
-    gdk_monitor_get_workarea(monitor, &work);
-    const int f = GetScaleFactor();
-    area = CRect(work.x * f, work.y * f, (work.x + work.width) * f,
-                 (work.y + work.height) * f);
-  }
-  const int x = area.left + (area.Width() - me.Width()) / 2;
-  const int y = area.top + (area.Height() - me.Height()) / 2;
-  SetWindowPos(x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-}
-
-void SNativeWnd::EnableWindow(bool enable) {
-  enabled_ = enable;
-}
-
-void SNativeWnd::SetWindowText(const std::string& title) {
-  if (window_)
-    gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
-}
-
-// SHostWnd --------------------------------------------------------------
+struct SHostWnd::Signals {
+  static gboolean OnDrawThunk(GtkWidget*, cairo_t* cr, SHostWnd* self);
+  static gboolean OnButtonThunk(GtkWidget*, GdkEventButton* e, SHostWnd* self);
+  static gboolean OnMotionThunk(GtkWidget*, GdkEventMotion* e, SHostWnd* self);
+  static gboolean OnLeaveThunk(GtkWidget*, GdkEventCrossing* e, SHostWnd* self);
+  static gboolean OnKeyThunk(GtkWidget*, GdkEventKey* e, SHostWnd* self);
+  static gboolean OnScrollThunk(GtkWidget*, GdkEventScroll* e, SHostWnd* self);
+  static gboolean OnDeleteThunk(GtkWidget*, GdkEvent*, SHostWnd* self);
+  static gboolean OnFrameThunk(gpointer self);
+  static gboolean OnConfigureThunk(GtkWidget*,
+                                   GdkEventConfigure* e,
+                                   SHostWnd* self);
+};
 
 SHostWnd::SHostWnd(std::string layout_res_id)
     : layout_res_id_(std::move(layout_res_id)) {}
@@ -364,21 +88,25 @@ HWND SHostWnd::CreateFromLayout(const pugi::xml_node& soui,
       window_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                    GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK |
                    GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_SCROLL_MASK);
-  g_signal_connect(window_, "draw", G_CALLBACK(OnDrawThunk), this);
-  g_signal_connect(window_, "button-press-event", G_CALLBACK(OnButtonThunk),
+  g_signal_connect(window_, "draw", G_CALLBACK(Signals::OnDrawThunk), this);
+  g_signal_connect(window_, "button-press-event",
+                   G_CALLBACK(Signals::OnButtonThunk), this);
+  g_signal_connect(window_, "button-release-event",
+                   G_CALLBACK(Signals::OnButtonThunk), this);
+  g_signal_connect(window_, "motion-notify-event",
+                   G_CALLBACK(Signals::OnMotionThunk), this);
+  g_signal_connect(window_, "leave-notify-event",
+                   G_CALLBACK(Signals::OnLeaveThunk), this);
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(Signals::OnKeyThunk),
                    this);
-  g_signal_connect(window_, "button-release-event", G_CALLBACK(OnButtonThunk),
+  g_signal_connect(window_, "key-release-event",
+                   G_CALLBACK(Signals::OnKeyThunk), this);
+  g_signal_connect(window_, "scroll-event", G_CALLBACK(Signals::OnScrollThunk),
                    this);
-  g_signal_connect(window_, "motion-notify-event", G_CALLBACK(OnMotionThunk),
+  g_signal_connect(window_, "delete-event", G_CALLBACK(Signals::OnDeleteThunk),
                    this);
-  g_signal_connect(window_, "leave-notify-event", G_CALLBACK(OnLeaveThunk),
-                   this);
-  g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKeyThunk), this);
-  g_signal_connect(window_, "key-release-event", G_CALLBACK(OnKeyThunk), this);
-  g_signal_connect(window_, "scroll-event", G_CALLBACK(OnScrollThunk), this);
-  g_signal_connect(window_, "delete-event", G_CALLBACK(OnDeleteThunk), this);
-  g_signal_connect(window_, "configure-event", G_CALLBACK(OnConfigureThunk),
-                   this);
+  g_signal_connect(window_, "configure-event",
+                   G_CALLBACK(Signals::OnConfigureThunk), this);
 
   // Size: the given one, else the layout's design size at the scale.
   if (cx <= 0 || cy <= 0) {
@@ -406,7 +134,8 @@ void SHostWnd::RegisterTimelineHandler(ITimelineHandler* handler) {
     return;
   timeline_.push_back(handler);
   if (!frame_source_)
-    frame_source_ = g_timeout_add(kFrameIntervalMs, OnFrameThunk, this);
+    frame_source_ =
+        g_timeout_add(kFrameIntervalMs, Signals::OnFrameThunk, this);
 }
 
 void SHostWnd::UnregisterTimelineHandler(ITimelineHandler* handler) {
@@ -419,7 +148,7 @@ void SHostWnd::UnregisterTimelineHandler(ITimelineHandler* handler) {
   }
 }
 
-gboolean SHostWnd::OnFrameThunk(gpointer self) {
+gboolean SHostWnd::Signals::OnFrameThunk(gpointer self) {
   auto* host = static_cast<SHostWnd*>(self);
   base::WeakPtr<SNativeWnd> alive = host->GetWeakPtr();
   host->OnFrame();
@@ -508,7 +237,9 @@ void SHostWnd::InvalidateRect(const CRect& rect) {
   gtk_widget_queue_draw_area(window_, left, top, right - left, bottom - top);
 }
 
-gboolean SHostWnd::OnDrawThunk(GtkWidget*, cairo_t* cr, SHostWnd* self) {
+gboolean SHostWnd::Signals::OnDrawThunk(GtkWidget*,
+                                        cairo_t* cr,
+                                        SHostWnd* self) {
   self->Draw(cr);
   return TRUE;
 }
@@ -544,9 +275,9 @@ void SHostWnd::SetBackgroundSource(cairo_t* cr) const {
                        ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
 }
 
-gboolean SHostWnd::OnConfigureThunk(GtkWidget*,
-                                    GdkEventConfigure* e,
-                                    SHostWnd* self) {
+gboolean SHostWnd::Signals::OnConfigureThunk(GtkWidget*,
+                                             GdkEventConfigure* e,
+                                             SHostWnd* self) {
   const int f = self->GetScaleFactor();
   if (!self->resizing_by_program_)
     self->normal_size_ = {e->width * f, e->height * f};
@@ -694,10 +425,10 @@ void SHostWnd::RouteMouse(UINT msg, CPoint pt, WPARAM keys) {
   }
 }
 
-gboolean SHostWnd::OnButtonThunk(GtkWidget*,
-                                 GdkEventButton* e,
-                                 SHostWnd* self) {
-  g_active = self;
+gboolean SHostWnd::Signals::OnButtonThunk(GtkWidget*,
+                                          GdkEventButton* e,
+                                          SHostWnd* self) {
+  self->BecomeActive();
   if (!self->enabled_)
     return TRUE;
   const int f = self->GetScaleFactor();
@@ -724,9 +455,9 @@ gboolean SHostWnd::OnButtonThunk(GtkWidget*,
   return TRUE;
 }
 
-gboolean SHostWnd::OnMotionThunk(GtkWidget*,
-                                 GdkEventMotion* e,
-                                 SHostWnd* self) {
+gboolean SHostWnd::Signals::OnMotionThunk(GtkWidget*,
+                                          GdkEventMotion* e,
+                                          SHostWnd* self) {
   if (!self->enabled_)
     return TRUE;
   const int f = self->GetScaleFactor();
@@ -736,17 +467,17 @@ gboolean SHostWnd::OnMotionThunk(GtkWidget*,
   return TRUE;
 }
 
-gboolean SHostWnd::OnLeaveThunk(GtkWidget*,
-                                GdkEventCrossing* e,
-                                SHostWnd* self) {
+gboolean SHostWnd::Signals::OnLeaveThunk(GtkWidget*,
+                                         GdkEventCrossing* e,
+                                         SHostWnd* self) {
   if (e->mode == GDK_CROSSING_NORMAL && !self->capture_)
     self->SetHover(nullptr);
   return FALSE;
 }
 
-gboolean SHostWnd::OnScrollThunk(GtkWidget*,
-                                 GdkEventScroll* e,
-                                 SHostWnd* self) {
+gboolean SHostWnd::Signals::OnScrollThunk(GtkWidget*,
+                                          GdkEventScroll* e,
+                                          SHostWnd* self) {
   if (!self->enabled_ || !self->root_)
     return TRUE;
   int delta = 0;
@@ -767,7 +498,9 @@ gboolean SHostWnd::OnScrollThunk(GtkWidget*,
   return TRUE;
 }
 
-gboolean SHostWnd::OnKeyThunk(GtkWidget*, GdkEventKey* e, SHostWnd* self) {
+gboolean SHostWnd::Signals::OnKeyThunk(GtkWidget*,
+                                       GdkEventKey* e,
+                                       SHostWnd* self) {
   if (!self->enabled_)
     return TRUE;
   const unsigned key = platform::KeyCodeFromGdk(e->keyval);
@@ -797,7 +530,9 @@ gboolean SHostWnd::OnKeyThunk(GtkWidget*, GdkEventKey* e, SHostWnd* self) {
   return TRUE;
 }
 
-gboolean SHostWnd::OnDeleteThunk(GtkWidget*, GdkEvent*, SHostWnd* self) {
+gboolean SHostWnd::Signals::OnDeleteThunk(GtkWidget*,
+                                          GdkEvent*,
+                                          SHostWnd* self) {
   // A close request of the window system is WM_CLOSE; the window decides.
   self->SendMessage(WM_CLOSE);
   return TRUE;
@@ -927,78 +662,6 @@ IUiResources* SHostWnd::GetUiResources() const {
 int LayoutScaleOf(HWND wnd) {
   const auto* host = dynamic_cast<const SHostWnd*>(wnd);
   return host ? host->GetScale() : 100;
-}
-
-// SHostDialog -----------------------------------------------------------
-
-SHostDialog::SHostDialog(std::string layout_res_id)
-    : SHostWnd(std::move(layout_res_id)) {}
-
-SHostDialog::~SHostDialog() = default;
-
-int SHostDialog::DoModal(HWND owner) {
-  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  if (!IsWindow()) {
-    if (!Create(owner))
-      return -1;
-    SendMessage(WM_INITDIALOG, 0, 0);
-  }
-  if (ended_ || !IsWindow()) {
-    if (IsWindow())
-      DestroyWindow();
-    return result_;
-  }
-  HWND parent = owner_ ? owner_ : owner;
-  if (parent)
-    parent->EnableWindow(false);
-  gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
-  ShowWindow(SW_SHOWNORMAL);
-  modal_running_ = true;
-  base::WeakPtr<SNativeWnd> alive = GetWeakPtr();
-  base::WeakPtr<SNativeWnd> parent_alive =
-      parent ? parent->GetWeakPtr() : base::WeakPtr<SNativeWnd>();
-  RunModalLoop([this](std::function<void()> quit) { quit_ = std::move(quit); });
-  if (!alive.get())
-    return IDCANCEL_RESULT;
-  modal_running_ = false;
-  quit_ = nullptr;
-  if (SNativeWnd* p = parent_alive.get()) {
-    p->EnableWindow(true);
-    if (p->IsWindowVisible())
-      gtk_window_present(GTK_WINDOW(p->GetWidget()));
-  }
-  if (IsWindow())
-    DestroyWindow();
-  return result_;
-}
-
-void SHostDialog::EndDialog(int result) {
-  if (ended_)
-    return;
-  ended_ = true;
-  result_ = result;
-  if (modal_running_) {
-    if (quit_)
-      quit_();
-    return;
-  }
-  // Modeless: the window stays, hidden.
-  ShowWindow(SW_HIDE);
-}
-
-LRESULT SHostDialog::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_CLOSE) {
-    EndDialog(IDCANCEL_RESULT);
-    return 0;
-  }
-  if (msg == WM_DESTROY && modal_running_ && quit_) {
-    // A modal dialog whose window goes ends its run.
-    auto quit = quit_;
-    SHostWnd::DefWindowProc(msg, wp, lp);
-    quit();
-    return 0;
-  }
-  return SHostWnd::DefWindowProc(msg, wp, lp);
 }
 
 }  // namespace SOUI

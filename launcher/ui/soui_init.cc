@@ -1,6 +1,7 @@
 #include "launcher/ui/soui_init.h"
 
 #include <glib-unix.h>
+#include <gtk/gtk.h>
 #include <signal.h>
 #include <stdio.h>
 #include <unistd.h>
