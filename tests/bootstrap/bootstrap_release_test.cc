@@ -76,6 +76,8 @@ class BootstrapReleaseTest : public testing::Test {
     WriteFileOrDie(build / "bin" / "launcher.exe", "the launcher");
     WriteFileOrDie(build / "bin" / "7za.dll", "the archive library");
     fs::create_symlink(fs::canonical(kSuiteRc), build / "tools" / "suite_rc");
+    fs::create_symlink(fs::canonical(kSuiteRc).parent_path() / "suite_ca_file",
+                       build / "tools" / "suite_ca_file");
     WriteFileOrDie(release_root_->path() / "settings.ini",
                    "[common]\nca_file=ca.pem\n");
     fs::copy_file(suite_test::GetLocalCa().ca_file,
