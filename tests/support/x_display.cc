@@ -196,6 +196,21 @@ bool ScreenshotOfPaintedWindow(const std::string& id,
       limit);
 }
 
+bool ScreenshotWithPixel(const std::string& id,
+                         int x,
+                         int y,
+                         long colour,
+                         const std::filesystem::path& png,
+                         std::chrono::milliseconds limit) {
+  return WaitUntil(
+      [&] {
+        int left = 0, top = 0, w = 0, h = 0;
+        return WindowGeometry(id, &left, &top, &w, &h) && Screenshot(png) &&
+               PixelAt(png, left + x, top + y) == colour;
+      },
+      limit);
+}
+
 int ColourCount(const std::filesystem::path& png, int x, int y, int w, int h) {
   std::vector<std::string> argv = {"convert", png.string()};
   if (w > 0) {

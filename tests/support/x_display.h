@@ -72,6 +72,17 @@ bool ScreenshotOfPaintedWindow(
     const std::string& id,
     const std::filesystem::path& png,
     std::chrono::milliseconds limit = std::chrono::seconds(30));
+// A screenshot of the whole screen into `png`, taken once the pixel at x, y
+// of window `id` (relative to the window) is `colour` (0xRRGGBB), e.g. once
+// a page has painted its background there; false when it was not within
+// `limit` (the last screenshot is kept).
+bool ScreenshotWithPixel(
+    const std::string& id,
+    int x,
+    int y,
+    long colour,
+    const std::filesystem::path& png,
+    std::chrono::milliseconds limit = std::chrono::seconds(30));
 // The number of colours of a picture, or of its part w × h at x, y when `w`
 // is above 0; 0 when it cannot be read.
 int ColourCount(const std::filesystem::path& png,
