@@ -43,7 +43,8 @@ std::vector<std::string> FindWindows(const std::string& title);
 std::string WaitForWindow(
     const std::string& title,
     std::chrono::milliseconds limit = std::chrono::seconds(30));
-// Whether a visible window titled `title` exists now.
+// Whether a visible window titled `title` exists now (or may: a search that
+// an X error cut short counts as finding it, so "gone" is never a guess).
 bool WindowExists(const std::string& title);
 // Whether no visible window was titled `title` within `limit`.
 bool WaitForWindowGone(
