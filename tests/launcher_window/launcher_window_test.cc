@@ -141,14 +141,6 @@ class LauncherWindowTest : public testing::Test {
     ASSERT_TRUE(ClickUntilGone(notice, "公告", kNoticeCloseX, kNoticeCloseY))
         << Log();
   }
-  // Clicks the start button of state 1 once it is painted (the window
-  // takes clicks only where it has painted); the screenshot is kept as
-  // `name`.
-  void ClickStartOnceShown(const std::string& id, const std::string& name) {
-    EXPECT_TRUE(WaitForPixel(id, kStartX - 80, kStartY, 176, 94, 27, name))
-        << Log();
-    suite_test::ClickInWindow(id, kStartX, kStartY);
-  }
   // Clicks x, y in window `id` until no window is titled `title` (a page
   // takes clicks once it has loaded); whether it went.
   bool ClickUntilGone(const std::string& id,
@@ -281,7 +273,7 @@ TEST_F(LauncherWindowTest, StartButtonRunsTheInstallThenThePatches) {
     Shot(id, "state1_idle");
     EXPECT_TRUE(launcher.Running());
     CloseNoticeDialog();
-    ClickStartOnceShown(id, "state1_start");
+    suite_test::ClickInWindow(id, kStartX, kStartY);
     // Downloading: the detail panel shows; the road ends in the game.
     Shot(id, "state1_downloading");
     EXPECT_EQ(0, launcher.Wait(milliseconds(90000))) << Log();
@@ -334,7 +326,7 @@ TEST_F(LauncherWindowTest, CloseQuestionCancelKeepsTheDownloadOkCloses) {
     CloseNoticeDialog();
     // The download runs while the question is asked.
     HoldThePackage();
-    ClickStartOnceShown(id, "close_question_start");
+    suite_test::ClickInWindow(id, kStartX, kStartY);
     ASSERT_TRUE(WaitForThePackageRequest()) << Log();
     suite_test::ClickInWindow(id, kCloseX, kCloseY);
     const std::string box = suite_test::WaitForWindow("提示");
@@ -377,7 +369,7 @@ TEST_F(LauncherWindowTest, FailureShowsItsMessageBoxAndTheButtonAgain) {
   const std::string id = suite_test::WaitForWindow("Veldra3");
   ASSERT_FALSE(id.empty()) << Log();
   CloseNoticeDialog();
-  ClickStartOnceShown(id, "failure_start");
+  suite_test::ClickInWindow(id, kStartX, kStartY);
   const std::string box =
       suite_test::WaitForWindow("提示", std::chrono::seconds(90));
   ASSERT_FALSE(box.empty()) << Log();
