@@ -230,19 +230,14 @@ int main(int argc, char** argv) {
 
   suite_test::TestServer server;
   server.Start();
-  suite_test::DemoContentOptions options;
-  options.host = server.host();
+  suite_test::ScopedTempDir dir;
   suite_test::DemoContent content;
   std::string error;
-  if (!suite_test::WriteDemoContent(server.root(), options, &content, &error)) {
+  if (!suite_test::SetUpDemoWorld(server, dir.path(), {}, "", &content,
+                                  &error)) {
     fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  suite_test::ScopedTempDir dir;
-  suite_test::LayOutLauncherDir(
-      dir.path(),
-      "[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() + "\n" +
-          suite_test::DemoServerSettings(server.host()));
   const fs::path home = dir.path() / "home";
   fs::create_directories(home / "Desktop");
   setenv("HOME", home.c_str(), 1);

@@ -76,6 +76,8 @@ class BootstrapReleaseTest : public testing::Test {
     WriteFileOrDie(build / "bin" / "launcher.exe", "the launcher");
     WriteFileOrDie(build / "bin" / "7za.dll", "the archive library");
     fs::create_symlink(fs::canonical(kSuiteRc), build / "tools" / "suite_rc");
+    fs::create_symlink(fs::canonical(kSuiteRc).parent_path() / "suite_ca_file",
+                       build / "tools" / "suite_ca_file");
     WriteFileOrDie(release_root_->path() / "settings.ini",
                    "[common]\nca_file=ca.pem\n");
     fs::copy_file(suite_test::GetLocalCa().ca_file,
@@ -207,18 +209,26 @@ TEST_F(BootstrapReleaseTest, ReleaseProgramsAreStrippedAndSelfContained) {
             1);
 }
 
-// A relative ca_file is packed; a release without it is refused.
+// A relative ca_file is packed; a release without it is refused. The
+// packager reads the settings as the programs do (lines may also end at a
+// lone CR).
 TEST_F(BootstrapReleaseTest, PackageRefusesAMissingCaFile) {
   const fs::path dir = temp_.path() / "refused";
   const struct {
     const char* ca_file;
     bool with_file;
-  } cases[] = {{"ca.pem", false}, {"certs/ca.pem", true}, {"CA.pem", true}};
+    const char* line_end;
+  } cases[] = {{"ca.pem", false, "\n"},
+               {"certs/ca.pem", true, "\n"},
+               {"CA.pem", true, "\n"},
+               {"ca.pem", false, "\r"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.ca_file);
+    SCOPED_TRACE(testing::Message() << c.ca_file << " " << c.with_file << " "
+                                    << (c.line_end[0] == '\r' ? "CR" : "LF"));
     fs::remove_all(dir);
-    WriteFileOrDie(dir / "settings.ini",
-                   std::string("[Common]\n ca_file = \"") + c.ca_file + "\"\n");
+    WriteFileOrDie(dir / "settings.ini", std::string("[Common]") + c.line_end +
+                                             " ca_file = \"" + c.ca_file +
+                                             "\"" + c.line_end);
     if (c.with_file) {
       fs::create_directories((dir / c.ca_file).parent_path());
       fs::copy_file(suite_test::GetLocalCa().ca_file, dir / c.ca_file);

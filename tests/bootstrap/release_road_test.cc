@@ -9,61 +9,31 @@
 // window state go to <build>/tests/artifacts/release_road.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "tests/support/demo_content.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/test_server.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/x_display.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using suite_test::ReadFileOrEmpty;
 using suite_test::WriteFileOrDie;
 
 const fs::path kBuildDir = fs::path(SUITE_BIN_DIR).parent_path();
 const fs::path kPackage = fs::path(SUITE_SOURCE_DIR) / "scripts" / "package";
-
-// The standard output of a shell command, its last line break removed.
-std::string Output(const std::string& command) {
-  std::string text;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    return text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-    text.append(buffer, n);
-  pclose(pipe);
-  while (!text.empty() && text.back() == '\n')
-    text.pop_back();
-  return text;
-}
-
-int Shell(const std::string& command) {
-  int status = system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Quote(const fs::path& path) {
-  return "'" + path.string() + "'";
-}
 
 // The pid of a running program of the folder `dir` (the launcher or a
 // worker), or empty.
@@ -103,26 +73,17 @@ std::vector<std::string> SetupEvents(const suite_test::TestServer& server) {
   return events;
 }
 
-// Polls `done` every 200 ms for up to `seconds`.
-template <typename Predicate>
-bool WaitFor(int seconds, Predicate done) {
-  auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  return done();
-}
-
 class ReleaseRoadTest : public testing::Test {
  protected:
-  void Shot(const std::string& window, const std::string& name) {
-    fs::path png =
-        artifacts_ / (std::to_string(++shots_) + "-" + name + ".png");
-    Shell("timeout 10 import -window " + window + " " + Quote(png) +
-          " 2>/dev/null");
+  // Keeps a screenshot of `window` once it is painted, as `png`.
+  void Shot(const std::string& window, const fs::path& png) {
+    EXPECT_TRUE(suite_test::ScreenshotOfPaintedWindow(window, png))
+        << png << " shows one colour";
+  }
+
+  // The next screenshot's file, named for the state it shows.
+  fs::path NextShot(const std::string& name) {
+    return artifacts_ / (std::to_string(++shots_) + "-" + name + ".png");
   }
 
   fs::path artifacts_ = suite_test::ArtifactDir("release_road");
@@ -134,7 +95,6 @@ TEST_F(ReleaseRoadTest, BootstrapSetupLauncherGame) {
     GTEST_SKIP() << "setup.exe is not part of this build";
   suite_test::XDisplay display;
   ASSERT_TRUE(display.Start(1280, 800));
-  setenv("DISPLAY", display.display().c_str(), 1);
 
   // The game on a local HTTPS server; a release whose settings point there.
   suite_test::TestServer server;
@@ -148,7 +108,8 @@ TEST_F(ReleaseRoadTest, BootstrapSetupLauncherGame) {
       << error;
   server.AddFile("qv_eula2024-7.html",
                  "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-                 "</head><body><h3>AGREEMENT 2024-7</h3></body></html>");
+                 "</head><body style=\"background:#fffbe0\">"
+                 "<h3>AGREEMENT 2024-7</h3></body></html>");
   // The operator's private authority beside the settings, named relative
   // to them: the release carries it.
   suite_test::ScopedTempDir dir;
@@ -157,9 +118,11 @@ TEST_F(ReleaseRoadTest, BootstrapSetupLauncherGame) {
                  "[common]\nca_file=ca.pem\n" +
                      suite_test::DemoServerSettings(server.host()) +
                      "[setup]\neulaHost=" + server.host() + "\n");
-  ASSERT_EQ(Shell("bash " + Quote(kPackage) + " --build " + Quote(kBuildDir) +
-                  " --settings " + Quote(dir.path() / "settings.ini") +
-                  " --out " + Quote(dir.path() / "release") + " > /dev/null"),
+  ASSERT_EQ(suite_test::RunProgram(
+                {"bash", kPackage.string(), "--build", kBuildDir.string(),
+                 "--settings", (dir.path() / "settings.ini").string(), "--out",
+                 (dir.path() / "release").string()},
+                120),
             0);
 
   // A home of the player's own. setup installs only on a drive with 70 GiB
@@ -167,7 +130,7 @@ TEST_F(ReleaseRoadTest, BootstrapSetupLauncherGame) {
   // (it takes no memory for room left unused; mounting needs root).
   const fs::path home = dir.path() / "home";
   const fs::path data = home / ".local/share";
-  fs::create_directories(home / "Desktop");
+  suite_test::UseOwnHome(home);
   fs::create_directories(data);
   fs::create_directories(dir.path() / "tmp");
   if (mount("tmpfs", data.c_str(), "tmpfs", 0, "size=75161927680") != 0)
@@ -177,65 +140,44 @@ TEST_F(ReleaseRoadTest, BootstrapSetupLauncherGame) {
     fs::path path;
     ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
   } unmount{data};
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-  setenv("XDG_DATA_HOME", data.c_str(), 1);
   setenv("TMPDIR", (dir.path() / "tmp").c_str(), 1);
   const fs::path install = data / "Corvell/qv";
 
-  std::string bootstrap = (dir.path() / "release" / "qvdl_mini.exe").string();
-  char* argv[] = {bootstrap.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+  suite_test::ChildProgram bootstrap(
+      {(dir.path() / "release" / "qvdl_mini.exe").string()});
+  ASSERT_TRUE(bootstrap.started());
 
   // setup's window: tick the agreement, press install.
-  std::string setup_pid;
-  ASSERT_TRUE(WaitFor(30, [&] {
-    setup_pid = Output("pgrep -P " + std::to_string(pid) + " | head -1");
-    return !setup_pid.empty();
-  }));
-  std::string window = Output(
-      "timeout 60 xdotool search --sync --onlyvisible "
-      "--pid " +
-      setup_pid + " | head -1");
+  const std::string window = suite_test::WaitForWindow("安装", 60s);
   ASSERT_FALSE(window.empty());
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  Shot(window, "setup");
+  Shot(window, NextShot("setup"));
   // The dialog's face starts at (4, 4): the agreement link on the footer
   // (from 443), the install button centred 300 below the top.
-  Shell("xdotool mousemove --window " + window + " 150 468 click 1");
-  std::string agreement = Output(
-      "timeout 60 xdotool search --sync --onlyvisible --name '用户协议' "
-      "| head -1");
+  suite_test::ClickInWindow(window, 150, 468);
+  const std::string agreement = suite_test::WaitForWindow("用户协议", 60s);
   ASSERT_FALSE(agreement.empty());
   // The agreement's frame asks the release's agreement host for its page
-  // (setup read the release's settings). Until web views take ca_file for
-  // frames too, the frame breaks off the handshake with that host instead
-  // (it does not trust the private authority there).
-  const bool reached = WaitFor(30, [&] {
-    return Requested(server, "/qv_eula2024-7.html") ||
-           Requested(server, "HANDSHAKE-FAILED");
-  });
-  EXPECT_TRUE(reached) << "the agreement never reached its host; requests: "
-                       << testing::PrintToString(server.Requests());
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Shot(agreement, "setup-agreement");
+  // (setup read the release's settings, and the web view trusts its
+  // authority).
+  EXPECT_TRUE(suite_test::WaitUntil(
+      [&] { return Requested(server, "/qv_eula2024-7.html"); }, 30s))
+      << "the agreement never reached its host; requests: "
+      << testing::PrintToString(server.Requests());
+  // Its frame shows the page (its background, below the text, in the
+  // 640 × 520 dialog).
+  const fs::path agreement_png = NextShot("setup-agreement");
+  EXPECT_TRUE(suite_test::ScreenshotWithPixel(agreement, 320, 250, 0xfffbe0,
+                                              agreement_png));
+  Shot(agreement, agreement_png);
   // Its accept button, in the 640 × 520 dialog.
-  Shell("xdotool mousemove --window " + agreement + " 512 500 click 1");
-  ASSERT_TRUE(WaitFor(30, [&] {
-    return Output("xdotool search --onlyvisible --name '用户协议'").empty();
-  }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Shot(window, "setup-agreement-ticked");
+  suite_test::ClickInWindow(agreement, 512, 500);
+  ASSERT_TRUE(suite_test::WaitForWindowGone("用户协议", 30s));
+  Shot(window, NextShot("setup-agreement-ticked"));
   // setup may be done and gone within moments: no picture of it now.
-  Shell("xdotool mousemove --window " + window + " 369 336 click 1");
+  suite_test::ClickInWindow(window, 369, 336);
 
   // setup ends after starting the launcher; its code is the bootstrap's.
-  int status = -1;
-  ASSERT_TRUE(
-      WaitFor(120, [&] { return waitpid(pid, &status, WNOHANG) == pid; }));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(bootstrap.WaitForExit(120s), 0);
   EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
   EXPECT_TRUE(fs::exists(install / "launcher.exe"));
   EXPECT_TRUE(fs::exists(install / "settings.ini"));
@@ -249,27 +191,19 @@ TEST_F(ReleaseRoadTest, BootstrapSetupLauncherGame) {
   EXPECT_EQ(events,
             (std::vector<std::string>{"start", "progress 0", "progress 100"}));
 
-  // The launcher's window, then the game.
-  std::string launcher_window;
-  WaitFor(30, [&] {
-    std::string launcher_pid = ProgramOf(install);
-    if (!launcher_pid.empty()) {
-      launcher_window = Output("xdotool search --onlyvisible --pid " +
-                               launcher_pid + " | head -1");
-    }
-    return !launcher_window.empty();
-  });
-  if (!launcher_window.empty())
-    Shot(launcher_window, "launcher");
+  // The launcher's window, then the game (the launcher is gone then, so the
+  // road's end has no window to keep a picture of).
+  const std::string launcher_window = suite_test::WaitForWindow("Veldra3", 60s);
+  ASSERT_FALSE(launcher_window.empty());
+  Shot(launcher_window, NextShot("launcher"));
   const fs::path marker = install / "qv3" / suite_test::kDemoMarkerFile;
-  ASSERT_TRUE(WaitFor(
-      180, [&] { return fs::exists(marker) && ProgramOf(install).empty(); }));
+  ASSERT_TRUE(suite_test::WaitUntil(
+      [&] { return fs::exists(marker) && ProgramOf(install).empty(); }, 180s));
   EXPECT_EQ(ReadFileOrEmpty(marker), "launched\n");
   EXPECT_EQ(ReadFileOrEmpty(install / "state.data"), "Finish");
   EXPECT_FALSE(fs::exists(install / "temp_download"));
   EXPECT_EQ(suite_test::DemoUpdateIni("1.0.0", content.update_list_url),
             ReadFileOrEmpty(install / "qv3/update.ini"));
-  EXPECT_TRUE(suite_test::Screenshot(artifacts_ / "end.png"));
 }
 
 }  // namespace

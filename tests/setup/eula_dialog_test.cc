@@ -6,7 +6,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "gtest/gtest.h"
 #include "tests/support/program_runner.h"
@@ -18,6 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// The online agreement's page background, and a place in the dialog
+// (640 × 520) inside its frame, below the page's text.
+constexpr long kOnlinePageBackground = 0xfffbe0;
+constexpr int kFrameX = 320, kFrameY = 250;
 
 class EulaDialogTest : public testing::Test {
  protected:
@@ -60,11 +64,10 @@ class EulaDialogTest : public testing::Test {
     EXPECT_FALSE(window.empty()) << suite_test::ReadFileOrEmpty(log);
     if (window.empty())
       return "";
-    // The page has loaded when its frame asks for the online agreement;
-    // a frame whose host only the local authority vouches for stays empty
-    // (the web view takes that authority for top-level pages only), so the
-    // wait is bounded and not a check.
-    suite_test::WaitUntil(
+    // The frame asks the agreement host for the online text (the web view
+    // trusts the local authority for frames too) and shows it: the picture
+    // is kept once the frame's page paints its background.
+    EXPECT_TRUE(suite_test::WaitUntil(
         [&] {
           for (const std::string& line : server_->Requests()) {
             if (line.find("/qv_eula2024-7.html") != std::string::npos)
@@ -72,10 +75,16 @@ class EulaDialogTest : public testing::Test {
           }
           return false;
         },
-        3000ms);
-    std::this_thread::sleep_for(1000ms);
-    suite_test::Screenshot(suite_test::ArtifactDir("setup") /
-                           ("eula_" + shot + ".png"));
+        30s))
+        << testing::PrintToString(server_->Requests());
+    const fs::path png =
+        suite_test::ArtifactDir("setup") / ("eula_" + shot + ".png");
+    EXPECT_TRUE(suite_test::ScreenshotWithPixel(window, kFrameX, kFrameY,
+                                                kOnlinePageBackground, png))
+        << png << " does not show the online text";
+    int x = 0, y = 0, w = 0, h = 0;
+    EXPECT_TRUE(suite_test::WindowGeometry(window, &x, &y, &w, &h));
+    EXPECT_GT(suite_test::ColourCount(png, x, y, w, h), 1) << png;
     act(window);
     EXPECT_EQ(0, probe.WaitForExit(30s)) << suite_test::ReadFileOrEmpty(log);
     std::string out = suite_test::ReadFileOrEmpty(log);

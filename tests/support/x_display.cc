@@ -5,7 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "tests/support/program_runner.h"
@@ -15,13 +19,25 @@ namespace suite_test {
 
 namespace {
 
-std::string Run(const std::vector<std::string>& argv, bool* ok) {
+namespace fs = std::filesystem;
+
+// Runs `argv`; its standard output (trimmed). `ok` tells whether it ended
+// with 0, `errors` (when given) receives its standard error.
+std::string Run(const std::vector<std::string>& argv,
+                bool* ok,
+                std::string* errors = nullptr) {
+  static std::atomic<int> error_files{0};
   if (ok)
     *ok = false;
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0)
     return "";
-  ChildProgram program(argv, {.stderr_file = "/dev/null", .stdout_fd = out[1]});
+  const fs::path error_file =
+      errors ? fs::temp_directory_path() /
+                   ("x_display_errors." + std::to_string(getpid()) + "." +
+                    std::to_string(++error_files))
+             : fs::path("/dev/null");
+  ChildProgram program(argv, {.stderr_file = error_file, .stdout_fd = out[1]});
   close(out[1]);
   std::string text;
   char buf[4096];
@@ -32,9 +48,34 @@ std::string Run(const std::vector<std::string>& argv, bool* ok) {
   const std::optional<int> code = program.WaitForExit(std::chrono::minutes(1));
   if (ok)
     *ok = code == 0;
+  if (errors) {
+    std::ifstream in(error_file);
+    errors->assign(std::istreambuf_iterator<char>(in),
+                   std::istreambuf_iterator<char>());
+    fs::remove(error_file);
+  }
   while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
     text.pop_back();
   return text;
+}
+
+// The visible windows titled `title`; `complete` tells whether the search
+// saw every window: it stops at an X error when a window goes while it is
+// looked at (programs map and destroy windows of their own).
+std::vector<std::string> SearchWindows(const std::string& title,
+                                       bool* complete) {
+  std::string errors;
+  std::istringstream lines(
+      Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"},
+          nullptr, &errors));
+  *complete = errors.empty();
+  std::vector<std::string> ids;
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty())
+      ids.push_back(line);
+  }
+  return ids;
 }
 
 }  // namespace
@@ -71,15 +112,8 @@ std::string XDoTool(const std::vector<std::string>& args, bool* ok) {
 }
 
 std::vector<std::string> FindWindows(const std::string& title) {
-  std::vector<std::string> ids;
-  std::istringstream lines(
-      XDoTool({"search", "--onlyvisible", "--name", "^" + title + "$"}));
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty())
-      ids.push_back(line);
-  }
-  return ids;
+  bool complete = false;
+  return SearchWindows(title, &complete);
 }
 
 std::string WaitForWindow(const std::string& title,
@@ -97,7 +131,10 @@ std::string WaitForWindow(const std::string& title,
 }
 
 bool WindowExists(const std::string& title) {
-  return !FindWindows(title).empty();
+  // A search cut short by an X error may have missed the window: only a
+  // complete one tells it is not there.
+  bool complete = false;
+  return !SearchWindows(title, &complete).empty() || !complete;
 }
 
 bool WaitForWindowGone(const std::string& title,
@@ -192,6 +229,21 @@ bool ScreenshotOfPaintedWindow(const std::string& id,
         int x = 0, y = 0, w = 0, h = 0;
         return WindowGeometry(id, &x, &y, &w, &h) && Screenshot(png) &&
                ColourCount(png, x, y, w, h) > 1;
+      },
+      limit);
+}
+
+bool ScreenshotWithPixel(const std::string& id,
+                         int x,
+                         int y,
+                         long colour,
+                         const std::filesystem::path& png,
+                         std::chrono::milliseconds limit) {
+  return WaitUntil(
+      [&] {
+        int left = 0, top = 0, w = 0, h = 0;
+        return WindowGeometry(id, &left, &top, &w, &h) && Screenshot(png) &&
+               PixelAt(png, left + x, top + y) == colour;
       },
       limit);
 }

@@ -43,7 +43,8 @@ std::vector<std::string> FindWindows(const std::string& title);
 std::string WaitForWindow(
     const std::string& title,
     std::chrono::milliseconds limit = std::chrono::seconds(30));
-// Whether a visible window titled `title` exists now.
+// Whether a visible window titled `title` exists now (or may: a search that
+// an X error cut short counts as finding it, so "gone" is never a guess).
 bool WindowExists(const std::string& title);
 // Whether no visible window was titled `title` within `limit`.
 bool WaitForWindowGone(
@@ -70,6 +71,17 @@ bool Screenshot(const std::filesystem::path& png);
 // `limit` (the last screenshot is kept).
 bool ScreenshotOfPaintedWindow(
     const std::string& id,
+    const std::filesystem::path& png,
+    std::chrono::milliseconds limit = std::chrono::seconds(30));
+// A screenshot of the whole screen into `png`, taken once the pixel at x, y
+// of window `id` (relative to the window) is `colour` (0xRRGGBB), e.g. once
+// a page has painted its background there; false when it was not within
+// `limit` (the last screenshot is kept).
+bool ScreenshotWithPixel(
+    const std::string& id,
+    int x,
+    int y,
+    long colour,
     const std::filesystem::path& png,
     std::chrono::milliseconds limit = std::chrono::seconds(30));
 // The number of colours of a picture, or of its part w × h at x, y when `w`
