@@ -227,13 +227,18 @@ TEST_F(LauncherStartupTest, CrashReporterOptional) {
 
 // A request to end while the launcher is still starting ends it as one
 // later does, with 0: the request to end is the first signal it takes,
-// before its crash reporter and its toolkit start.
+// before its crash reporter and its toolkit start. (The C library's own
+// real-time signals, which threads may take first, do not count.)
 TEST_F(LauncherStartupTest, EndsWithZeroOnSigtermDuringStartUp) {
   fs::path dir = LayOut("T");
   Program launcher(dir / "launcher.exe", temp_.path());
+  constexpr uint64_t kStandardSignals = (uint64_t{1} << 31) - 1;
   uint64_t caught = 0;
   ASSERT_TRUE(suite_test::WaitUntil(
-      [&] { return (caught = CaughtSignals(launcher.pid())) != 0; },
+      [&] {
+        caught = CaughtSignals(launcher.pid()) & kStandardSignals;
+        return caught != 0;
+      },
       milliseconds(30000)))
       << launcher.Stderr();
   kill(launcher.pid(), SIGTERM);
