@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/posix/eintr_wrapper.h"
+#include "base/strings/string_util.h"
 #include "installer/bootstrap/payload_resources.h"
 #include "installer/bootstrap/settings_resources.h"
 #include "installer/bootstrap/work_dir.h"
@@ -83,7 +84,8 @@ void AppendPassThroughArgs(const BootstrapConfig& config,
   std::u16string_view line = config.command_line;
   std::u16string_view rest;
   size_t mark = command->size();
-  if (BeginsWithNoCase(own_name, first_name)) {
+  if (base::StartsWith(own_name, first_name,
+                       base::CompareCase::INSENSITIVE_ASCII)) {
     if (config.argument_count > 1) {
       // From the first blank after the program's name on, blank included.
       size_t at = FindNoCase(line, first_name);

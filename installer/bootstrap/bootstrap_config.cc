@@ -1,5 +1,6 @@
 #include "installer/bootstrap/bootstrap_config.h"
 
+#include "base/strings/string_util.h"
 #include "installer/bootstrap/wide_text.h"
 
 namespace installer {
@@ -149,7 +150,7 @@ bool ParseBootstrapConfig(std::u16string_view command_line,
     return false;
   config->argument_count = static_cast<int32_t>(config->arguments.size());
   for (size_t i = 1; i < config->arguments.size(); ++i) {
-    if (EqualsNoCase(config->arguments[i], kCleanupSwitch))
+    if (base::EqualsCaseInsensitiveASCII(config->arguments[i], kCleanupSwitch))
       config->operation = BootstrapConfig::Operation::kCleanup;
   }
   return true;

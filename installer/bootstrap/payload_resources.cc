@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "base/posix/eintr_wrapper.h"
+#include "base/strings/string_util.h"
 #include "installer/bootstrap/setup_cab.h"
 
 namespace installer {
@@ -73,9 +74,11 @@ bool WritePayloadResource(platform::ResourceModule module,
                     platform::SizeofResource(module, resource))) {
     return false;
   }
-  if (BeginsWithNoCase(file_name, kArchivePrefix))
+  if (base::StartsWith(file_name, kArchivePrefix,
+                       base::CompareCase::INSENSITIVE_ASCII))
     record->archive_path.Copy(path.view());
-  else if (BeginsWithNoCase(file_name, kSetupPrefix))
+  else if (base::StartsWith(file_name, kSetupPrefix,
+                            base::CompareCase::INSENSITIVE_ASCII))
     record->setup_path.Copy(path.view());
   else
     return false;  // the file stays written

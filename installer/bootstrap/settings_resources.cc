@@ -1,5 +1,6 @@
 #include "installer/bootstrap/settings_resources.h"
 
+#include "base/strings/string_util.h"
 #include "installer/bootstrap/payload_resources.h"
 
 namespace installer {
@@ -36,7 +37,7 @@ bool WriteSettingsResource(platform::ResourceModule module,
   if (!path.Copy(record->work_dir->view()))
     return false;
   for (char16_t unit : file_name) {
-    char16_t lower = FoldAscii(unit);
+    char16_t lower = base::ToLowerASCII(unit);
     if (!path.Append(std::u16string_view(&lower, 1)))
       return false;
   }

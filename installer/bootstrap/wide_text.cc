@@ -2,6 +2,8 @@
 
 #include <stdint.h>
 
+#include "base/strings/string_util.h"
+
 namespace installer {
 
 bool WideToNative(std::u16string_view text, char* out, size_t capacity) {
@@ -96,32 +98,11 @@ long DecodeUtf8(std::string_view text, char16_t* out, size_t capacity) {
   return static_cast<long>(count);
 }
 
-char16_t FoldAscii(char16_t unit) {
-  return (unit >= u'A' && unit <= u'Z')
-             ? static_cast<char16_t>(unit - u'A' + u'a')
-             : unit;
-}
-
-bool BeginsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-  return text.size() >= prefix.size() &&
-         EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i]))
-      return false;
-  }
-  return true;
-}
-
 size_t FindNoCase(std::u16string_view text, std::u16string_view part) {
   if (part.size() > text.size())
     return std::u16string_view::npos;
   for (size_t at = 0; at + part.size() <= text.size(); ++at) {
-    if (EqualsNoCase(text.substr(at, part.size()), part))
+    if (base::EqualsCaseInsensitiveASCII(text.substr(at, part.size()), part))
       return at;
   }
   return std::u16string_view::npos;

@@ -85,11 +85,8 @@ NativePath ToNativePath(std::u16string_view path);
 template <size_t N>
 bool AppendNative(FixedWideText<N>* out, std::string_view text);
 
-// The ASCII letters A to Z folded to lower case, every other unit as it is.
-char16_t FoldAscii(char16_t unit);
-bool BeginsWithNoCase(std::u16string_view text, std::u16string_view prefix);
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
-// The first position of `part` in `text`, or npos.
+// The first position of `part` in `text`, or npos; only the ASCII letters
+// A to Z fold (base::EqualsCaseInsensitiveASCII).
 size_t FindNoCase(std::u16string_view text, std::u16string_view part);
 
 // Decodes UTF-8 into UTF-16 units in `out` (capacity `capacity`); the

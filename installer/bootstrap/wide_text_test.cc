@@ -29,11 +29,8 @@ TEST(WideTextTest, ConvertsAndFoldsOnlyAsciiLetters) {
   EXPECT_FALSE(AppendNative(&path, "\xC0\x80"));  // overlong
   EXPECT_FALSE(ToNativePath(u"\xD800x").ok);      // lone surrogate
 
-  EXPECT_TRUE(BeginsWithNoCase(u"CORVELL-QV.7Z", u"corvell-qv"));
-  EXPECT_TRUE(BeginsWithNoCase(u"Setup.EX_", u"setup"));
-  EXPECT_FALSE(BeginsWithNoCase(u"SETÜP", u"setüp"));  // only A to Z fold
-  EXPECT_FALSE(BeginsWithNoCase(u"set", u"setup"));
   EXPECT_EQ(FindNoCase(u"\"/X/QVDL_MINI.EXE\" a", u"qvdl_mini.exe"), 4u);
+  EXPECT_EQ(FindNoCase(u"SETÜP", u"setüp"), std::u16string_view::npos);
 }
 
 }  // namespace

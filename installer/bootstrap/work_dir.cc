@@ -11,6 +11,8 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "base/strings/string_util.h"
+
 namespace installer {
 
 namespace {
@@ -138,7 +140,8 @@ void RemoveStaleTempDirs() {
         continue;
       PathText name;
       if (!AppendNative(&name, entry->d_name) ||
-          !BeginsWithNoCase(name.view(), prefix)) {
+          !base::StartsWith(name.view(), prefix,
+                            base::CompareCase::INSENSITIVE_ASCII)) {
         continue;
       }
       if (!IsOwnFolder(temp_fd, entry->d_name, temp_info.st_dev))

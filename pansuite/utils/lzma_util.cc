@@ -15,6 +15,7 @@
 #include "base/logging.h"
 #include "base/posix/eintr_wrapper.h"
 #include "components/archive/engine/archive_layout.h"
+#include "components/archive/engine/output_tree.h"
 #include "components/archive/engine/volume_stream.h"
 
 namespace installer {
@@ -137,30 +138,6 @@ int CheckReplaceable(int dir_fd, const std::string& name) {
 }
 
 }  // namespace
-
-bool SplitEntryName(const std::string& name, std::vector<std::string>* parts) {
-  parts->clear();
-  if (!name.empty() && (name[0] == '/' || name[0] == '\\'))
-    return false;
-  if (name.size() >= 2 && name[1] == ':' &&
-      ((name[0] >= 'A' && name[0] <= 'Z') ||
-       (name[0] >= 'a' && name[0] <= 'z'))) {
-    return false;
-  }
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find_first_of("/\\", start);
-    if (end == std::string::npos)
-      end = name.size();
-    std::string part = name.substr(start, end - start);
-    if (part == "..")
-      return false;
-    if (!part.empty() && part != ".")
-      parts->push_back(std::move(part));
-    start = end + 1;
-  }
-  return true;
-}
 
 uint32_t ExtractArchive(const base::FilePath& archive_path,
                         const base::FilePath& output_dir) {
@@ -303,7 +280,7 @@ uint32_t LzmaArchive::UnpackEntries(
       break;
     }
     std::vector<std::string> parts;
-    if (!SplitEntryName(name, &parts)) {
+    if (!sevenzip::SplitItemPath(name, &parts)) {
       result = kArchiveInvalid;
       break;
     }

@@ -91,12 +91,6 @@ class LzmaArchive {
   std::set<base::FilePath> directories_created_;
 };
 
-// Splits an archive entry name into its components ('/' and '\' both
-// separate; empty and "." components are dropped). False for a name that
-// leaves the output directory: absolute (a leading separator or a drive
-// letter with a colon) or with a ".." component.
-bool SplitEntryName(const std::string& name, std::vector<std::string>* parts);
-
 }  // namespace installer
 
 #endif  // PANSUITE_UTILS_LZMA_UTIL_H_

@@ -423,30 +423,5 @@ TEST_F(LzmaUtilTest, FilesAreReplacedOnlyWhenComplete) {
   close(running);
 }
 
-TEST(SplitEntryNameTest, Components) {
-  struct {
-    const char* name;
-    bool ok;
-    std::vector<std::string> parts;
-  } cases[] = {
-      {"a/b\\c.txt", true, {"a", "b", "c.txt"}},
-      {"plugins/", true, {"plugins"}},
-      {"./a//b", true, {"a", "b"}},
-      {"a..b/..c", true, {"a..b", "..c"}},
-      {"../a", false, {}},
-      {"a/..", false, {}},
-      {"/a", false, {}},
-      {"\\\\server\\share", false, {}},
-      {"z:a", false, {}},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> parts;
-    EXPECT_EQ(c.ok, SplitEntryName(c.name, &parts)) << c.name;
-    if (c.ok) {
-      EXPECT_EQ(c.parts, parts) << c.name;
-    }
-  }
-}
-
 }  // namespace
 }  // namespace installer

@@ -30,6 +30,9 @@ TEST(SplitItemPathTest, Table) {
       {"a\\..\\x", false, {}},
       {"/etc/passwd", false, {}},
       {"\\x", false, {}},
+      {"\\\\server\\share", false, {}},
+      {"a/..", false, {}},
+      {"plugins/", true, {"plugins"}},
       {"C:\\x", false, {}},
       {"c:x", false, {}},
   };
