@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <system_error>
+
+#include "base/files/file_util.h"
 
 namespace platform {
 
@@ -20,15 +20,7 @@ namespace {
 
 // Reads a whole (small) file; false when it cannot be opened or read.
 bool ReadSmallFile(const fs::path& path, std::string* contents) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad())
-    return false;
-  *contents = buffer.str();
-  return true;
+  return base::ReadFileToString(base::FilePath(path.string()), contents);
 }
 
 std::string_view TrimLineEnd(std::string_view text) {

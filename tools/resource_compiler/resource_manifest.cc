@@ -1,8 +1,8 @@
 #include "tools/resource_compiler/resource_manifest.h"
 
-#include <fstream>
 #include <sstream>
 
+#include "base/files/file_util.h"
 #include "tools/resource_compiler/icon_file.h"
 
 namespace resource_compiler {
@@ -21,18 +21,6 @@ constexpr KnownType kKnownTypes[] = {
     {"RT_HTML", platform::kRtHtml},
     {"RT_MANIFEST", platform::kRtManifest},
 };
-
-bool ReadFile(const std::string& path, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad())
-    return false;
-  *bytes = buffer.str();
-  return true;
-}
 
 // Splits a manifest line into blank-separated fields; a field in double
 // quotes may hold blanks. False on an unterminated quote.
@@ -113,7 +101,7 @@ bool ReadManifest(const std::string& path,
                   std::vector<std::string>* inputs,
                   std::string* error) {
   std::string text;
-  if (!ReadFile(path, &text)) {
+  if (!base::ReadFileToString(base::FilePath(path), &text)) {
     *error = path + ": cannot be read";
     return false;
   }
@@ -157,7 +145,7 @@ bool ReadManifest(const std::string& path,
     std::string file = fields[2];
     if (file[0] != '/')
       file.insert(0, folder);
-    if (!ReadFile(file, &resource.bytes)) {
+    if (!base::ReadFileToString(base::FilePath(file), &resource.bytes)) {
       *error = where + file + ": cannot be read";
       return false;
     }
