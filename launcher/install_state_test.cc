@@ -179,6 +179,14 @@ TEST(DesktopShortcutTest, WritesAndReplaces) {
   EXPECT_TRUE((fs::status(link).permissions() & fs::perms::owner_exec) !=
               fs::perms::none);
 
+  // Quoted as an argument, then escaped as a desktop-entry string; field
+  // codes stay literal.
+  CreateDesktopShortcut(u"/x/a$b%f\"c\\d/launch.exe");
+  text = suite_test::ReadFileOrEmpty(link);
+  EXPECT_NE(std::string::npos,
+            text.find("Exec=\"/x/a\\\\$b%%f\\\\\"c\\\\\\\\d/launch.exe\"\n"))
+      << text;
+
   if (old_home)
     setenv("HOME", saved.c_str(), 1);
 }

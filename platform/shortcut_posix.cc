@@ -12,32 +12,6 @@ namespace platform {
 
 namespace {
 
-// The Exec value for a single program path: quoted as an argument, then
-// escaped as a desktop-entry string, with field codes kept literal.
-std::string ExecValue(const std::string& path) {
-  std::string quoted = "\"";
-  for (char c : path) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\')
-      quoted.push_back('\\');
-    quoted.push_back(c);
-  }
-  quoted.push_back('"');
-  std::string value;
-  for (char c : quoted) {
-    if (c == '\\')
-      value += "\\\\";
-    else if (c == '%')
-      value += "%%";
-    else if (c == '\n')
-      value += "\\n";
-    else if (c == '\r')
-      value += "\\r";
-    else
-      value.push_back(c);
-  }
-  return value;
-}
-
 // A desktop-entry string value (no line breaks, backslashes escaped).
 std::string StringValue(const std::string& text) {
   std::string value;
@@ -52,6 +26,21 @@ std::string StringValue(const std::string& text) {
       value.push_back(c);
   }
   return value;
+}
+
+// The Exec value for a single program path: quoted as an argument (field
+// codes kept literal by doubling "%"), then escaped as a string value.
+std::string ExecValue(const std::string& path) {
+  std::string quoted = "\"";
+  for (char c : path) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\')
+      quoted.push_back('\\');
+    else if (c == '%')
+      quoted.push_back('%');
+    quoted.push_back(c);
+  }
+  quoted.push_back('"');
+  return StringValue(quoted);
 }
 
 }  // namespace
