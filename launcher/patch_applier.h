@@ -5,6 +5,7 @@
 #include <string>
 
 #include "launcher/exe_patch_callback.h"
+#include "launcher/pack_version.h"
 
 // The ".rz2" patch files: a 12-byte head ("ZBZR", the packed version, a
 // reserved word) and one bzip2 stream of file records. MODI records change a
@@ -21,8 +22,5 @@ bool ApplyPatchFile(const std::string& file_name,
                     const std::string& download_dir,
                     const std::string& root,
                     ExePatchCallbackInterface* callback);
-
-// "2.3.45" -> 0x0203002D; fewer than three numbers -> 0x01000000.
-uint32_t PackVersion(const std::string& version);
 
 #endif  // LAUNCHER_PATCH_APPLIER_H_

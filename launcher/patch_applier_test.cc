@@ -76,7 +76,7 @@ class PatchApplierTest : public testing::Test {
              const std::string& body,
              uint32_t expected_version = 0,
              uint32_t magic = 0x525A425A) {
-    uint32_t packed = rz2::PackVersionText(version);
+    uint32_t packed = PackVersion(version);
     file_name_ = "patch" + version + ".rz2";
     WriteFileOrDie(download_ / file_name_,
                    rz2::EncodeFile(packed, body, magic));

@@ -1,5 +1,12 @@
 # Patch applier, download tasks and task manager.
 
+# The patch head's version number, shared with the patch-writing tool.
+add_library(launcher_pack_version STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/pack_version.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/pack_version.h
+)
+suite_include_root(launcher_pack_version)
+
 add_library(launcher_tasks STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/bz_update_helper.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/patch_applier.cc
@@ -12,7 +19,7 @@ add_library(launcher_tasks STATIC
 )
 suite_include_root(launcher_tasks)
 target_link_libraries(launcher_tasks PUBLIC launcher_hosting launcher_core
-  reporter platform base PRIVATE BZip2::BZip2)
+  launcher_pack_version reporter platform base PRIVATE BZip2::BZip2)
 
 suite_test(NAME launcher_tasks_unittests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/patch_applier_test.cc

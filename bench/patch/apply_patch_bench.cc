@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "launcher/pack_version.h"
 #include "launcher/patch_applier.h"
 
 int main(int argc, char** argv) {

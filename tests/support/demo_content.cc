@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "launcher/pack_version.h"
 #include "tests/support/test_data.h"
 #include "tests/support/test_server.h"
 #include "tools/patch_maker/rz2_writer.h"
@@ -82,8 +83,8 @@ std::vector<std::string> MakePatches(const DemoContentOptions& options,
       notes,
   };
   return {
-      rz2::EncodeFile(rz2::PackVersionText("1.0.1"), rz2::EncodeBody(first)),
-      rz2::EncodeFile(rz2::PackVersionText("1.0.2"), rz2::EncodeBody(second)),
+      rz2::EncodeFile(PackVersion("1.0.1"), rz2::EncodeBody(first)),
+      rz2::EncodeFile(PackVersion("1.0.2"), rz2::EncodeBody(second)),
   };
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/pack_version.h"
 #include "tools/patch_maker/rz2_writer.h"
 
 namespace {
@@ -298,7 +299,7 @@ int main(int argc, char** argv) {
   }
   std::string error;
   std::string bytes =
-      rz2::EncodeFile(rz2::PackVersionText(version), rz2::EncodeBody(records));
+      rz2::EncodeFile(PackVersion(version), rz2::EncodeBody(records));
   if (bytes.empty() || !rz2::WriteFile(argv[1], bytes, &error)) {
     std::cerr << "make_rz2: " << (error.empty() ? "compression failed" : error)
               << "\n";

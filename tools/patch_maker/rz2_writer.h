@@ -27,9 +27,6 @@ std::string EncodeFile(uint32_t version,
                        const std::string& body,
                        uint32_t magic = 0x525A425A);
 
-// "2.3.45" -> 0x0203002D, as the launcher packs patch versions.
-uint32_t PackVersionText(const std::string& version);
-
 // Writes a whole patch file; false (with `error`) when it cannot be written.
 bool WriteFile(const std::string& path,
                const std::string& bytes,
