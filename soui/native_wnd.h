@@ -87,7 +87,7 @@ class SNativeWnd : private INativeWindowDelegate {
   // The GDK scale factor (1 without a window).
   int GetScaleFactor() const;
   // Whether the window's pixels carry alpha to the screen: a translucent
-  // window on a composited screen.
+  // window on a composited screen, or an offscreen translucent window.
   bool HasAlpha() const;
 
   base::WeakPtr<SNativeWnd> GetWeakPtr() { return weak_factory_.GetWeakPtr(); }
