@@ -22,13 +22,16 @@ SApplication* g_app = nullptr;
 SApplication::SApplication(std::shared_ptr<IRenderFactory> render_factory,
                            std::string app_dir,
                            std::string host_class_name,
-                           ISystemObjectRegister& system_register)
+                           ISystemObjectRegister& system_register,
+                           WindowSystem window_system)
     : render_factory_(std::move(render_factory)),
       app_dir_(std::move(app_dir)),
-      host_class_name_(std::move(host_class_name)) {
+      host_class_name_(std::move(host_class_name)),
+      window_system_(window_system) {
   CHECK(!g_app) << "one application per process";
   g_app = this;
-  has_display_ = gtk_init_check(nullptr, nullptr);
+  if (window_system_ == WindowSystem::kGtk)
+    has_display_ = gtk_init_check(nullptr, nullptr);
   system_register.RegisterWindows(this);
 }
 

@@ -4,7 +4,8 @@
 // control kind, the named-id table, the object factory of control classes,
 // the render factory and the application's main window.
 //
-// One per process, created on the UI thread after GTK can reach a display.
+// One per process, created on the UI thread. Its windows are GTK windows
+// on a display, or offscreen windows (native_window.h) that need none.
 
 #ifndef SOUI_APP_H_
 #define SOUI_APP_H_
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "base/threading/thread_checker.h"
+#include "soui/native_window.h"
 #include "soui/render.h"
 #include "soui/res_provider.h"
 #include "soui/skin.h"
@@ -57,20 +59,23 @@ class SApplication : public IUiResources, public ISkinImageSource {
  public:
   using WindowFactory = std::function<std::unique_ptr<SWindow>()>;
 
-  // GTK is initialised here; without a display HasDisplay() is false and
-  // no window can be created.
+  // For GTK windows, GTK is initialised here; without a display
+  // HasDisplay() is false and no window can be created. Offscreen windows
+  // leave GTK alone and open no display.
   // `app_dir`: the directory of the executable, without a trailing
   // separator; `host_class_name`: the class name of host windows.
   SApplication(std::shared_ptr<IRenderFactory> render_factory,
                std::string app_dir,
                std::string host_class_name,
-               ISystemObjectRegister& system_register);
+               ISystemObjectRegister& system_register,
+               WindowSystem window_system = WindowSystem::kGtk);
   SApplication(const SApplication&) = delete;
   SApplication& operator=(const SApplication&) = delete;
   ~SApplication();
 
   static SApplication* getSingletonPtr();
   bool HasDisplay() const { return has_display_; }
+  WindowSystem window_system() const { return window_system_; }
 
   // Adds a provider; with a UI-definition id ("uidef:xml_init"), loads the
   // UI definition and the tables it names from the providers.
@@ -149,6 +154,7 @@ class SApplication : public IUiResources, public ISkinImageSource {
   std::string font_face_ = "微软雅黑";
   int font_size_ = 12;
   HWND main_wnd_ = nullptr;
+  const WindowSystem window_system_;
   bool has_display_ = false;
 };
 

@@ -1,5 +1,3 @@
-#include <gtk/gtk.h>
-
 #include "base/logging.h"
 #include "soui/host_wnd.h"
 #include "soui/modal_loop.h"
@@ -26,7 +24,7 @@ int SHostDialog::DoModal(HWND owner) {
   HWND parent = owner_ ? owner_ : owner;
   if (parent)
     parent->EnableWindow(false);
-  gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
+  native_->SetModal(true);
   ShowWindow(SW_SHOWNORMAL);
   modal_running_ = true;
   base::WeakPtr<SNativeWnd> alive = GetWeakPtr();
@@ -40,7 +38,7 @@ int SHostDialog::DoModal(HWND owner) {
   if (SNativeWnd* p = parent_alive.get()) {
     p->EnableWindow(true);
     if (p->IsWindowVisible())
-      gtk_window_present(GTK_WINDOW(p->GetWidget()));
+      p->GetNative()->Present();
   }
   if (IsWindow())
     DestroyWindow();

@@ -1,6 +1,7 @@
 #include "soui/host_wnd.h"
 
-#include <gtk/gtk.h>
+#include <cairo.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,6 @@
 
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
-#include "platform/key_codes.h"
-#include "platform/mouse_flags.h"
 #include "soui/app.h"
 #include "soui/tip_layout.h"
 #include "soui/window.h"
@@ -24,20 +23,6 @@ constexpr guint kTipDelayMs = 500;
 constexpr int kTipOffset = 20;
 
 }  // namespace
-
-struct SHostWnd::Signals {
-  static gboolean OnDrawThunk(GtkWidget*, cairo_t* cr, SHostWnd* self);
-  static gboolean OnButtonThunk(GtkWidget*, GdkEventButton* e, SHostWnd* self);
-  static gboolean OnMotionThunk(GtkWidget*, GdkEventMotion* e, SHostWnd* self);
-  static gboolean OnLeaveThunk(GtkWidget*, GdkEventCrossing* e, SHostWnd* self);
-  static gboolean OnKeyThunk(GtkWidget*, GdkEventKey* e, SHostWnd* self);
-  static gboolean OnScrollThunk(GtkWidget*, GdkEventScroll* e, SHostWnd* self);
-  static gboolean OnDeleteThunk(GtkWidget*, GdkEvent*, SHostWnd* self);
-  static gboolean OnFrameThunk(gpointer self);
-  static gboolean OnConfigureThunk(GtkWidget*,
-                                   GdkEventConfigure* e,
-                                   SHostWnd* self);
-};
 
 SHostWnd::SHostWnd(std::string layout_res_id)
     : layout_res_id_(std::move(layout_res_id)) {}
@@ -70,43 +55,21 @@ HWND SHostWnd::CreateFromLayout(const pugi::xml_node& soui,
                                 int cy) {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   SApplication* app = SApplication::getSingletonPtr();
-  if (!app || window_)
+  if (!app || native_)
     return nullptr;
   design_size_ = {soui.attribute("width").as_int(0),
                   soui.attribute("height").as_int(0)};
   translucent_ = soui.attribute("translucent").as_bool(false);
   const bool app_window = soui.attribute("appWnd").as_bool(false);
-  CreateNative(owner, translucent_, app_window);
+  CreateNative(
+      owner,
+      {.translucent = translucent_, .app_window = app_window, .tip = is_tip_});
   SetWindowText(app->ResolveString(soui.attribute("title").as_string()));
 
   root_ = std::make_unique<SWindow>();
   root_->set_host(this);
   alive_.insert(root_.get());
   root_->InitFromXml(soui.child("root"));
-
-  gtk_widget_add_events(
-      window_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                   GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK |
-                   GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_SCROLL_MASK);
-  g_signal_connect(window_, "draw", G_CALLBACK(Signals::OnDrawThunk), this);
-  g_signal_connect(window_, "button-press-event",
-                   G_CALLBACK(Signals::OnButtonThunk), this);
-  g_signal_connect(window_, "button-release-event",
-                   G_CALLBACK(Signals::OnButtonThunk), this);
-  g_signal_connect(window_, "motion-notify-event",
-                   G_CALLBACK(Signals::OnMotionThunk), this);
-  g_signal_connect(window_, "leave-notify-event",
-                   G_CALLBACK(Signals::OnLeaveThunk), this);
-  g_signal_connect(window_, "key-press-event", G_CALLBACK(Signals::OnKeyThunk),
-                   this);
-  g_signal_connect(window_, "key-release-event",
-                   G_CALLBACK(Signals::OnKeyThunk), this);
-  g_signal_connect(window_, "scroll-event", G_CALLBACK(Signals::OnScrollThunk),
-                   this);
-  g_signal_connect(window_, "delete-event", G_CALLBACK(Signals::OnDeleteThunk),
-                   this);
-  g_signal_connect(window_, "configure-event",
-                   G_CALLBACK(Signals::OnConfigureThunk), this);
 
   // Size: the given one, else the layout's design size at the scale.
   if (cx <= 0 || cy <= 0) {
@@ -133,9 +96,23 @@ void SHostWnd::RegisterTimelineHandler(ITimelineHandler* handler) {
   if (std::find(timeline_.begin(), timeline_.end(), handler) != timeline_.end())
     return;
   timeline_.push_back(handler);
-  if (!frame_source_)
-    frame_source_ =
-        g_timeout_add(kFrameIntervalMs, Signals::OnFrameThunk, this);
+  if (frame_source_)
+    return;
+  frame_source_ = g_timeout_add(
+      kFrameIntervalMs,
+      [](gpointer self) -> gboolean {
+        auto* host = static_cast<SHostWnd*>(self);
+        base::WeakPtr<SNativeWnd> alive = host->GetWeakPtr();
+        host->OnFrame();
+        if (!alive.get())
+          return G_SOURCE_REMOVE;
+        if (host->timeline_.empty()) {
+          host->frame_source_ = 0;
+          return G_SOURCE_REMOVE;
+        }
+        return G_SOURCE_CONTINUE;
+      },
+      this);
 }
 
 void SHostWnd::UnregisterTimelineHandler(ITimelineHandler* handler) {
@@ -146,19 +123,6 @@ void SHostWnd::UnregisterTimelineHandler(ITimelineHandler* handler) {
     g_source_remove(frame_source_);
     frame_source_ = 0;
   }
-}
-
-gboolean SHostWnd::Signals::OnFrameThunk(gpointer self) {
-  auto* host = static_cast<SHostWnd*>(self);
-  base::WeakPtr<SNativeWnd> alive = host->GetWeakPtr();
-  host->OnFrame();
-  if (!alive.get())
-    return G_SOURCE_REMOVE;
-  if (host->timeline_.empty()) {
-    host->frame_source_ = 0;
-    return G_SOURCE_REMOVE;
-  }
-  return G_SOURCE_CONTINUE;
 }
 
 void SHostWnd::OnFrame() {
@@ -185,7 +149,7 @@ void SHostWnd::SetScale(int scale) {
   InvalidateRect(CRect(0, 0, 1 << 16, 1 << 16));
 }
 
-void SHostWnd::OnScaleFactorChanged() {
+void SHostWnd::OnNativeScaleFactorChanged() {
   // A scale change of the monitor reaches the window as WM_DPICHANGED with
   // the window's place as the suggested rectangle.
   const int dpi = GetDpi();
@@ -196,14 +160,14 @@ void SHostWnd::OnScaleFactorChanged() {
 
 void SHostWnd::Layout() {
   relayout_pending_ = false;
-  if (!root_ || !window_)
+  if (!root_ || !native_)
     return;
   const CRect rect = SNativeWnd::GetWindowRect();
   root_->Move(CRect(0, 0, rect.Width(), rect.Height()));
 }
 
 void SHostWnd::RequestRelayout() {
-  if (relayout_pending_ || !window_)
+  if (relayout_pending_ || !native_)
     return;
   relayout_pending_ = true;
   // Several attribute changes lay out once.
@@ -227,21 +191,16 @@ void SHostWnd::RequestRelayout() {
 }
 
 void SHostWnd::InvalidateRect(const CRect& rect) {
-  if (!window_)
+  if (!native_)
     return;
   const int f = GetScaleFactor();
-  const int left = rect.left / f;
-  const int top = rect.top / f;
-  const int right = (rect.right + f - 1) / f;
-  const int bottom = (rect.bottom + f - 1) / f;
-  gtk_widget_queue_draw_area(window_, left, top, right - left, bottom - top);
+  native_->Invalidate(CRect(rect.left / f, rect.top / f,
+                            (rect.right + f - 1) / f,
+                            (rect.bottom + f - 1) / f));
 }
 
-gboolean SHostWnd::Signals::OnDrawThunk(GtkWidget*,
-                                        cairo_t* cr,
-                                        SHostWnd* self) {
-  self->Draw(cr);
-  return TRUE;
+void SHostWnd::OnNativePaint(cairo_t* cr) {
+  Draw(cr);
 }
 
 void SHostWnd::Draw(cairo_t* cr) {
@@ -275,17 +234,14 @@ void SHostWnd::SetBackgroundSource(cairo_t* cr) const {
                        ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
 }
 
-gboolean SHostWnd::Signals::OnConfigureThunk(GtkWidget*,
-                                             GdkEventConfigure* e,
-                                             SHostWnd* self) {
-  const int f = self->GetScaleFactor();
-  if (!self->resizing_by_program_)
-    self->normal_size_ = {e->width * f, e->height * f};
-  if (self->root_ && (self->root_->GetWindowRect().Width() != e->width * f ||
-                      self->root_->GetWindowRect().Height() != e->height * f)) {
-    self->Layout();
+void SHostWnd::OnNativeSizeChanged(CSize size) {
+  const int f = GetScaleFactor();
+  if (!resizing_by_program_)
+    normal_size_ = {size.cx * f, size.cy * f};
+  if (root_ && (root_->GetWindowRect().Width() != size.cx * f ||
+                root_->GetWindowRect().Height() != size.cy * f)) {
+    Layout();
   }
-  return FALSE;
 }
 
 SWindow* SHostWnd::HitTest(SWindow* wnd, CPoint pt) const {
@@ -321,28 +277,19 @@ void SHostWnd::SetHover(SWindow* swnd) {
 }
 
 void SHostWnd::UpdateCursor(SWindow* swnd, CPoint pt) {
-  if (!window_)
+  if (!native_)
     return;
   const std::string name = swnd ? swnd->GetCursorName(pt) : std::string();
   if (name == cursor_name_)
     return;
   cursor_name_ = name;
-  GdkWindow* gdk_window = gtk_widget_get_window(window_);
-  if (!gdk_window)
-    return;
-  GdkCursor* cursor =
-      name.empty() ? nullptr
-                   : gdk_cursor_new_from_name(
-                         gdk_window_get_display(gdk_window), name.c_str());
-  gdk_window_set_cursor(gdk_window, cursor);
-  if (cursor)
-    g_object_unref(cursor);
+  native_->SetCursor(name);
 }
 
 void SHostWnd::UpdateCursorAndTip(SWindow* swnd) {
   // A tip shows after the pointer rests on its control for a while.
   HideTip();
-  if (!window_ || !swnd || swnd->tooltip().empty())
+  if (!native_ || !swnd || swnd->tooltip().empty())
     return;
   tip_timer_ = g_timeout_add(
       kTipDelayMs,
@@ -355,28 +302,24 @@ void SHostWnd::UpdateCursorAndTip(SWindow* swnd) {
 
 void SHostWnd::ShowTip() {
   tip_timer_ = 0;
-  if (!window_ || !hover_ || hover_->tooltip().empty())
+  if (!native_ || !hover_ || hover_->tooltip().empty())
     return;
   pugi::xml_document doc;
   BuildTipLayout(&doc, base::UTF16ToUTF8(hover_->tooltip()));
   auto tip = std::make_unique<SHostWnd>("");
   tip->SetScale(scale_);
+  tip->is_tip_ = true;
   if (!tip->CreateFromLayout(doc.document_element(), this, 0, 0, 0, 0))
     return;
-  GtkWindow* tip_window = GTK_WINDOW(tip->GetWidget());
-  gtk_window_set_type_hint(tip_window, GDK_WINDOW_TYPE_HINT_TOOLTIP);
-  gtk_window_set_accept_focus(tip_window, FALSE);
   // The tip fits its text and shows below the pointer.
   const CSize text = tip->FindChildByName(kTipTextName)->GetDesiredSize();
-  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
-  int x = 0, y = 0;
-  gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+  const CPoint pointer = native_->GetPointerPosition();
   const int f = GetScaleFactor();
-  tip->SetWindowPos(x * f, y * f + kTipOffset * scale_ / 100,
+  tip->SetWindowPos(pointer.x * f, pointer.y * f + kTipOffset * scale_ / 100,
                     text.cx + 2 * kTipPaddingX * scale_ / 100,
                     text.cy + 2 * kTipPaddingY * scale_ / 100, SWP_NOZORDER);
   tip->RequestRelayout();
-  gtk_widget_show(tip->GetWidget());
+  tip->native_->Show(/*activate=*/false);
   tip_ = std::move(tip);
 }
 
@@ -425,117 +368,58 @@ void SHostWnd::RouteMouse(UINT msg, CPoint pt, WPARAM keys) {
   }
 }
 
-gboolean SHostWnd::Signals::OnButtonThunk(GtkWidget*,
-                                          GdkEventButton* e,
-                                          SHostWnd* self) {
-  self->BecomeActive();
-  if (!self->enabled_)
-    return TRUE;
-  const int f = self->GetScaleFactor();
-  CPoint pt{static_cast<int>(e->x * f), static_cast<int>(e->y * f)};
-  UINT msg = 0;
-  const bool down = e->type == GDK_BUTTON_PRESS;
-  const bool dbl = e->type == GDK_2BUTTON_PRESS;
-  if (e->type == GDK_3BUTTON_PRESS)
-    return TRUE;
-  switch (e->button) {
-    case 1:
-      msg = dbl ? WM_LBUTTONDBLCLK : down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-      break;
-    case 2:
-      msg = dbl ? WM_MBUTTONDBLCLK : down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-      break;
-    case 3:
-      msg = dbl ? WM_RBUTTONDBLCLK : down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-      break;
-    default:
-      return TRUE;
-  }
-  self->RouteMouse(msg, pt, platform::MouseFlagsFromState(e->state));
-  return TRUE;
+void SHostWnd::OnNativeMouse(UINT msg, CPoint pt, WPARAM keys) {
+  if (msg != WM_MOUSEMOVE)
+    BecomeActive();
+  if (!enabled_)
+    return;
+  RouteMouse(msg, pt, keys);
 }
 
-gboolean SHostWnd::Signals::OnMotionThunk(GtkWidget*,
-                                          GdkEventMotion* e,
-                                          SHostWnd* self) {
-  if (!self->enabled_)
-    return TRUE;
-  const int f = self->GetScaleFactor();
-  self->RouteMouse(WM_MOUSEMOVE,
-                   {static_cast<int>(e->x * f), static_cast<int>(e->y * f)},
-                   platform::MouseFlagsFromState(e->state));
-  return TRUE;
+void SHostWnd::OnNativeMouseLeave() {
+  if (!capture_)
+    SetHover(nullptr);
 }
 
-gboolean SHostWnd::Signals::OnLeaveThunk(GtkWidget*,
-                                         GdkEventCrossing* e,
-                                         SHostWnd* self) {
-  if (e->mode == GDK_CROSSING_NORMAL && !self->capture_)
-    self->SetHover(nullptr);
-  return FALSE;
-}
-
-gboolean SHostWnd::Signals::OnScrollThunk(GtkWidget*,
-                                          GdkEventScroll* e,
-                                          SHostWnd* self) {
-  if (!self->enabled_ || !self->root_)
-    return TRUE;
-  int delta = 0;
-  if (e->direction == GDK_SCROLL_UP)
-    delta = 120;
-  else if (e->direction == GDK_SCROLL_DOWN)
-    delta = -120;
-  else if (e->direction == GDK_SCROLL_SMOOTH)
-    delta = static_cast<int>(-e->delta_y * 120);
-  const int f = self->GetScaleFactor();
-  CPoint pt{static_cast<int>(e->x * f), static_cast<int>(e->y * f)};
-  SWindow* target = self->HitTest(self->root_.get(), pt);
-  if (target) {
-    WPARAM wp = platform::MouseFlagsFromState(e->state) |
-                (static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16);
+void SHostWnd::OnNativeWheel(CPoint pt, int delta, WPARAM keys) {
+  if (!enabled_ || !root_)
+    return;
+  if (SWindow* target = HitTest(root_.get(), pt)) {
+    WPARAM wp =
+        keys | (static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16);
     target->SSendMessage(WM_MOUSEWHEEL, wp, MAKELPARAM(pt.x, pt.y));
   }
-  return TRUE;
 }
 
-gboolean SHostWnd::Signals::OnKeyThunk(GtkWidget*,
-                                       GdkEventKey* e,
-                                       SHostWnd* self) {
-  if (!self->enabled_)
-    return TRUE;
-  const unsigned key = platform::KeyCodeFromGdk(e->keyval);
-  const bool down = e->type == GDK_KEY_PRESS;
-  base::WeakPtr<SNativeWnd> alive = self->GetWeakPtr();
-  if (SWindow* focus = self->focus_) {
+void SHostWnd::OnNativeKey(bool down, unsigned key, char32_t ch) {
+  if (!enabled_)
+    return;
+  base::WeakPtr<SNativeWnd> alive = GetWeakPtr();
+  if (SWindow* focus = focus_) {
     bool handled = false;
     LPARAM flags = down ? 0 : (1 << 30);
     if (key) {
       focus->SSendMessage(down ? WM_KEYDOWN : WM_KEYUP, key, flags, &handled);
       if (!alive.get())
-        return TRUE;
+        return;
     }
-    const gunichar ch = gdk_keyval_to_unicode(e->keyval);
-    if (down && ch && self->focus_ == focus) {
+    if (down && ch && focus_ == focus) {
       bool char_handled = false;
       focus->SSendMessage(WM_CHAR, ch, 0, &char_handled);
       handled |= char_handled;
       if (!alive.get())
-        return TRUE;
+        return;
     }
     if (handled)
-      return TRUE;
+      return;
   }
   if (down && key)
-    self->OnHostKeyDown(key);
-  return TRUE;
+    OnHostKeyDown(key);
 }
 
-gboolean SHostWnd::Signals::OnDeleteThunk(GtkWidget*,
-                                          GdkEvent*,
-                                          SHostWnd* self) {
+void SHostWnd::OnNativeCloseRequest() {
   // A close request of the window system is WM_CLOSE; the window decides.
-  self->SendMessage(WM_CLOSE);
-  return TRUE;
+  SendMessage(WM_CLOSE);
 }
 
 void SHostWnd::BeginMoveDrag() {

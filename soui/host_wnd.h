@@ -109,14 +109,19 @@ class SHostWnd : public SNativeWnd, public ISwndContainer {
   // The host's own destroy handling (WM_DESTROY): timeline and timers
   // stop, the controls get WM_DESTROY.
   void OnDestroy();
-  void OnScaleFactorChanged() override;
   // Translucent windows: the layout's "translucent" attribute.
   bool translucent() const { return translucent_; }
 
  private:
-  // The native window's signals, in host_wnd.cc.
-  struct Signals;
-  friend struct Signals;
+  // What the window system reports.
+  void OnNativePaint(cairo_t* cr) override;
+  void OnNativeMouse(UINT msg, CPoint pt, WPARAM keys) override;
+  void OnNativeMouseLeave() override;
+  void OnNativeWheel(CPoint pt, int delta, WPARAM keys) override;
+  void OnNativeKey(bool down, unsigned key, char32_t ch) override;
+  void OnNativeCloseRequest() override;
+  void OnNativeSizeChanged(CSize size) override;
+  void OnNativeScaleFactorChanged() override;
 
   void Draw(cairo_t* cr);
   // What the layout does not paint: transparent on an alpha window, else
@@ -139,6 +144,8 @@ class SHostWnd : public SNativeWnd, public ISwndContainer {
   CSize design_size_;
   int scale_ = 100;
   bool translucent_ = false;
+  // The window is another host's tool tip.
+  bool is_tip_ = false;
   bool resizing_by_program_ = false;
   CSize normal_size_;
   bool has_drawn_ = false;

@@ -1,11 +1,14 @@
 #include "soui/native_wnd.h"
 
-#include <gtk/gtk.h>
+#include <gdk/gdk.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "base/logging.h"
+#include "soui/app.h"
+#include "soui/gtk_window.h"
+#include "soui/offscreen_window.h"
 
 namespace SOUI {
 
@@ -40,20 +43,12 @@ SNativeWnd::~SNativeWnd() {
                 windows.end());
   if (g_active == this)
     g_active = nullptr;
-  ReleaseNative();
+  native_.reset();
 }
 
-void SNativeWnd::ReleaseNative() {
-  if (!window_)
-    return;
-  GtkWidget* widget = window_;
-  window_ = nullptr;
-  if (composited_handler_) {
-    g_signal_handler_disconnect(gtk_widget_get_screen(widget),
-                                composited_handler_);
-    composited_handler_ = 0;
-  }
-  gtk_widget_destroy(widget);
+GtkWidget* SNativeWnd::GetWidget() const {
+  const auto* gtk = dynamic_cast<const SGtkWindow*>(native_.get());
+  return gtk ? gtk->widget() : nullptr;
 }
 
 LRESULT SNativeWnd::SendMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -65,7 +60,7 @@ LRESULT SNativeWnd::SendMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 bool SNativeWnd::PostMessage(UINT msg, WPARAM wp, LPARAM lp) {
-  if (!window_)
+  if (!native_)
     return false;
   struct Posted {
     base::WeakPtr<SNativeWnd> wnd;
@@ -97,15 +92,10 @@ LRESULT SNativeWnd::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       DestroyWindow();
       return 0;
     case WM_SYSCOMMAND:
-      if ((wp & 0xFFF0) == SC_MINIMIZE && window_) {
-        gtk_window_iconify(GTK_WINDOW(window_));
-      } else if ((wp & 0xFFF0) == SC_MOVE && window_) {
-        GdkDisplay* display = gtk_widget_get_display(window_);
-        GdkSeat* seat = gdk_display_get_default_seat(display);
-        int x = 0, y = 0;
-        gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
-        gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y,
-                                   GDK_CURRENT_TIME);
+      if ((wp & 0xFFF0) == SC_MINIMIZE && native_) {
+        native_->Iconify();
+      } else if ((wp & 0xFFF0) == SC_MOVE && native_) {
+        native_->BeginMoveDrag();
       } else if ((wp & 0xFFF0) == SC_CLOSE) {
         SendMessage(WM_CLOSE);
       }
@@ -117,7 +107,7 @@ LRESULT SNativeWnd::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 void SNativeWnd::DestroyWindow() {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  if (!window_ || destroying_)
+  if (!native_ || destroying_)
     return;
   destroying_ = true;
   // Owned windows go first, as on the original platform.
@@ -135,7 +125,7 @@ void SNativeWnd::DestroyWindow() {
   SendMessage(WM_DESTROY);
   if (g_active == this)
     g_active = nullptr;
-  ReleaseNative();
+  native_.reset();
   // The final message comes from the loop, after the caller's stack (which
   // may be inside this window's own event handling) has unwound.
   base::WeakPtr<SNativeWnd> weak = GetWeakPtr();
@@ -154,80 +144,41 @@ void SNativeWnd::DestroyWindow() {
       });
 }
 
-void SNativeWnd::CreateNative(HWND owner, bool translucent, bool app_window) {
+void SNativeWnd::CreateNative(HWND owner, NativeWindowParams params) {
   owner_ = owner;
-  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
-  gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-  gtk_widget_set_app_paintable(window_, TRUE);
-  translucent_ = translucent;
-  UpdateVisual();
-  if (translucent) {
-    composited_handler_ = g_signal_connect(
-        gtk_widget_get_screen(window_), "composited-changed",
-        G_CALLBACK(+[](GdkScreen*, SNativeWnd* self) { self->UpdateVisual(); }),
-        this);
-  }
-  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), !app_window);
-  if (owner && owner->window_)
-    gtk_window_set_transient_for(GTK_WINDOW(window_),
-                                 GTK_WINDOW(owner->window_));
-  g_signal_connect(window_, "notify::scale-factor",
-                   G_CALLBACK(+[](GObject*, GParamSpec*, SNativeWnd* self) {
-                     self->OnScaleFactorChanged();
-                   }),
-                   this);
-}
-
-void SNativeWnd::UpdateVisual() {
-  GdkScreen* screen = gtk_widget_get_screen(window_);
-  GdkVisual* visual = gdk_screen_get_system_visual(screen);
-  if (translucent_ && gdk_screen_is_composited(screen)) {
-    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen))
-      visual = rgba;
-  }
-  if (visual == gtk_widget_get_visual(window_))
-    return;
-  // A realized window takes a new visual only by being made again.
-  const bool visible = gtk_widget_get_visible(window_);
-  if (gtk_widget_get_realized(window_)) {
-    gtk_widget_hide(window_);
-    gtk_widget_unrealize(window_);
-  }
-  gtk_widget_set_visual(window_, visual);
-  if (visible)
-    gtk_widget_show(window_);
+  params.owner = owner ? owner->native_.get() : nullptr;
+  INativeWindowDelegate* delegate = this;
+  const SApplication* app = SApplication::getSingletonPtr();
+  if (app && app->window_system() == WindowSystem::kOffscreen)
+    native_ = std::make_unique<SOffscreenWindow>(delegate, params);
+  else
+    native_ = std::make_unique<SGtkWindow>(delegate, params);
 }
 
 bool SNativeWnd::HasAlpha() const {
-  if (!window_)
-    return false;
-  GdkScreen* screen = gtk_widget_get_screen(window_);
-  GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
-  return rgba && gtk_widget_get_visual(window_) == rgba;
+  return native_ && native_->HasAlpha();
 }
 
 void SNativeWnd::ShowWindow(int cmd) {
-  if (!window_)
+  if (!native_)
     return;
   if (cmd == SW_HIDE) {
-    gtk_widget_hide(window_);
+    native_->Hide();
     if (g_active == this)
       g_active = nullptr;
     return;
   }
-  gtk_widget_show(window_);
-  gtk_window_present(GTK_WINDOW(window_));
+  native_->Show(/*activate=*/true);
   g_active = this;
 }
 
 bool SNativeWnd::IsWindowVisible() const {
-  return window_ && gtk_widget_get_visible(window_);
+  return native_ && native_->IsVisible();
 }
 
 int SNativeWnd::GetScaleFactor() const {
-  if (window_)
-    return gtk_widget_get_scale_factor(window_);
+  if (native_)
+    return native_->GetScaleFactor();
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* monitor =
       display ? gdk_display_get_primary_monitor(display) : nullptr;
@@ -241,52 +192,38 @@ int SNativeWnd::GetDpi() const {
 }
 
 CRect SNativeWnd::GetWindowRect() const {
-  if (!window_)
+  if (!native_)
     return CRect();
-  int x = 0, y = 0, w = 0, h = 0;
-  gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
-  gtk_window_get_size(GTK_WINDOW(window_), &w, &h);
+  const CRect r = native_->GetBounds();
   const int f = GetScaleFactor();
-  return CRect(x * f, y * f, (x + w) * f, (y + h) * f);
+  return CRect(r.left * f, r.top * f, r.right * f, r.bottom * f);
 }
 
 void SNativeWnd::SetWindowPos(int x, int y, int cx, int cy, UINT flags) {
-  if (!window_)
+  if (!native_)
     return;
   const int f = GetScaleFactor();
   if (!(flags & SWP_NOSIZE) && cx > 0 && cy > 0) {
     // Whole logical pixels that hold the device size.
-    const int w = (cx + f - 1) / f;
-    const int h = (cy + f - 1) / f;
-    gtk_widget_set_size_request(window_, w, h);
-    gtk_window_resize(GTK_WINDOW(window_), w, h);
+    native_->Resize((cx + f - 1) / f, (cy + f - 1) / f);
   }
   if (!(flags & SWP_NOMOVE))
-    gtk_window_move(GTK_WINDOW(window_), x / f, y / f);
+    native_->Move(x / f, y / f);
 }
 
 void SNativeWnd::CenterWindow(HWND reference) {
-  if (!window_)
+  if (!native_)
     return;
   const CRect me = GetWindowRect();
   CRect area;
   if (reference && reference != this && reference->IsWindowVisible()) {
     area = reference->GetWindowRect();
   } else {
-    GdkDisplay* display = gtk_widget_get_display(window_);
-    GdkWindow* gdk_window = gtk_widget_get_window(window_);
-    GdkMonitor* monitor =
-        gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
-                   : gdk_display_get_primary_monitor(display);
-    if (!monitor)
-      monitor = gdk_display_get_monitor(display, 0);
-    if (!monitor)
+    const CRect work = native_->GetWorkArea();
+    if (work.IsRectEmpty())
       return;
-    GdkRectangle work;
-    gdk_monitor_get_workarea(monitor, &work);
     const int f = GetScaleFactor();
-    area = CRect(work.x * f, work.y * f, (work.x + work.width) * f,
-                 (work.y + work.height) * f);
+    area = CRect(work.left * f, work.top * f, work.right * f, work.bottom * f);
   }
   const int x = area.left + (area.Width() - me.Width()) / 2;
   const int y = area.top + (area.Height() - me.Height()) / 2;
@@ -298,8 +235,8 @@ void SNativeWnd::EnableWindow(bool enable) {
 }
 
 void SNativeWnd::SetWindowText(const std::string& title) {
-  if (window_)
-    gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
+  if (native_)
+    native_->SetTitle(title);
 }
 
 void SNativeWnd::BecomeActive() {

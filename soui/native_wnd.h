@@ -1,9 +1,8 @@
-// SNativeWnd is a native window (an undecorated GTK toplevel; a
-// translucent one has an RGBA visual while the screen is composited, else
-// an opaque visual over which its layout paints) with window messages of
-// the Windows numbers and
-// meaning: SendMessage runs the window's message map at once, PostMessage
-// queues the message on the UI thread.
+// SNativeWnd is a native window with window messages of the Windows
+// numbers and meaning: SendMessage runs the window's message map at once,
+// PostMessage queues the message on the UI thread. Its window in the
+// window system (native_window.h) is a GTK toplevel, or an offscreen one
+// in a process whose application chose offscreen windows (app.h).
 //
 // Geometry is in device pixels (a GDK scale factor of 2 makes a logical
 // pixel two device pixels).
@@ -22,10 +21,12 @@
 #define SOUI_NATIVE_WND_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/memory/weak_ptr.h"
 #include "base/threading/thread_checker.h"
+#include "soui/native_window.h"
 #include "soui/swnd_types.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -36,12 +37,12 @@ namespace SOUI {
 // partly covers: the colour of a light desktop, as 0xAARRGGBB.
 inline constexpr uint32_t kOpaqueWindowBackground = 0xFFF0F0F0;
 
-class SNativeWnd {
+class SNativeWnd : private INativeWindowDelegate {
  public:
   SNativeWnd();
   SNativeWnd(const SNativeWnd&) = delete;
   SNativeWnd& operator=(const SNativeWnd&) = delete;
-  virtual ~SNativeWnd();
+  ~SNativeWnd() override;
 
   // Runs the message map: ProcessWindowMessage, then DefWindowProc.
   LRESULT SendMessage(UINT msg, WPARAM wp = 0, LPARAM lp = 0);
@@ -57,8 +58,11 @@ class SNativeWnd {
                                     LRESULT& result);
   virtual LRESULT DefWindowProc(UINT msg, WPARAM wp, LPARAM lp);
 
-  bool IsWindow() const { return window_ != nullptr; }
-  GtkWidget* GetWidget() const { return window_; }
+  bool IsWindow() const { return native_ != nullptr; }
+  // The window in the window system; null without one.
+  INativeWindow* GetNative() const { return native_.get(); }
+  // The GTK toplevel; null without one or for an offscreen window.
+  GtkWidget* GetWidget() const;
   // Destroys the window: WM_DESTROY, the native window, then (from the
   // loop) OnFinalMessage.
   void DestroyWindow();
@@ -83,35 +87,35 @@ class SNativeWnd {
   // The GDK scale factor (1 without a window).
   int GetScaleFactor() const;
   // Whether the window's pixels carry alpha to the screen: a translucent
-  // window on a composited screen.
+  // window on a composited screen, or an offscreen translucent window.
   bool HasAlpha() const;
 
   base::WeakPtr<SNativeWnd> GetWeakPtr() { return weak_factory_.GetWeakPtr(); }
 
  protected:
-  // Creates the native toplevel with the class's properties.
-  void CreateNative(HWND owner, bool translucent, bool app_window);
-  // Called when the GDK scale factor of the window changes.
-  virtual void OnScaleFactorChanged() {}
+  // Creates the native toplevel with the class's properties, owned by
+  // `owner`, in the window system of the application.
+  void CreateNative(HWND owner, NativeWindowParams params);
   // Makes this the active window (it received input).
   void BecomeActive();
 
+  // What the window system reports; nothing by default.
+  void OnNativePaint(cairo_t* cr) override {}
+  void OnNativeMouse(UINT msg, CPoint pt, WPARAM keys) override {}
+  void OnNativeMouseLeave() override {}
+  void OnNativeWheel(CPoint pt, int delta, WPARAM keys) override {}
+  void OnNativeKey(bool down, unsigned key, char32_t ch) override {}
+  void OnNativeCloseRequest() override {}
+  void OnNativeSizeChanged(CSize size) override {}
+  void OnNativeScaleFactorChanged() override {}
+
   THREAD_CHECKER(thread_checker_);
-  GtkWidget* window_ = nullptr;
+  std::unique_ptr<INativeWindow> native_;
   HWND owner_ = nullptr;
   bool enabled_ = true;
   bool destroying_ = false;
 
  private:
-  // Gives the window the visual its translucency needs on the screen as
-  // it is now.
-  void UpdateVisual();
-  // Destroys the native window, if any.
-  void ReleaseNative();
-
-  bool translucent_ = false;
-  // The screen's "composited-changed" handler while the window exists.
-  unsigned long composited_handler_ = 0;
   base::WeakPtrFactory<SNativeWnd> weak_factory_{this};
 };
 

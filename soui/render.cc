@@ -1,9 +1,10 @@
 #include "soui/render.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <gdk/gdk.h>
 
 #include <cmath>
+
+#include "soui/pixbuf_surface.h"
 
 namespace SOUI {
 
@@ -32,7 +33,7 @@ class PixbufDecoder : public IImgDecoderFactory {
     // The pixels convert straight into an image surface (ARGB32, or RGB24
     // for an image without alpha), with no copy painted in between.
     if (pixbuf)
-      surface = gdk_cairo_surface_create_from_pixbuf(pixbuf, 1, nullptr);
+      surface = CreateSurfaceFromPixbuf(pixbuf);
     g_object_unref(loader);
     return surface;
   }

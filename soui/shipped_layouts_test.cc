@@ -2,7 +2,8 @@
 // resource tables at both layout scales: every text lands inside its
 // control and no two texts of one parent overprint each other, also with
 // the longest texts that the programs put there at run time; panels that
-// stand over other controls cover them.
+// stand over other controls cover them. The windows are offscreen: no
+// display is needed.
 
 #include <cairo.h>
 
@@ -21,8 +22,8 @@
 #include "soui/app.h"
 #include "soui/host_wnd.h"
 #include "soui/render.h"
+#include "soui/toolkit_test_support.h"
 #include "soui/window.h"
-#include "tests/support/x_display.h"
 
 namespace SOUI {
 namespace {
@@ -101,29 +102,24 @@ void CheckTexts(SWindow* parent, const std::string& where) {
 
 class ShippedLayoutsTest : public testing::TestWithParam<int> {
  protected:
-  static void SetUpTestSuite() {
-    display_ = new suite_test::XDisplay();
-    ASSERT_TRUE(display_->Start(1920, 1080));
+  void SetUp() override {
+    ASSERT_TRUE(NoDisplayInEnvironment());
+    AbortOnCriticals();
   }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
+  void TearDown() override { EXPECT_TRUE(NoDisplayOpened()); }
 
-  static suite_test::XDisplay* display_;
   base::ShadowingAtExitManager at_exit_;
   base::MessageLoopForUI loop_;
   SObjectDefaultRegister reg_;
 };
-
-suite_test::XDisplay* ShippedLayoutsTest::display_ = nullptr;
 
 TEST_P(ShippedLayoutsTest, TextsFitTheirControls) {
   const int scale = GetParam();
   for (const Program& program : kPrograms) {
     auto render = CreateRenderFactory();
     render->SetImgDecoderFactory(CreateImgDecoderFactory("imgdecoder-gdip"));
-    SApplication app(render, "/tmp", "TEST_HOST", reg_);
+    SApplication app(render, "/tmp", "TEST_HOST", reg_,
+                     WindowSystem::kOffscreen);
     // The programs' own controls lay out as plain windows here.
     for (const char* kind : {"networkpic", "mbWebView"})
       app.RegisterWindowClass(kind, "window",
@@ -153,7 +149,7 @@ TEST_P(ShippedLayoutsTest, TextsFitTheirControls) {
 TEST_P(ShippedLayoutsTest, DownloadDetailPanelIsOpaque) {
   auto render = CreateRenderFactory();
   render->SetImgDecoderFactory(CreateImgDecoderFactory("imgdecoder-gdip"));
-  SApplication app(render, "/tmp", "TEST_HOST", reg_);
+  SApplication app(render, "/tmp", "TEST_HOST", reg_, WindowSystem::kOffscreen);
   ASSERT_TRUE(
       app.AddResProvider(ReadManifest(LAUNCHER_UI_MANIFEST), "uidef:xml_init"));
   SHostWnd host("LAYOUT:XML_MAINWND");

@@ -18,8 +18,11 @@
 //                    messages, events, timers, focus, capture
 //   controls.h       text, img, imgbtn, button, progress, panel, caption
 //   event.h          EventCmd, EventLButtonUp, EventSwndMouseHover
-//   host_wnd.h       SNativeWnd (window messages, send/post),
-//                    SHostWnd (layout host, event map, timeline, scale),
+//   native_wnd.h     SNativeWnd (window messages, send/post)
+//   native_window.h  the window-system window under it: GTK toplevels
+//                    (gtk_window.h) or offscreen image surfaces
+//                    (offscreen_window.h)
+//   host_wnd.h       SHostWnd (layout host, event map, timeline, scale),
 //                    SHostDialog (DoModal/EndDialog)
 //   tip_layout.h     the look of controls' tool tips
 //   timeline.h       ITimelineHandler (10 ms frames while registered)

@@ -1,31 +1,24 @@
-// The toolkit under a private X server: layout, skins per scale, controls
-// and events driven by real pointer and key input, the timeline, posted
-// window messages, and message boxes answered as a user does while posted
-// tasks keep running.
+// The toolkit on offscreen windows, without a display: resource tables and
+// skins per scale, layout and painting at both scales, controls driven by
+// pointer, key and wheel input, repainting only what changed, the
+// translucency of what the layout leaves unpainted, the timeline and
+// window messages.
 
 #include <cairo.h>
-#include <gtk/gtk.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
-#include "base/at_exit.h"
-#include "base/bind.h"
-#include "base/location.h"
-#include "base/message_loop/message_loop.h"
-#include "base/run_loop.h"
-#include "base/threading/thread.h"
-#include "base/time/time.h"
-#include "platform/message_box.h"
 #include "soui/app.h"
 #include "soui/controls.h"
 #include "soui/dpi.h"
 #include "soui/host_wnd.h"
-#include "soui/modal_loop.h"
+#include "soui/offscreen_window.h"
+#include "soui/toolkit_test_support.h"
 #include "soui/window.h"
 #include "tests/support/png_bytes.h"
 #include "tests/support/x_display.h"
@@ -33,163 +26,40 @@
 namespace SOUI {
 namespace {
 
-// A PNG of `frames` frames of w × h, each filled with its own grey.
-std::string MakePng(int w, int h, int frames) {
-  cairo_surface_t* s =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * frames, h);
-  cairo_t* cr = cairo_create(s);
-  for (int i = 0; i < frames; ++i) {
-    cairo_set_source_rgb(cr, 0.2 + 0.2 * i, 0.2, 0.2);
-    cairo_rectangle(cr, i * w, 0, w, h);
-    cairo_fill(cr);
-  }
-  cairo_destroy(cr);
-  std::string png = suite_test::PngBytes(s);
-  cairo_surface_destroy(s);
-  return png;
-}
+constexpr uint32_t kOpaque = 0xFF000000;
 
-constexpr char kUiDef[] = R"(<uidef>
-  <font face="微软雅黑" size="12"/>
-  <string src="values:string"/>
-  <color src="values:color"/>
-  <skin src="values:skin"/>
-  <style><class name="normalbtn" colorText="#385e8b" cursor="hand"/></style>
-  <objattr><imgbtn class="normalbtn"/></objattr>
-</uidef>)";
-
-constexpr char kLayout[] = R"(<SOUI name="testWindow" title="@string/title"
-    width="400" height="300" translucent="1" appWnd="1">
-  <root>
-    <caption size="-2,-2" colorBkgnd="#204060">
-      <window name="bg" pos="0,0" size="400,300" skin="skin_bg" msgTransparent="1"/>
-      <hbox name="row" pos="10,10" size="-1,32" interval="6" gravity="center">
-        <imgbtn name="btn_a" size="40,20" skin="skin_btn" tip="A"/>
-        <imgbtn name="btn_b" size="40,32" skin="skin_btn" animate="1"/>
-      </hbox>
-      <vbox name="col" pos="10,100" size="200,100" gravity="center">
-        <text name="label" size="100,20" colorText="@color/white">hello</text>
-        <progress name="bar" size="-2,6" min="0" max="100" bkgndSkin="skin_btn" posSkin="skin_btn"/>
-      </vbox>
-      <window name="hidden" pos="300,200" size="20,20" show="0"/>
-    </caption>
-  </root>
-</SOUI>)";
-
-// A translucent window that paints only a panel inset by 20 on each side.
-constexpr char kInsetLayout[] = R"(<SOUI title="Inset Window" width="200"
-    height="120" translucent="1">
-  <root>
-    <window name="face" pos="20,20" size="160,80" colorBkgnd="#204060"/>
-    <window name="late" pos="0,0" size="20,20" colorBkgnd="#A03020" show="0"/>
-  </root>
-</SOUI>)";
-
-class TestHost : public SHostWnd {
- public:
-  TestHost() : SHostWnd("LAYOUT:XML_TEST") {}
-  bool OnEvent(EventArgs* event) override {
-    if (event->GetID() == EVT_CMD)
-      commands.push_back(event->nameFrom);
-    return false;
-  }
-  bool ProcessWindowMessage(HWND,
-                            UINT msg,
-                            WPARAM wp,
-                            LPARAM lp,
-                            LRESULT& result) override {
-    if (msg == WM_USER + 1) {
-      user_messages.push_back(static_cast<int>(wp));
-      result = 7;
-      return true;
-    }
-    return false;
-  }
-  std::vector<std::string> commands;
-  std::vector<int> user_messages;
-};
-
-// The image decoder, noting the width of every image it decodes.
-class CountingDecoder : public IImgDecoderFactory {
- public:
-  explicit CountingDecoder(std::vector<int>* widths)
-      : inner_(CreateImgDecoderFactory("imgdecoder-gdip")), widths_(widths) {}
-  cairo_surface_t* Decode(const void* data, size_t size) override {
-    cairo_surface_t* s = inner_->Decode(data, size);
-    if (s)
-      widths_->push_back(cairo_image_surface_get_width(s));
-    return s;
-  }
-
- private:
-  std::unique_ptr<IImgDecoderFactory> inner_;
-  std::vector<int>* widths_;
-};
-
-class SouiTest : public testing::Test {
+class OffscreenTest : public ToolkitTest {
  protected:
-  static void SetUpTestSuite() {
-    display_ = new suite_test::XDisplay();
-    ASSERT_TRUE(display_->Start(1920, 1080));
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
-  }
+  OffscreenTest() : ToolkitTest(WindowSystem::kOffscreen) {}
 
   void SetUp() override {
-    ASSERT_TRUE(display_);
-    render_ = CreateRenderFactory();
-    render_->SetImgDecoderFactory(
-        std::make_shared<CountingDecoder>(&decoded_widths_));
-    app_ = std::make_unique<SApplication>(render_, "/tmp", "TEST_HOST", reg_);
-    auto res = std::make_unique<SResProviderMem>();
-    res->Add("uidef", "xml_init", kUiDef);
-    res->Add("values", "string",
-             "<string><title value=\"Test Window\"/></string>");
-    res->Add("values", "color",
-             "<color><white value=\"rgb(255,255,255)\"/></color>");
-    res->Add("values", "skin", R"(<skin>
-      <imglist name="skin_btn" src="PNG:IMG_BTN" states="3"/>
-      <imglist name="skin_bg" src="png:img_bg" scale="100"/>
-      <imglist name="skin_bg" src="PNG:IMG_BG2" scale="200"/>
-      <imglist name="skin_broken" src="PNG:NOT_THERE"/>
-    </skin>)");
-    res->Add("PNG", "IMG_BTN", MakePng(40, 32, 3));
-    res->Add("PNG", "IMG_BG", MakePng(400, 300, 1));
-    res->Add("PNG", "IMG_BG2", MakePng(800, 600, 1));
-    res->Add("LAYOUT", "XML_TEST", kLayout);
-    res->Add("LAYOUT", "XML_INSET", kInsetLayout);
-    ASSERT_TRUE(app_->AddResProvider(std::move(res), "uidef:xml_init"));
+    ASSERT_TRUE(NoDisplayInEnvironment());
+    AbortOnCriticals();
+    ToolkitTest::SetUp();
   }
-  void TearDown() override { app_.reset(); }
-
-  // Runs the loop for `ms` milliseconds.
-  void RunFor(int ms) {
-    base::RunLoop run_loop;
-    loop_.task_runner()->PostDelayedTask(FROM_HERE, run_loop.QuitClosure(),
-                                         base::TimeDelta::FromMilliseconds(ms));
-    run_loop.Run();
-  }
-  // Runs the loop until `done` or 10 s.
-  bool RunUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 400 && !done(); ++i)
-      RunFor(25);
-    return done();
+  void TearDown() override {
+    ToolkitTest::TearDown();
+    EXPECT_TRUE(NoDisplayOpened());
   }
 
-  static suite_test::XDisplay* display_;
-  std::vector<int> decoded_widths_;
-  base::ShadowingAtExitManager at_exit_;
-  base::MessageLoopForUI loop_;
-  SObjectDefaultRegister reg_;
-  std::shared_ptr<IRenderFactory> render_;
-  std::unique_ptr<SApplication> app_;
+  static SOffscreenWindow* Screen(SNativeWnd& wnd) {
+    return dynamic_cast<SOffscreenWindow*>(wnd.GetNative());
+  }
+  // A left click at `pt`, the pointer arriving there first.
+  static void Click(SOffscreenWindow* screen, CPoint pt) {
+    screen->SendMouse(WM_MOUSEMOVE, pt);
+    screen->SendMouse(WM_LBUTTONDOWN, pt, MK_LBUTTON);
+    screen->SendMouse(WM_LBUTTONUP, pt);
+  }
+  // Keeps what `screen` shows as a test artifact.
+  static void KeepPicture(SOffscreenWindow* screen, const std::string& name) {
+    const auto png = suite_test::ArtifactDir("soui") / name;
+    EXPECT_EQ(CAIRO_STATUS_SUCCESS,
+              cairo_surface_write_to_png(screen->surface(), png.c_str()));
+  }
 };
 
-suite_test::XDisplay* SouiTest::display_ = nullptr;
-
-TEST_F(SouiTest, ResourcesTablesAndSkins) {
+TEST_F(OffscreenTest, ResourcesTablesAndSkins) {
   std::string bytes;
   EXPECT_TRUE(app_->GetRawBuffer("layout:xml_test", &bytes));
   EXPECT_FALSE(app_->GetRawBuffer("LAYOUT:NONE", &bytes));
@@ -215,7 +85,7 @@ TEST_F(SouiTest, ResourcesTablesAndSkins) {
   EXPECT_EQ(65535, app_->GetNamedID("_name_start"));
 }
 
-TEST_F(SouiTest, SkinsDecodeAtFirstUseAndDraw) {
+TEST_F(OffscreenTest, SkinsDecodeAtFirstUseAndDraw) {
   // Loading the skin table decodes nothing.
   EXPECT_TRUE(decoded_widths_.empty());
   cairo_surface_t* target =
@@ -235,9 +105,8 @@ TEST_F(SouiTest, SkinsDecodeAtFirstUseAndDraw) {
                                y * cairo_image_surface_get_stride(target);
     return reinterpret_cast<const uint32_t*>(row)[x];
   };
-  // 0.2 grey is 51 per channel; the third frame has a red of 0.6 (153).
-  EXPECT_EQ(0xFF333333u, pixel(10, 10));
-  EXPECT_EQ(0xFF993333u, pixel(40, 10));
+  EXPECT_EQ(kOpaque | kBackground100, pixel(10, 10));
+  EXPECT_EQ(kOpaque | kButtonFrames[2], pixel(40, 10));
   cairo_surface_destroy(target);
   // The scale-200 background was never decoded; each image decodes once.
   EXPECT_EQ((std::vector<int>{400, 120}), decoded_widths_);
@@ -245,9 +114,52 @@ TEST_F(SouiTest, SkinsDecodeAtFirstUseAndDraw) {
   EXPECT_EQ(2u, decoded_widths_.size());
 }
 
-TEST_F(SouiTest, LayoutAtBothScales) {
+// Images decode into surfaces of premultiplied pixels, keeping an alpha
+// channel only where the image has one.
+TEST_F(OffscreenTest, DecodedImagesKeepTheirAlpha) {
+  struct Case {
+    cairo_format_t format;
+    double r, g, b, a;
+    uint32_t pixel;
+  } cases[] = {
+      {CAIRO_FORMAT_ARGB32, 1, 0, 0, 0.5, 0x80800000},
+      {CAIRO_FORMAT_ARGB32, 1, 1, 1, 0, 0},
+      {CAIRO_FORMAT_RGB24, 0.2, 0.4, 0.6, 1, 0xFF336699},
+  };
+  auto decoder = CreateImgDecoderFactory("imgdecoder-gdip");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pixel);
+    cairo_surface_t* image = cairo_image_surface_create(c.format, 3, 2);
+    cairo_t* cr = cairo_create(image);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const std::string png = suite_test::PngBytes(image);
+    cairo_surface_destroy(image);
+
+    cairo_surface_t* decoded = decoder->Decode(png.data(), png.size());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(c.format, cairo_image_surface_get_format(decoded));
+    EXPECT_EQ(3, cairo_image_surface_get_width(decoded));
+    EXPECT_EQ(2, cairo_image_surface_get_height(decoded));
+    const unsigned char* row = cairo_image_surface_get_data(decoded) +
+                               cairo_image_surface_get_stride(decoded);
+    uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[2];
+    if (c.format == CAIRO_FORMAT_RGB24)
+      pixel |= kOpaque;  // the unused byte
+    EXPECT_EQ(c.pixel, pixel);
+    cairo_surface_destroy(decoded);
+  }
+  const char junk[] = "not an image";
+  EXPECT_EQ(nullptr, decoder->Decode(junk, sizeof(junk)));
+}
+
+TEST_F(OffscreenTest, LayoutAndPaintingAtBothScales) {
   TestHost host;
   ASSERT_TRUE(host.Create(nullptr));
+  SOffscreenWindow* screen = Screen(host);
+  ASSERT_TRUE(screen);
   EXPECT_EQ(CRect(0, 0, 400, 300), CRect(0, 0, host.GetWindowRect().Width(),
                                          host.GetWindowRect().Height()));
   // The row: 40 × 20 centred in 32, 6 apart; the column centres its text
@@ -265,22 +177,29 @@ TEST_F(SouiTest, LayoutAtBothScales) {
   EXPECT_EQ(nullptr, host.FindChildByName("nothing"));
   EXPECT_TRUE(host.FindChildByName2<SProgress>("bar"));
   EXPECT_EQ(nullptr, host.FindChildByName2<SProgress>("label"));
+  // The background skin of the scale and the buttons' normal frame.
+  screen->PaintNow();
+  EXPECT_EQ(kOpaque | kBackground100, screen->PixelAt(300, 50));
+  EXPECT_EQ(kOpaque | kButtonFrames[0], screen->PixelAt(30, 26));
 
   // Scale 200: everything doubles; the window follows ResizeForScale.
   ResizeForScale(&host, 200, 0, 0, 400, 300);
-  RunFor(50);
   EXPECT_EQ(200, host.GetScale());
   EXPECT_EQ(800, host.GetWindowRect().Width());
   EXPECT_EQ(400, host.GetNormalSize().cx);  // not the user's size
   EXPECT_EQ(CRect(20, 32, 100, 72),
             host.FindChildByName("btn_a")->GetWindowRect());
+  screen->PaintNow();
+  EXPECT_EQ(kOpaque | kBackground200, screen->PixelAt(600, 100));
+  EXPECT_EQ(kOpaque | kButtonFrames[0], screen->PixelAt(60, 52));
+  KeepPicture(screen, "offscreen_layout_200.png");
   // The same scale again changes nothing.
   ResizeForScale(&host, 200, 50, 50, 10, 10);
   EXPECT_EQ(800, host.GetWindowRect().Width());
   host.DestroyWindow();
 }
 
-TEST_F(SouiTest, ClicksHoverAndAttributes) {
+TEST_F(OffscreenTest, ClicksHoverAndAttributes) {
   TestHost host;
   ASSERT_TRUE(host.Create(nullptr, 100, 100));
   std::vector<std::string> ups, hovers;
@@ -295,28 +214,36 @@ TEST_F(SouiTest, ClicksHoverAndAttributes) {
                                                   return true;
                                                 });
   host.ShowWindow(SW_SHOWNORMAL);
-  const std::string id = suite_test::WaitForWindow("Test Window");
-  ASSERT_FALSE(id.empty());
-  RunFor(200);
+  SOffscreenWindow* screen = Screen(host);
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(RunUntil([&] { return host.has_drawn(); }));
 
-  std::thread hands([&] {
-    suite_test::MoveInWindow(id, 20, 25);   // btn_a
-    suite_test::ClickInWindow(id, 70, 20);  // btn_b
-  });
-  EXPECT_TRUE(RunUntil([&] { return !host.commands.empty(); }));
-  hands.join();
+  screen->SendMouse(WM_MOUSEMOVE, {20, 25});  // btn_a
+  EXPECT_EQ("pointer", screen->cursor());
+  Click(screen, {70, 20});  // btn_b
   EXPECT_EQ(std::vector<std::string>{"btn_b"}, host.commands);
   EXPECT_EQ(std::vector<std::string>{"btn_b"}, ups);
   EXPECT_EQ(std::vector<std::string>{"btn_a"}, hovers);
-  // The hover animation ran on the timeline and stopped by itself.
+  // The hover animation ran on the timeline and stopped by itself; the
+  // button under the pointer shows its hover frame, the other its normal
+  // one.
   EXPECT_TRUE(RunUntil([&] { return !host.IsTimelineRunning(); }));
+  ASSERT_TRUE(
+      RunUntil([&] { return screen->GetPendingPaint().IsRectEmpty(); }));
+  EXPECT_EQ(kOpaque | kButtonFrames[1], screen->PixelAt(76, 26));
+  EXPECT_EQ(kOpaque | kButtonFrames[0], screen->PixelAt(30, 26));
+  KeepPicture(screen, "offscreen_hover.png");
 
   // A disabled button takes no click; the caption takes the rest.
   host.FindChildByName("btn_b")->EnableWindow(false);
-  std::thread again([&] { suite_test::ClickInWindow(id, 70, 20); });
-  RunFor(500);
-  again.join();
+  Click(screen, {70, 20});
   EXPECT_EQ(1u, host.commands.size());
+  // Nor does a disabled window.
+  host.FindChildByName("btn_b")->EnableWindow(true);
+  host.EnableWindow(false);
+  Click(screen, {70, 20});
+  EXPECT_EQ(1u, host.commands.size());
+  host.EnableWindow(true);
 
   // "show" after loading hides and shows.
   SWindow* label = host.FindChildByName("label");
@@ -329,29 +256,100 @@ TEST_F(SouiTest, ClicksHoverAndAttributes) {
   EXPECT_EQ(100, bar->GetValue());
   bar->SetValue(-5);
   EXPECT_EQ(0, bar->GetValue());
-  suite_test::Screenshot(std::filesystem::path(SUITE_TEST_DIR) /
-                         "artifacts/soui_test_window.png");
   host.DestroyWindow();
 }
 
-TEST_F(SouiTest, ChangesRepaintOnlyTheirControls) {
+// A control that notes the keys, characters and wheel turns it gets; it
+// takes all but Return.
+class InputProbe : public SWindow {
+ public:
+  bool ProcessSwndMessage(UINT msg,
+                          WPARAM wp,
+                          LPARAM lp,
+                          LRESULT* result) override {
+    if (msg != WM_KEYDOWN && msg != WM_KEYUP && msg != WM_CHAR &&
+        msg != WM_MOUSEWHEEL) {
+      return SWindow::ProcessSwndMessage(msg, wp, lp, result);
+    }
+    seen.push_back({msg, wp});
+    return wp != kReturn && wp != '\r';
+  }
+  static constexpr unsigned kReturn = 0x0D;
+  std::vector<std::pair<UINT, WPARAM>> seen;
+};
+
+TEST_F(OffscreenTest, KeysWheelAndCloseRequests) {
+  app_->RegisterWindowClass("probe", "window",
+                            [] { return std::make_unique<InputProbe>(); });
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(R"(<SOUI title="Probe" width="100" height="60">
+    <root><probe name="probe" pos="0,0" size="50,60"/></root></SOUI>)"));
+  TestHost host;
+  ASSERT_TRUE(
+      host.CreateFromLayout(doc.document_element(), nullptr, 0, 0, 0, 0));
+  host.ShowWindow(SW_SHOWNORMAL);
+  SOffscreenWindow* screen = Screen(host);
+  auto* probe = host.FindChildByName2<InputProbe>("probe");
+  ASSERT_TRUE(screen && probe);
+  constexpr unsigned kReturn = InputProbe::kReturn;
+
+  // Without a focused control the host has the keys that go down.
+  screen->SendKey(true, kReturn, U'\r');
+  screen->SendKey(false, kReturn);
+  EXPECT_EQ(std::vector<unsigned>{kReturn}, host.host_keys);
+
+  // The focused control has them first, with the characters they type;
+  // the host has what it does not take.
+  probe->SetFocus();
+  screen->SendKey(true, 'A', U'a');
+  screen->SendKey(false, 'A');
+  screen->SendKey(true, kReturn, U'\r');
+  using Seen = std::vector<std::pair<UINT, WPARAM>>;
+  EXPECT_EQ((Seen{{WM_KEYDOWN, 'A'},
+                  {WM_CHAR, 'a'},
+                  {WM_KEYUP, 'A'},
+                  {WM_KEYDOWN, kReturn},
+                  {WM_CHAR, '\r'}}),
+            probe->seen);
+  EXPECT_EQ((std::vector<unsigned>{kReturn, kReturn}), host.host_keys);
+
+  // The wheel turns the control under the pointer, a notch being 120.
+  probe->seen.clear();
+  screen->SendWheel({10, 10}, -120);
+  screen->SendWheel({80, 10}, 120);  // no control there
+  ASSERT_EQ(1u, probe->seen.size());
+  EXPECT_EQ(static_cast<UINT>(WM_MOUSEWHEEL), probe->seen[0].first);
+  EXPECT_EQ(static_cast<int16_t>(-120),
+            static_cast<int16_t>(HIWORD(probe->seen[0].second)));
+
+  // A disabled window takes no input.
+  host.EnableWindow(false);
+  screen->SendKey(true, kReturn, U'\r');
+  screen->SendWheel({10, 10}, 120);
+  EXPECT_EQ(2u, host.host_keys.size());
+  EXPECT_EQ(1u, probe->seen.size());
+
+  // A close request of the window system closes it.
+  screen->RequestClose();
+  EXPECT_FALSE(host.IsWindow());
+}
+
+TEST_F(OffscreenTest, ChangesRepaintOnlyTheirControls) {
   TestHost host;
   ASSERT_TRUE(host.Create(nullptr, 100, 100));
   host.ShowWindow(SW_SHOWNORMAL);
-  ASSERT_FALSE(suite_test::WaitForWindow("Test Window").empty());
-  RunFor(300);
-  GdkWindow* gdk_window = gtk_widget_get_window(host.GetWidget());
-  ASSERT_TRUE(gdk_window);
-  // What is waiting to be painted (and no longer waits); empty for none.
+  SOffscreenWindow* screen = Screen(host);
+  ASSERT_TRUE(screen);
+  // The whole window is painted on the loop once it shows.
+  EXPECT_EQ(CRect(0, 0, 400, 300), screen->GetPendingPaint());
+  ASSERT_TRUE(RunUntil([&] { return host.has_drawn(); }));
+  EXPECT_TRUE(screen->GetPendingPaint().IsRectEmpty());
+  // What is waiting to be painted, painted now; empty for none.
   auto take_update = [&] {
-    cairo_rectangle_int_t r = {0, 0, 0, 0};
-    if (cairo_region_t* region = gdk_window_get_update_area(gdk_window)) {
-      cairo_region_get_extents(region, &r);
-      cairo_region_destroy(region);
-    }
-    return CRect(r.x, r.y, r.x + r.width, r.y + r.height);
+    const CRect r = screen->GetPendingPaint();
+    screen->PaintNow();
+    return r;
   };
-  take_update();
 
   // Setting what a control already shows paints nothing.
   SProgress* bar = host.FindChildByName2<SProgress>("bar");
@@ -371,65 +369,37 @@ TEST_F(SouiTest, ChangesRepaintOnlyTheirControls) {
   host.DestroyWindow();
 }
 
-// A screen without a compositing manager shows no alpha: a translucent
-// window there shows the opaque background where its layout paints
-// nothing, never black.
-TEST_F(SouiTest, TranslucentWindowWithoutCompositorIsNeverBlack) {
-  ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default()));
-  // A light desktop behind the window.
-  GtkWidget* desktop = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(desktop), "Desktop");
-  gtk_window_set_decorated(GTK_WINDOW(desktop), FALSE);
-  gtk_widget_set_app_paintable(desktop, TRUE);
-  gtk_window_move(GTK_WINDOW(desktop), 0, 0);
-  gtk_window_set_default_size(GTK_WINDOW(desktop), 600, 400);
-  g_signal_connect(desktop, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr) {
-                     cairo_set_source_rgb(cr, 0xC0 / 255.0, 0xD0 / 255.0,
-                                          0xE0 / 255.0);
-                     cairo_paint(cr);
-                     return TRUE;
-                   }),
-                   nullptr);
-  gtk_widget_show(desktop);
+// Where the layout paints nothing, a window that shows alpha (a translucent
+// one, offscreen) is transparent and any other shows the opaque
+// background; what the layout paints later shows in both.
+TEST_F(OffscreenTest, WhatTheLayoutLeavesUnpainted) {
+  for (const bool translucent : {true, false}) {
+    SCOPED_TRACE(translucent ? "translucent" : "opaque");
+    pugi::xml_document doc;
+    ASSERT_TRUE(app_->LoadXmlDocument(&doc, kInsetLayout));
+    doc.document_element().attribute("translucent").set_value(translucent);
+    SHostWnd host(kInsetLayout);
+    ASSERT_TRUE(
+        host.CreateFromLayout(doc.document_element(), nullptr, 100, 100, 0, 0));
+    EXPECT_EQ(translucent, host.HasAlpha());
+    host.ShowWindow(SW_SHOWNORMAL);
+    SOffscreenWindow* screen = Screen(host);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(RunUntil([&] { return host.has_drawn(); }));
+    const uint32_t margin =
+        translucent ? 0u : kOpaque | kOpaqueWindowBackground;
+    EXPECT_EQ(0xFF204060u, screen->PixelAt(100, 60));
+    EXPECT_EQ(margin, screen->PixelAt(5, 5));
+    EXPECT_EQ(margin, screen->PixelAt(190, 110));
 
-  SHostWnd host("LAYOUT:XML_INSET");
-  ASSERT_TRUE(host.Create(nullptr, 100, 100));
-  host.ShowWindow(SW_SHOWNORMAL);
-  const std::string id = suite_test::WaitForWindow("Inset Window");
-  ASSERT_FALSE(id.empty());
-  ASSERT_TRUE(RunUntil([&] { return host.has_drawn(); }));
-  int x = 0, y = 0, w = 0, h = 0;
-  ASSERT_TRUE(suite_test::WindowGeometry(id, &x, &y, &w, &h));
-  const auto png = suite_test::ArtifactDir("soui") / "translucent_window.png";
-  // Screenshots until the face, the margin's corner and its far corner
-  // show the expected colours.
-  auto shows = [&](long face, long margin, long corner) {
-    long seen[3] = {-1, -1, -1};
-    const base::TimeTicks deadline =
-        base::TimeTicks::Now() + base::TimeDelta::FromSeconds(20);
-    while (base::TimeTicks::Now() < deadline) {
-      RunFor(50);
-      if (!suite_test::Screenshot(png))
-        continue;
-      seen[0] = suite_test::PixelAt(png, x + 100, y + 60);
-      seen[1] = suite_test::PixelAt(png, x + 5, y + 5);
-      seen[2] = suite_test::PixelAt(png, x + 190, y + 110);
-      if (seen[0] == face && seen[1] == margin && seen[2] == corner)
-        return true;
-    }
-    ADD_FAILURE() << std::hex << "face " << seen[0] << ", margin " << seen[1]
-                  << ", corner " << seen[2];
-    return false;
-  };
-  // The face is painted and the margin around it shows the opaque
-  // background.
-  const long background = kOpaqueWindowBackground & 0xFFFFFF;
-  EXPECT_TRUE(shows(0x204060, background, background));
-  // What the layout paints later shows too.
-  host.FindChildByName("late")->SetVisible(true);
-  EXPECT_TRUE(shows(0x204060, 0xA03020, background));
-  host.DestroyWindow();
-  gtk_widget_destroy(desktop);
+    host.FindChildByName("late")->SetVisible(true);
+    EXPECT_TRUE(RunUntil([&] { return screen->PixelAt(5, 5) == 0xFFA03020u; }));
+    EXPECT_EQ(0xFF204060u, screen->PixelAt(100, 60));
+    EXPECT_EQ(margin, screen->PixelAt(190, 110));
+    KeepPicture(screen, translucent ? "offscreen_translucent.png"
+                                    : "offscreen_opaque.png");
+    host.DestroyWindow();
+  }
 }
 
 struct Ticker : ITimelineHandler {
@@ -437,7 +407,7 @@ struct Ticker : ITimelineHandler {
   int frames = 0;
 };
 
-TEST_F(SouiTest, TimelineRunsOnlyWithHandlers) {
+TEST_F(OffscreenTest, TimelineRunsOnlyWithHandlers) {
   TestHost host;
   ASSERT_TRUE(host.Create(nullptr));
   Ticker a, b;
@@ -446,8 +416,7 @@ TEST_F(SouiTest, TimelineRunsOnlyWithHandlers) {
   host.RegisterTimelineHandler(&a);  // once only
   host.RegisterTimelineHandler(&b);
   EXPECT_TRUE(host.IsTimelineRunning());
-  RunFor(200);
-  EXPECT_GE(a.frames, 5);
+  EXPECT_TRUE(RunUntil([&] { return a.frames >= 5; }));
   EXPECT_EQ(a.frames, b.frames);
   host.UnregisterTimelineHandler(&a);
   EXPECT_TRUE(host.IsTimelineRunning());
@@ -459,174 +428,19 @@ TEST_F(SouiTest, TimelineRunsOnlyWithHandlers) {
   host.DestroyWindow();
 }
 
-TEST_F(SouiTest, SendAndPostMessages) {
+TEST_F(OffscreenTest, SendAndPostMessages) {
   auto host = std::make_unique<TestHost>();
   ASSERT_TRUE(host->Create(nullptr));
   EXPECT_EQ(7, host->SendMessage(WM_USER + 1, 1, 0));
   EXPECT_TRUE(host->PostMessage(WM_USER + 1, 2, 0));
   EXPECT_EQ(std::vector<int>{1}, host->user_messages);
-  RunFor(50);
+  EXPECT_TRUE(RunUntil([&] { return host->user_messages.size() == 2; }));
   EXPECT_EQ((std::vector<int>{1, 2}), host->user_messages);
   // A message posted to a window that goes before it is delivered is
   // dropped.
   host->PostMessage(WM_USER + 1, 3, 0);
   host.reset();
   RunFor(50);
-}
-
-// Presses `key` in the message box titled `caption` once it shows.
-std::thread AnswerBox(const std::string& caption,
-                      const std::string& key,
-                      std::atomic<bool>* seen) {
-  return std::thread([caption, key, seen] {
-    const std::string id = suite_test::WaitForWindow(caption);
-    if (id.empty())
-      return;
-    *seen = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    suite_test::PressKey(id, key);
-  });
-}
-
-TEST_F(SouiTest, MessageBoxAnswersAndKeepsTasksRunning) {
-  struct Case {
-    unsigned type;
-    const char* key;
-    int result;
-  } cases[] = {
-      {platform::MB_OKCANCEL, "Return", platform::IDOK},
-      {platform::MB_OKCANCEL, "Escape", platform::IDCANCEL},
-      {platform::MB_OK, "Escape", platform::IDOK},
-      {platform::MB_YESNO | platform::MB_DEFBUTTON2, "Return", platform::IDNO},
-  };
-  base::Thread worker("worker");
-  ASSERT_TRUE(worker.Start());
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.key);
-    std::atomic<bool> seen{false};
-    std::thread hands = AnswerBox("提示", c.key, &seen);
-    int result = -1;
-    bool reply_ran_while_open = false;
-    bool box_open = false;
-    // The box opens inside a posted task; a worker's reply posted to the UI
-    // thread meanwhile runs while the box is open.
-    auto ui = loop_.task_runner();
-    base::RunLoop done;
-    ui->PostTask(FROM_HERE, [&] {
-      worker.task_runner()->PostDelayedTask(
-          FROM_HERE,
-          [&, ui] {
-            ui->PostTask(FROM_HERE, [&] { reply_ran_while_open = box_open; });
-          },
-          base::TimeDelta::FromMilliseconds(100));
-      box_open = true;
-      result = platform::MessageBoxW(nullptr, u"继续吗？", u"提示", c.type);
-      box_open = false;
-      done.Quit();
-    });
-    done.Run();
-    hands.join();
-    EXPECT_TRUE(seen);
-    EXPECT_EQ(c.result, result);
-    EXPECT_TRUE(reply_ran_while_open);
-    EXPECT_TRUE(RunUntil([] { return !suite_test::WindowExists("提示"); }));
-  }
-  worker.Stop();
-}
-
-TEST_F(SouiTest, ModalDialogDisablesItsOwnerAndEnds) {
-  TestHost owner;
-  ASSERT_TRUE(owner.Create(nullptr));
-  owner.ShowWindow(SW_SHOWNORMAL);
-  struct Dialog : SHostDialog {
-    Dialog() : SHostDialog("LAYOUT:XML_TEST") {}
-    bool ProcessWindowMessage(HWND,
-                              UINT msg,
-                              WPARAM,
-                              LPARAM,
-                              LRESULT&) override {
-      if (msg == WM_INITDIALOG)
-        inits++;
-      return false;
-    }
-    int inits = 0;
-  } dialog;
-  bool owner_disabled = false;
-  loop_.task_runner()->PostDelayedTask(
-      FROM_HERE,
-      [&] {
-        owner_disabled = !owner.IsWindowEnabled();
-        dialog.EndDialog(5);
-        dialog.EndDialog(6);  // a second end does nothing
-      },
-      base::TimeDelta::FromMilliseconds(200));
-  EXPECT_EQ(5, dialog.DoModal(&owner));
-  EXPECT_EQ(1, dialog.inits);
-  EXPECT_TRUE(owner_disabled);
-  EXPECT_TRUE(owner.IsWindowEnabled());
-  EXPECT_FALSE(dialog.IsWindow());
-  owner.DestroyWindow();
-}
-
-// A quit request made while a modal dialog runs ends the dialog's loop and
-// then the loop around it; one made before any loop runs ends the first
-// loop at once. A later loop runs normally.
-TEST_F(SouiTest, QuitRequestEndsModalLoopAndTheLoopAroundIt) {
-  {
-    PostQuitMessage();
-    base::RunLoop first;
-    first.Run();
-  }
-
-  TestHost owner;
-  ASSERT_TRUE(owner.Create(nullptr));
-  owner.ShowWindow(SW_SHOWNORMAL);
-  SHostDialog dialog("LAYOUT:XML_TEST");
-  bool modal_returned = false;
-  bool timed_out = false;
-  base::RunLoop outer;
-  loop_.task_runner()->PostTask(FROM_HERE, [&] {
-    loop_.task_runner()->PostDelayedTask(
-        FROM_HERE, [] { PostQuitMessage(); },
-        base::TimeDelta::FromMilliseconds(200));
-    dialog.DoModal(&owner);
-    modal_returned = true;
-  });
-  // Should the request stop at the dialog, the loop ends here instead.
-  loop_.task_runner()->PostDelayedTask(
-      FROM_HERE,
-      [&] {
-        timed_out = true;
-        outer.Quit();
-      },
-      base::TimeDelta::FromSeconds(10));
-  outer.Run();
-  EXPECT_TRUE(modal_returned);
-  EXPECT_FALSE(timed_out);
-  EXPECT_FALSE(dialog.IsWindow());
-  EXPECT_TRUE(owner.IsWindowEnabled());
-
-  // The request is spent: the next loop runs until its own end.
-  bool ran = false;
-  loop_.task_runner()->PostDelayedTask(
-      FROM_HERE, [&] { ran = true; }, base::TimeDelta::FromMilliseconds(300));
-  RunFor(500);
-  EXPECT_TRUE(ran);
-  owner.DestroyWindow();
-}
-
-TEST_F(SouiTest, ScreenScaleClassOfTheMonitor) {
-  // 1920 × 1080 at scale factor 1.
-  EXPECT_EQ(100, GetScreenScaleClass());
-  TestHost host;
-  ASSERT_TRUE(host.Create(nullptr));
-  EXPECT_EQ(96, host.GetDpi());
-  EXPECT_EQ(100, GetWindowDpiScale(&host));
-  UpdateDpiFollowFlag(&host);
-  EXPECT_TRUE(GetDpiFollowFlag());
-  EXPECT_EQ(100, DpiClassOfScale(149));
-  EXPECT_EQ(200, DpiClassOfScale(150));
-  host.DestroyWindow();
 }
 
 }  // namespace
