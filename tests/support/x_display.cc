@@ -166,15 +166,33 @@ void ClickInWindow(const std::string& id, int x, int y) {
   XDoTool({"click", "1"});
 }
 
+namespace {
+
+// Moves the pointer to (x, y) on the screen and returns once it is there.
+// xdotool's --sync waits for the pointer to move, so a move to where it
+// already stands is left out (it would wait out xdotool's own time limit).
+void MovePointer(int x, int y) {
+  bool ok = false;
+  std::istringstream in(XDoTool({"getmouselocation", "--shell"}, &ok));
+  int at_x = -1, at_y = -1;
+  std::string line;
+  while (ok && std::getline(in, line)) {
+    sscanf(line.c_str(), "X=%d", &at_x);
+    sscanf(line.c_str(), "Y=%d", &at_y);
+  }
+  if (at_x == x && at_y == y)
+    return;
+  XDoTool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+}
+
+}  // namespace
+
 void MoveInWindow(const std::string& id, int x, int y) {
   int wx = 0, wy = 0, w = 0, h = 0;
   WindowGeometry(id, &wx, &wy, &w, &h);
-  // A small step first, so the window sees the pointer arrive; each move
-  // returns once the pointer is there.
-  XDoTool({"mousemove", "--sync", std::to_string(wx + x + 1),
-           std::to_string(wy + y + 1)});
-  XDoTool(
-      {"mousemove", "--sync", std::to_string(wx + x), std::to_string(wy + y)});
+  // A small step first, so the window sees the pointer arrive.
+  MovePointer(wx + x + 1, wy + y + 1);
+  MovePointer(wx + x, wy + y);
 }
 
 namespace {
@@ -184,8 +202,7 @@ namespace {
 void FocusWindow(const std::string& id) {
   int wx = 0, wy = 0, w = 0, h = 0;
   WindowGeometry(id, &wx, &wy, &w, &h);
-  XDoTool({"mousemove", "--sync", std::to_string(wx + w / 2),
-           std::to_string(wy + 2)});
+  MovePointer(wx + w / 2, wy + 2);
   XDoTool({"windowfocus", "--sync", id});
 }
 
