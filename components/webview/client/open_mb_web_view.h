@@ -1,5 +1,5 @@
-#ifndef LAUNCHER_UI_OPEN_MB_WEB_VIEW_H_
-#define LAUNCHER_UI_OPEN_MB_WEB_VIEW_H_
+#ifndef COMPONENTS_WEBVIEW_CLIENT_OPEN_MB_WEB_VIEW_H_
+#define COMPONENTS_WEBVIEW_CLIENT_OPEN_MB_WEB_VIEW_H_
 
 #include <string>
 
@@ -108,4 +108,4 @@ class OpenMBWebView : public SOUI::SWindow {
   SOUI::CRect ime_caret_;
 };
 
-#endif  // LAUNCHER_UI_OPEN_MB_WEB_VIEW_H_
+#endif  // COMPONENTS_WEBVIEW_CLIENT_OPEN_MB_WEB_VIEW_H_
