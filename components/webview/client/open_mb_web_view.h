@@ -58,6 +58,17 @@ class OpenMBWebView : public SOUI::SWindow {
   static void DeferViewCreation();
   static void ResumeViewCreation();
 
+ protected:
+  // The page-query callback: the four queries of every web view. A
+  // control that takes queries of its own registers its callback after
+  // these and passes the others on to this one.
+  static void OnJsQuery(mbWebView view,
+                        void* param,
+                        void* es,
+                        int64_t query_id,
+                        int custom_msg,
+                        const char* request);
+
  private:
   static void OnPaintUpdated(mbWebView view,
                              void* param,
@@ -81,12 +92,6 @@ class OpenMBWebView : public SOUI::SWindow {
                               const char* url,
                               mbLoadingResult result,
                               const char* reason);
-  static void OnJsQuery(mbWebView view,
-                        void* param,
-                        void* es,
-                        int64_t query_id,
-                        int custom_msg,
-                        const char* request);
 
   SOUI::LRESULT CreateView();
   void OnQuery(int64_t query_id, const char* request);
