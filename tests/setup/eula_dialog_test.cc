@@ -54,6 +54,8 @@ constexpr long kTicked = 0x3b72cf, kUnticked = 0xffffff;
 constexpr int kCloseX = 622, kCloseY = 14;
 constexpr int kFrameX = 320, kFrameY = 250;
 constexpr int kFieldX = 320, kFieldY = 150;
+// The top of the frame, above the online agreement's first band.
+constexpr int kStripX = 20, kStripY = 85, kStripWidth = 560, kStripHeight = 14;
 constexpr int kAcceptBoxX = 18, kAcceptBoxY = 472;
 constexpr int kAcceptButtonX = 512, kBackButtonX = 594, kButtonY = 500;
 
@@ -177,6 +179,13 @@ TEST_F(EulaDialogTest, FrameScrollsAndTakesKeys) {
   suite_test::PressKey(dialog, "Home");
   EXPECT_TRUE(suite_test::ScreenshotWithPixel(dialog, kFrameX, kFrameY, kPale,
                                               Shot("key_home")));
+  // Above the pale band the agreement has no background of its own: back
+  // at the top it is plain white again, nothing left of the scrolled text.
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(suite_test::WindowGeometry(dialog, &x, &y, &w, &h));
+  EXPECT_EQ(1, suite_test::ColourCount(Shot("key_home"), x + kStripX,
+                                       y + kStripY, kStripWidth, kStripHeight))
+      << Shot("key_home");
 
   // Typing into the frame's field: the page sees every character.
   ClickInWindow(dialog, kFieldX, kFieldY);

@@ -163,9 +163,15 @@ class EulaPageView : public OpenMBWebView {
     return name == kPageViewClass || OpenMBWebView::IsClass(name);
   }
 
+  // Called once the view exists: the agreement is an opaque page on white,
+  // as a system HTML dialog shows it, so that parts of a page (or of its
+  // frame) without a background of their own are repainted white when they
+  // scroll instead of keeping what was there before.
   void RegisterViewCallbacks() override {
     OpenMBWebView::RegisterViewCallbacks();
-    BindMiniblink().mbOnJsQuery(view(), &OnPageQuery, this);
+    const MbApi& mb = BindMiniblink();
+    mb.mbSetTransparent(view(), false);
+    mb.mbOnJsQuery(view(), &OnPageQuery, this);
   }
 
   bool ProcessSwndMessage(SOUI::UINT msg,
