@@ -6,13 +6,15 @@
 #include "components/webview/mb.h"
 #include "soui/window.h"
 
-// A web view of miniblink.dll as a control, layout tag "mbWebView": the
-// control draws the view's pixels into its host's render target, forwards
-// mouse, wheel, key and focus messages to it, hands clicked links to the
-// user's browser and answers the page's four queries. A page that cannot
+// A web view of the web-view layer as a control, layout tag "mbWebView",
+// used by the launcher's and setup's dialogs: the control draws the view's
+// pixels into its host's render target, forwards mouse, wheel, key and
+// focus messages to it, hands clicked links to the user's browser and
+// answers the page's four queries. A page that cannot
 // be loaded closes a window other than the main window, as its "CloseWnd"
 // would: a dialog without its page must not hold the main window. The first
-// instance in the process binds the library; a control whose library or view is
+// instance in the process binds the layer (mb_api.h: miniblink.dll, or the
+// entry points linked into the program); a control whose layer or view is
 // missing stays inert. UI thread only.
 class OpenMBWebView : public SOUI::SWindow {
  public:

@@ -225,6 +225,8 @@ EulaHTMLDialog::Outcome EulaHTMLDialog::ShowModal(SOUI::HWND owner) {
   if (url_.empty() || !BindMiniblink().usable)
     return OUTCOME_NONE;
   EulaWindow window(url_, param_);
+  // At the layout scale of the window it opens over, as message boxes are.
+  window.SetScale(SOUI::LayoutScaleOf(owner));
   mbSetResHandler(&EulaWindow::OnRes, &window);
   Outcome outcome = OUTCOME_NONE;
   if (window.Create(owner) && window.HasPageView()) {
