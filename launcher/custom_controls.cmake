@@ -8,39 +8,31 @@ add_library(launcher_picture_fetch STATIC
 target_link_libraries(launcher_picture_fetch PUBLIC platform net_https
   PRIVATE CURL::libcurl PkgConfig::GDKPIXBUF)
 
-# The web-view control's binding of miniblink.dll and its input, cursor and
-# page-query rules.
-add_library(launcher_web_view_rules STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/ui/mb_api.cc
-  ${CMAKE_CURRENT_LIST_DIR}/ui/mb_api.h
-  ${CMAKE_CURRENT_LIST_DIR}/ui/mb_web_view_rules.cc
-  ${CMAKE_CURRENT_LIST_DIR}/ui/mb_web_view_rules.h
+# The addresses of the pages that the launcher's dialogs show.
+add_library(launcher_dialog_pages STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ui/dialog_pages.cc
   ${CMAKE_CURRENT_LIST_DIR}/ui/dialog_pages.h)
-target_link_libraries(launcher_web_view_rules PUBLIC platform platform_input
-  PkgConfig::CAIRO ${CMAKE_DL_LIBS})
+target_link_libraries(launcher_dialog_pages PUBLIC platform)
 
 suite_test(NAME launcher_custom_controls_unittests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ui/dialog_pages_test.cc
-    ${CMAKE_CURRENT_LIST_DIR}/ui/mb_web_view_rules_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_fetch_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_size_test.cc
-  DEPS launcher_picture_fetch launcher_web_view_rules test_support ZLIB::ZLIB
+  DEPS launcher_picture_fetch launcher_dialog_pages test_support ZLIB::ZLIB
   TIMEOUT 120)
 
-# The controls themselves: "networkpic", "mbWebView" and their register.
+# The controls themselves: "networkpic", the shared "mbWebView" and their
+# register.
 add_library(launcher_custom_controls STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic.cc
   ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic.h
-  ${CMAKE_CURRENT_LIST_DIR}/ui/open_mb_web_view.cc
-  ${CMAKE_CURRENT_LIST_DIR}/ui/open_mb_web_view.h
   ${CMAKE_CURRENT_LIST_DIR}/ui/s_user_object_register.cc
   ${CMAKE_CURRENT_LIST_DIR}/ui/s_user_object_register.h
   ${CMAKE_CURRENT_LIST_DIR}/ui/launcher_dialogs.cc
   ${CMAKE_CURRENT_LIST_DIR}/ui/launcher_dialogs.h)
 target_link_libraries(launcher_custom_controls PUBLIC soui
-  launcher_picture_fetch launcher_web_view_rules)
+  launcher_picture_fetch launcher_dialog_pages webview_control)
 # The web views load the library from the launcher's folder.
 add_dependencies(launcher_custom_controls webview_dll)
 

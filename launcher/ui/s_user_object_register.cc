@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "launcher/ui/network_pic.h"
-#include "launcher/ui/open_mb_web_view.h"
+#include "components/webview/client/open_mb_web_view.h"
 
 void SUserObjectDefaultRegister::RegisterWindows(SOUI::SApplication* app) {
   app->RegisterWindowClass("mbWebView", "window",

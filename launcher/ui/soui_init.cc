@@ -14,7 +14,7 @@
 #include "base/thread_task_runner_handle.h"
 #include "launcher/install_paths.h"
 #include "launcher/ui/main_dlg.h"
-#include "launcher/ui/open_mb_web_view.h"
+#include "components/webview/client/open_mb_web_view.h"
 #include "launcher/ui/s_user_object_register.h"
 #include "platform/resource.h"
 #include "platform/settings.h"

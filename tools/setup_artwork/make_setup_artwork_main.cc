@@ -288,6 +288,18 @@ void DrawAll() {
     cairo_stroke(cr);
   });
 
+  // The small information icon of the agreement dialog's caption.
+  Image("IMG_INFO_SMALL", 16, 16, 1, [](cairo_t* cr, int) {
+    SetColor(cr, kBlue);
+    cairo_arc(cr, 8, 8, 7.5, 0, 2 * M_PI);
+    cairo_fill(cr);
+    SetColor(cr, {1, 1, 1});
+    cairo_arc(cr, 8, 4.5, 1.3, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_rectangle(cr, 6.9, 6.8, 2.2, 6);
+    cairo_fill(cr);
+  });
+
   Image("IMG_MAIN_INSTALL_BTN", 220, 64, 4, [](cairo_t* cr, int i) {
     BigButton(cr, i, 220, 64, "立即安装", {0.93, 0.55, 0.0});
   });

@@ -3,13 +3,16 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <vector>
+#include <memory>
 
-#include "base/logging.h"
+#include "components/webview/client/mb_api.h"
+#include "components/webview/client/open_mb_web_view.h"
+#include "components/webview/linked_entry_points.h"
 #include "components/webview/mb.h"
 #include "installer/setup/agreement_page.h"
-#include "platform/key_codes.h"
-#include "platform/mouse_flags.h"
+#include "soui/app.h"
+#include "soui/event.h"
+#include "soui/host_wnd.h"
 
 namespace installer {
 
@@ -18,27 +21,8 @@ namespace {
 // The query by which the page hands back its return value and closes.
 constexpr int kCloseQuery = 0x4555;  // "EU"
 constexpr char kClosePrefix[] = "close:";
-constexpr int kDialogWidth = 640;
-constexpr int kDialogHeight = 520;
-
-// The web-view layer is part of setup itself, as the system's HTML
-// component is part of the original platform: setup needs no library beside
-// it, so the agreement opens from the bootstrap's work folder too. Started
-// once per process; whether it started.
-bool StartWebViews() {
-  static const bool started = [] {
-    std::vector<unsigned char> settings(MB_SETTINGS_SIZE, 0);
-    const uint32_t version = MB_INTERFACE_VERSION;
-    static const char kConfig[] = "{}";
-    const char* config = kConfig;
-    memcpy(settings.data() + MB_SETTINGS_VERSION_OFFSET, &version,
-           sizeof(version));
-    memcpy(settings.data() + MB_SETTINGS_CONFIG_OFFSET, &config,
-           sizeof(config));
-    return mbInit(settings.data()) != 0;
-  }();
-  return started;
-}
+constexpr char kPageViewClass[] = "eulaWebView";
+constexpr char kPageViewName[] = "eula_page";
 
 // `text` as a script string literal that cannot end its script element.
 std::string ScriptString(const std::string& text) {
@@ -70,41 +54,93 @@ std::string ScriptString(const std::string& text) {
   return out + "\"";
 }
 
-// The page's virtual-key code of a GDK key value; 0 for keys that stay
-// with the dialog: function keys (F12 would open the page inspector), Alt
-// and Insert.
-unsigned VirtualKey(guint keyval) {
-  const unsigned key = platform::KeyCodeFromGdk(keyval);
-  constexpr unsigned kVkAlt = 0x12, kVkInsert = 0x2D, kVkF1 = 0x70,
-                     kVkF24 = 0x87;
-  if (key == kVkAlt || key == kVkInsert || (key >= kVkF1 && key <= kVkF24))
-    return 0;
-  return key;
+// Keys that stay with the dialog instead of reaching the page: function
+// keys (F12 would open the page inspector), Alt and Insert.
+bool KeyStaysWithDialog(SOUI::WPARAM key) {
+  constexpr SOUI::WPARAM kVkAlt = 0x12, kVkInsert = 0x2D, kVkF1 = 0x70,
+                         kVkF24 = 0x87;
+  return key == kVkAlt || key == kVkInsert || (key >= kVkF1 && key <= kVkF24);
 }
 
-}  // namespace
+// The dialog's window: the layout "XML_EULA_DLG", a caption strip over the
+// page's web view. Serves setup's "res" pages with the host object put in,
+// and ends with the outcome the page hands back.
+class EulaWindow : public SOUI::SHostDialog {
+ public:
+  EulaWindow(const std::string& url, const std::string& param)
+      : SOUI::SHostDialog("LAYOUT:XML_EULA_DLG"), url_(url), param_(param) {}
 
-// The window, its view and the nested loop of one ShowModal.
-struct EulaHTMLDialog::View {
-  const std::string* param = nullptr;
-  GtkWidget* window = nullptr;
-  GtkWidget* area = nullptr;
-  mbWebView view = 0;
-  GMainLoop* loop = nullptr;
-  bool closed = false;
-  std::string return_value;
-  std::string served;  // the bytes of the last page served
+  EulaHTMLDialog::Outcome outcome() const { return outcome_; }
 
-  void Close() {
-    closed = true;
-    if (loop && g_main_loop_is_running(loop))
-      g_main_loop_quit(loop);
+  // Whether the page's view exists (the web-view layer made it).
+  bool HasPageView() const {
+    auto* page = FindChildByName2<OpenMBWebView>(kPageViewName);
+    return page && page->view();
   }
 
-  // The host object the page talks to, put at the start of every HTML
-  // page: the argument, the return value and a close that reports it.
+  // The page closed with `return_value`.
+  void OnPageClosed(const std::string& return_value) {
+    if (return_value == "1")
+      outcome_ = EulaHTMLDialog::OUTCOME_ACCEPTED_NO_STATISTICS;
+    else if (return_value == "6")
+      outcome_ = EulaHTMLDialog::OUTCOME_ACCEPTED;
+    else
+      outcome_ = EulaHTMLDialog::OUTCOME_NONE;
+    EndDialog(0);
+  }
+
+  bool ProcessWindowMessage(SOUI::HWND hwnd,
+                            SOUI::UINT msg,
+                            SOUI::WPARAM wp,
+                            SOUI::LPARAM lp,
+                            SOUI::LRESULT& result) override {
+    if (msg != SOUI::WM_INITDIALOG)
+      return false;
+    // The page loads now and takes the keys from the start.
+    if (SOUI::SWindow* page = FindChildByName(kPageViewName)) {
+      page->SetAttribute("url", url_, false);
+      page->SetFocus();
+    }
+    result = 0;
+    return true;
+  }
+
+  bool OnEvent(SOUI::EventArgs* event) override {
+    if (event->GetID() == SOUI::EVT_CMD && event->nameFrom == "btn_close") {
+      EndDialog(0);
+      return true;
+    }
+    return SOUI::SHostDialog::OnEvent(event);
+  }
+
+  // The "res" pages, HTML ones with the host object at the start of their
+  // head.
+  static mbBool OnRes(void* param,
+                      const char* url,
+                      const void** data,
+                      size_t* size,
+                      const char** mime_type) {
+    auto* self = static_cast<EulaWindow*>(param);
+    ResPage page;
+    if (!LoadResPage(url, &page))
+      return false;
+    self->served_.assign(static_cast<const char*>(page.data), page.size);
+    if (strcmp(page.mime_type, "text/html") == 0) {
+      const size_t head = self->served_.find("<head>");
+      const size_t at = head == std::string::npos ? 0 : head + strlen("<head>");
+      self->served_.insert(at, self->HostScript());
+    }
+    *data = self->served_.data();
+    *size = self->served_.size();
+    *mime_type = page.mime_type;
+    return true;
+  }
+
+ private:
+  // The host object the page talks to: the argument, the return value and
+  // a close that reports it.
   std::string HostScript() const {
-    return "<script>window.dialogArguments=" + ScriptString(*param) +
+    return "<script>window.dialogArguments=" + ScriptString(param_) +
            ";window.returnValue=undefined;window.close=function(){"
            "var v=window.returnValue;window.mbQuery(" +
            std::to_string(kCloseQuery) + ",\"" + kClosePrefix +
@@ -112,254 +148,98 @@ struct EulaHTMLDialog::View {
            "</script>";
   }
 
-  static mbBool OnRes(void* param,
-                      const char* url,
-                      const void** data,
-                      size_t* size,
-                      const char** mime_type) {
-    auto* self = static_cast<View*>(param);
-    ResPage page;
-    if (!LoadResPage(url, &page))
-      return false;
-    self->served.assign(static_cast<const char*>(page.data), page.size);
-    if (strcmp(page.mime_type, "text/html") == 0) {
-      size_t head = self->served.find("<head>");
-      size_t at = head == std::string::npos ? 0 : head + strlen("<head>");
-      self->served.insert(at, self->HostScript());
-    }
-    *data = self->served.data();
-    *size = self->served.size();
-    *mime_type = page.mime_type;
-    return true;
+  const std::string url_;
+  const std::string param_;
+  EulaHTMLDialog::Outcome outcome_ = EulaHTMLDialog::OUTCOME_NONE;
+  std::string served_;  // the bytes of the last page served
+};
+
+// The page's web view: the toolkit's web-view control that also takes the
+// page's close query and keeps the dialog's own keys.
+class EulaPageView : public OpenMBWebView {
+ public:
+  const char* GetObjectClass() const override { return kPageViewClass; }
+  bool IsClass(const std::string& name) const override {
+    return name == kPageViewClass || OpenMBWebView::IsClass(name);
   }
 
-  static void OnQuery(mbWebView,
-                      void* param,
-                      void*,
-                      int64_t id,
-                      int custom_msg,
-                      const char* request) {
-    auto* self = static_cast<View*>(param);
+  // Called once the view exists: the agreement is an opaque page on white,
+  // as a system HTML dialog shows it, so that parts of a page (or of its
+  // frame) without a background of their own are repainted white when they
+  // scroll instead of keeping what was there before.
+  void RegisterViewCallbacks() override {
+    OpenMBWebView::RegisterViewCallbacks();
+    const MbApi& mb = BindMiniblink();
+    mb.mbSetTransparent(view(), false);
+    mb.mbOnJsQuery(view(), &OnPageQuery, this);
+  }
+
+  bool ProcessSwndMessage(SOUI::UINT msg,
+                          SOUI::WPARAM wp,
+                          SOUI::LPARAM lp,
+                          SOUI::LRESULT* result) override {
+    if ((msg == SOUI::WM_KEYDOWN || msg == SOUI::WM_KEYUP) &&
+        KeyStaysWithDialog(wp)) {
+      return SOUI::SWindow::ProcessSwndMessage(msg, wp, lp, result);
+    }
+    return OpenMBWebView::ProcessSwndMessage(msg, wp, lp, result);
+  }
+
+ private:
+  static void OnPageQuery(mbWebView view,
+                          void* param,
+                          void* es,
+                          int64_t query_id,
+                          int custom_msg,
+                          const char* request) {
     if (custom_msg != kCloseQuery || !request ||
         strncmp(request, kClosePrefix, strlen(kClosePrefix)) != 0) {
+      OpenMBWebView::OnJsQuery(view, param, es, query_id, custom_msg, request);
       return;
     }
-    self->return_value = request + strlen(kClosePrefix);
-    mbResponseQuery(self->view, id, custom_msg, "ok");
-    self->Close();
-  }
-
-  static mbWebView OnCreateView(mbWebView,
-                                void*,
-                                mbNavigationType,
-                                const char*,
-                                const mbWindowFeatures*) {
-    return 0;  // the agreement opens no other window
-  }
-
-  static void
-  OnPaint(mbWebView, void* param, mbViewDC, int x, int y, int cx, int cy) {
-    auto* self = static_cast<View*>(param);
-    if (self->area)
-      gtk_widget_queue_draw_area(self->area, x, y, cx, cy);
-  }
-
-  static gboolean OnDraw(GtkWidget*, cairo_t* cr, View* self) {
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    if (mbViewDC dc = mbGetLockedViewDC(self->view)) {
-      cairo_set_source_surface(cr, cairo_get_target(dc), 0, 0);
-      cairo_paint(cr);
-    }
-    mbUnlockViewDC(self->view);
-    return TRUE;
-  }
-
-  static gboolean OnSize(GtkWidget*, GdkRectangle* rect, View* self) {
-    mbResize(self->view, rect->width, rect->height);
-    return FALSE;
-  }
-
-  static gboolean OnButton(GtkWidget*, GdkEventButton* event, View* self) {
-    unsigned base = event->button == 1   ? 0x201
-                    : event->button == 3 ? 0x204
-                                         : 0x207;
-    unsigned message = base;
-    if (event->type == GDK_BUTTON_RELEASE)
-      message = base + 1;
-    else if (event->type == GDK_2BUTTON_PRESS)
-      message = base + 2;
-    else if (event->type != GDK_BUTTON_PRESS)
-      return TRUE;
-    if (event->type == GDK_BUTTON_PRESS) {
-      gtk_widget_grab_focus(self->area);
-      mbSetFocus(self->view);
-    }
-    guint state = event->state;
-    if (event->type != GDK_BUTTON_RELEASE && event->button == 1)
-      state |= GDK_BUTTON1_MASK;
-    if (event->type == GDK_BUTTON_RELEASE && event->button == 1)
-      state &= ~GDK_BUTTON1_MASK;
-    mbFireMouseEvent(self->view, message, static_cast<int>(event->x),
-                     static_cast<int>(event->y),
-                     platform::MouseFlagsFromState(state));
-    return TRUE;
-  }
-
-  static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, View* self) {
-    mbFireMouseEvent(self->view, 0x200, static_cast<int>(event->x),
-                     static_cast<int>(event->y),
-                     platform::MouseFlagsFromState(event->state));
-    self->UpdateCursor();
-    return TRUE;
-  }
-
-  static gboolean OnScroll(GtkWidget*, GdkEventScroll* event, View* self) {
-    int delta = 0;
-    if (event->direction == GDK_SCROLL_UP)
-      delta = 120;
-    else if (event->direction == GDK_SCROLL_DOWN)
-      delta = -120;
-    else if (event->direction == GDK_SCROLL_SMOOTH)
-      delta = static_cast<int>(-event->delta_y * 120);
-    if (delta) {
-      mbFireMouseWheelEvent(self->view, static_cast<int>(event->x),
-                            static_cast<int>(event->y), delta,
-                            platform::MouseFlagsFromState(event->state));
-    }
-    return TRUE;
-  }
-
-  static gboolean OnKey(GtkWidget*, GdkEventKey* event, View* self) {
-    const unsigned key = VirtualKey(event->keyval);
-    const bool down = event->type == GDK_KEY_PRESS;
-    if (key) {
-      if (down)
-        mbFireKeyDownEvent(self->view, key, 0, false);
-      else
-        mbFireKeyUpEvent(self->view, key, 0, false);
-    }
-    const gunichar ch = gdk_keyval_to_unicode(event->keyval);
-    if (down && ch >= 0x20 && ch != 0x7F && ch <= 0xFFFF &&
-        !(event->state & GDK_CONTROL_MASK)) {
-      mbFireKeyPressEvent(self->view, ch, 0, false);
-    }
-    return TRUE;
-  }
-
-  static gboolean OnDelete(GtkWidget*, GdkEvent*, View* self) {
-    self->Close();
-    return TRUE;  // the dialog destroys its window itself
-  }
-
-  void UpdateCursor() {
-    GdkWindow* gdk_window = gtk_widget_get_window(area);
-    if (!gdk_window)
-      return;
-    const char* name = "default";
-    switch (mbGetCursorInfoType(view)) {
-      case MB_CURSOR_HAND:
-        name = "pointer";
-        break;
-      case MB_CURSOR_IBEAM:
-        name = "text";
-        break;
-      default:
-        break;
-    }
-    GdkCursor* cursor =
-        gdk_cursor_new_from_name(gdk_window_get_display(gdk_window), name);
-    gdk_window_set_cursor(gdk_window, cursor);
-    if (cursor)
-      g_object_unref(cursor);
+    auto* self = static_cast<EulaPageView*>(param);
+    BindMiniblink().mbResponseQuery(view, query_id, custom_msg, "ok");
+    if (auto* dialog = dynamic_cast<EulaWindow*>(self->GetHostHwnd()))
+      dialog->OnPageClosed(request + strlen(kClosePrefix));
   }
 };
 
+}  // namespace
+
 EulaHTMLDialog::EulaHTMLDialog(std::string url, std::string param)
     : url_(std::move(url)), param_(std::move(param)) {
-  StartWebViews();
+  // The web-view layer is part of setup itself, as the system's HTML
+  // component is part of the original platform: setup needs no library
+  // beside it, so the agreement opens from the bootstrap's work folder too.
+  UseLinkedMiniblink(&webview::FindLinkedEntryPoint);
+  BindMiniblink();
+  if (SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr()) {
+    app->RegisterWindowClass(kPageViewClass, "mbWebView",
+                             [] { return std::make_unique<EulaPageView>(); });
+  }
 }
 
 EulaHTMLDialog::~EulaHTMLDialog() = default;
 
-EulaHTMLDialog::Outcome EulaHTMLDialog::ShowModal(GtkWindow* owner) {
-  if (!StartWebViews() || url_.empty())
+EulaHTMLDialog::Outcome EulaHTMLDialog::ShowModal(SOUI::HWND owner) {
+  if (url_.empty() || !BindMiniblink().usable)
     return OUTCOME_NONE;
-
-  View v;
-  v.param = &param_;
-  v.view = mbCreateWebView();
-  if (!v.view)
-    return OUTCOME_NONE;
-
-  v.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWindow* window = GTK_WINDOW(v.window);
-  gtk_window_set_title(window, "用户协议");
-  gtk_window_set_icon_name(window, "dialog-information");
-  gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
-  gtk_window_set_default_size(window, kDialogWidth, kDialogHeight);
-  gtk_window_set_modal(window, TRUE);
-  if (owner) {
-    gtk_window_set_transient_for(window, owner);
-    gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
-  } else {
-    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  EulaWindow window(url_, param_);
+  // At the layout scale of the window it opens over, as message boxes are.
+  window.SetScale(SOUI::LayoutScaleOf(owner));
+  mbSetResHandler(&EulaWindow::OnRes, &window);
+  Outcome outcome = OUTCOME_NONE;
+  if (window.Create(owner) && window.HasPageView()) {
+    window.SendMessage(SOUI::WM_INITDIALOG, 0, 0);
+    window.CenterWindow(owner);
+    window.DoModal(owner);
+    outcome = window.outcome();
+  } else if (window.IsWindow()) {
+    // Without a web view there is no agreement dialog.
+    window.DestroyWindow();
   }
-  v.area = gtk_drawing_area_new();
-  gtk_widget_set_can_focus(v.area, TRUE);
-  gtk_widget_add_events(v.area, GDK_BUTTON_PRESS_MASK |
-                                    GDK_BUTTON_RELEASE_MASK |
-                                    GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK |
-                                    GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
-  gtk_container_add(GTK_CONTAINER(v.window), v.area);
-  g_signal_connect(v.area, "draw", G_CALLBACK(&View::OnDraw), &v);
-  g_signal_connect(v.area, "size-allocate", G_CALLBACK(&View::OnSize), &v);
-  g_signal_connect(v.area, "button-press-event", G_CALLBACK(&View::OnButton),
-                   &v);
-  g_signal_connect(v.area, "button-release-event", G_CALLBACK(&View::OnButton),
-                   &v);
-  g_signal_connect(v.area, "motion-notify-event", G_CALLBACK(&View::OnMotion),
-                   &v);
-  g_signal_connect(v.area, "scroll-event", G_CALLBACK(&View::OnScroll), &v);
-  g_signal_connect(v.area, "key-press-event", G_CALLBACK(&View::OnKey), &v);
-  g_signal_connect(v.area, "key-release-event", G_CALLBACK(&View::OnKey), &v);
-  g_signal_connect(v.window, "delete-event", G_CALLBACK(&View::OnDelete), &v);
-
-  mbSetHandle(v.view, v.window);
-  mbSetTransparent(v.view, false);
-  mbSetAutoDrawToHwnd(v.view, false);
-  mbOnPaintUpdated(v.view, &View::OnPaint, &v);
-  mbOnJsQuery(v.view, &View::OnQuery, &v);
-  mbOnCreateView(v.view, &View::OnCreateView, &v);
-  mbSetResHandler(&View::OnRes, &v);
-  mbResize(v.view, kDialogWidth, kDialogHeight);
-  mbLoadURL(v.view, url_.c_str());
-
-  gtk_widget_show_all(v.window);
-  gtk_widget_grab_focus(v.area);
-  mbSetFocus(v.view);
-
-  v.loop = g_main_loop_new(nullptr, FALSE);
-  if (!v.closed)
-    g_main_loop_run(v.loop);
-  g_main_loop_unref(v.loop);
-  v.loop = nullptr;
-
   mbSetResHandler(nullptr, nullptr);
-  mbOnPaintUpdated(v.view, nullptr, nullptr);
-  mbOnJsQuery(v.view, nullptr, nullptr);
-  mbSetHandle(v.view, nullptr);
-  mbDestroyWebView(v.view);
-  GtkWidget* area = v.area;
-  v.area = nullptr;
-  (void)area;
-  gtk_widget_destroy(v.window);
-
-  if (v.return_value == "1")
-    return OUTCOME_ACCEPTED_NO_STATISTICS;
-  if (v.return_value == "6")
-    return OUTCOME_ACCEPTED;
-  return OUTCOME_NONE;
+  return outcome;
 }
 
 }  // namespace installer

@@ -1,5 +1,5 @@
-// The licence agreement's dialog: a modal window that shows an HTML page
-// through the web-view library, hands the page a dialog argument and takes
+// The licence agreement's dialog: a modal toolkit dialog whose web-view
+// control shows an HTML page, hands the page a dialog argument and takes
 // the page's return value.
 //
 // The page sees the argument as window.dialogArguments, sets
@@ -10,9 +10,9 @@
 #ifndef INSTALLER_SETUP_UI_EULA_HTML_DIALOG_H_
 #define INSTALLER_SETUP_UI_EULA_HTML_DIALOG_H_
 
-#include <gtk/gtk.h>
-
 #include <string>
+
+#include "soui/swnd_types.h"
 
 namespace installer {
 
@@ -28,20 +28,19 @@ class EulaHTMLDialog {
     OUTCOME_ACCEPTED = 2,
   };
 
-  // `url`: the page ("res://..."); `param`: the dialog argument. Loads the
-  // web-view library on first construction.
+  // `url`: the page ("res://..."); `param`: the dialog argument. Binds the
+  // web-view layer linked into setup on first construction and registers
+  // the dialog's web-view control with the application's object factory.
   EulaHTMLDialog(std::string url, std::string param);
   ~EulaHTMLDialog();
   EulaHTMLDialog(const EulaHTMLDialog&) = delete;
   EulaHTMLDialog& operator=(const EulaHTMLDialog&) = delete;
 
-  // Shows the dialog over `owner` (may be null) and runs a nested loop on
-  // the UI thread until it closes.
-  Outcome ShowModal(GtkWindow* owner);
+  // Shows the dialog centred over `owner` (may be null), which is disabled
+  // meanwhile, and runs a nested loop on the UI thread until it closes.
+  Outcome ShowModal(SOUI::HWND owner);
 
  private:
-  struct View;
-
   std::string url_;
   std::string param_;
 };

@@ -138,7 +138,7 @@ void CMainDlg::OnAgreement() {
   if (address.empty())
     return;
   EulaHTMLDialog dialog(address, OnlineAgreementAddress());
-  logic_.OnAgreementOutcome(dialog.ShowModal(GTK_WINDOW(GetWidget())));
+  logic_.OnAgreementOutcome(dialog.ShowModal(this));
 }
 
 void CMainDlg::OnSetPath() {

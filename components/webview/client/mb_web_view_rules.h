@@ -1,10 +1,10 @@
-#ifndef LAUNCHER_UI_MB_WEB_VIEW_RULES_H_
-#define LAUNCHER_UI_MB_WEB_VIEW_RULES_H_
+#ifndef COMPONENTS_WEBVIEW_CLIENT_MB_WEB_VIEW_RULES_H_
+#define COMPONENTS_WEBVIEW_CLIENT_MB_WEB_VIEW_RULES_H_
 
 #include <cstdint>
 #include <string_view>
 
-// The rules of the launcher's web-view control that do not depend on the
+// The rules of the web-view control that do not depend on the
 // window toolkit: message parameters to the library's input flags, the
 // library's cursor types to system cursors, and the page queries.
 
@@ -51,4 +51,4 @@ inline const char* HighResolutionAnswer(bool high_resolution) {
   return high_resolution ? "True" : "False";
 }
 
-#endif  // LAUNCHER_UI_MB_WEB_VIEW_RULES_H_
+#endif  // COMPONENTS_WEBVIEW_CLIENT_MB_WEB_VIEW_RULES_H_

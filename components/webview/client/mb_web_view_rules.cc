@@ -1,4 +1,4 @@
-#include "launcher/ui/mb_web_view_rules.h"
+#include "components/webview/client/mb_web_view_rules.h"
 
 #include "components/webview/mb.h"
 #include "platform/mouse_flags.h"

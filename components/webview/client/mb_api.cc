@@ -1,4 +1,4 @@
-#include "launcher/ui/mb_api.h"
+#include "components/webview/client/mb_api.h"
 
 #include <dlfcn.h>
 
@@ -10,10 +10,20 @@
 namespace {
 
 bool g_bound = false;
+MbEntryPointFinder g_linked_finder = nullptr;
+
+// The library loaded by name: found by dlsym in it.
+void* g_library = nullptr;
+void* FindInLoadedLibrary(const char* name) {
+  return dlsym(g_library, name);
+}
 
 template <typename T>
-void Lookup(void* library, const char* name, T* slot, bool* all_found) {
-  *slot = reinterpret_cast<T>(dlsym(library, name));
+void Lookup(MbEntryPointFinder find,
+            const char* name,
+            T* slot,
+            bool* all_found) {
+  *slot = reinterpret_cast<T>(find(name));
   if (!*slot) {
     *all_found = false;
     platform::MessageBoxA(nullptr, "mb api not found", name, platform::MB_OK);
@@ -21,6 +31,10 @@ void Lookup(void* library, const char* name, T* slot, bool* all_found) {
 }
 
 }  // namespace
+
+void UseLinkedMiniblink(MbEntryPointFinder finder) {
+  g_linked_finder = finder;
+}
 
 const MbApi& BindMiniblink() {
   static MbApi api;
@@ -37,19 +51,23 @@ const MbApi& BindMiniblink() {
   std::memcpy(settings + MB_SETTINGS_VERSION_OFFSET, &version, sizeof(version));
   std::memcpy(settings + MB_SETTINGS_CONFIG_OFFSET, &config, sizeof(config));
 
-  // The launcher's own folder comes first in the search ($ORIGIN).
-  void* library = dlopen("miniblink.dll", RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    // One box for the whole library rather than one per entry point; the
-    // web views stay inert.
-    platform::MessageBoxA(nullptr, "mb api not found", "miniblink.dll",
-                          platform::MB_OK);
-    return api;
+  MbEntryPointFinder find = g_linked_finder;
+  if (!find) {
+    // The program's own folder comes first in the search ($ORIGIN).
+    g_library = dlopen("miniblink.dll", RTLD_NOW | RTLD_LOCAL);
+    if (!g_library) {
+      // One box for the whole library rather than one per entry point; the
+      // web views stay inert.
+      platform::MessageBoxA(nullptr, "mb api not found", "miniblink.dll",
+                            platform::MB_OK);
+      return api;
+    }
+    find = &FindInLoadedLibrary;
   }
   bool all_found = true;
-  Lookup(library, "mbInit", &api.mbInit, &all_found);
+  Lookup(find, "mbInit", &api.mbInit, &all_found);
   const bool initialized = api.mbInit && api.mbInit(settings);
-#define MB_LOOKUP(name) Lookup(library, #name, &api.name, &all_found)
+#define MB_LOOKUP(name) Lookup(find, #name, &api.name, &all_found)
   MB_LOOKUP(mbCreateWebView);
   MB_LOOKUP(mbSetHandle);
   MB_LOOKUP(mbSetHandleOffset);

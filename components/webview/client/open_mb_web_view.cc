@@ -1,12 +1,12 @@
-#include "launcher/ui/open_mb_web_view.h"
+#include "components/webview/client/open_mb_web_view.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
-#include "launcher/ui/mb_api.h"
-#include "launcher/ui/mb_web_view_rules.h"
+#include "components/webview/client/mb_api.h"
+#include "components/webview/client/mb_web_view_rules.h"
 #include "platform/shell_execute.h"
 #include "soui/app.h"
 #include "soui/host_wnd.h"

@@ -1,18 +1,20 @@
-#ifndef LAUNCHER_UI_OPEN_MB_WEB_VIEW_H_
-#define LAUNCHER_UI_OPEN_MB_WEB_VIEW_H_
+#ifndef COMPONENTS_WEBVIEW_CLIENT_OPEN_MB_WEB_VIEW_H_
+#define COMPONENTS_WEBVIEW_CLIENT_OPEN_MB_WEB_VIEW_H_
 
 #include <string>
 
 #include "components/webview/mb.h"
 #include "soui/window.h"
 
-// A web view of miniblink.dll as a control, layout tag "mbWebView": the
-// control draws the view's pixels into its host's render target, forwards
-// mouse, wheel, key and focus messages to it, hands clicked links to the
-// user's browser and answers the page's four queries. A page that cannot
+// A web view of the web-view layer as a control, layout tag "mbWebView",
+// used by the launcher's and setup's dialogs: the control draws the view's
+// pixels into its host's render target, forwards mouse, wheel, key and
+// focus messages to it, hands clicked links to the user's browser and
+// answers the page's four queries. A page that cannot
 // be loaded closes a window other than the main window, as its "CloseWnd"
 // would: a dialog without its page must not hold the main window. The first
-// instance in the process binds the library; a control whose library or view is
+// instance in the process binds the layer (mb_api.h: miniblink.dll, or the
+// entry points linked into the program); a control whose layer or view is
 // missing stays inert. UI thread only.
 class OpenMBWebView : public SOUI::SWindow {
  public:
@@ -58,6 +60,17 @@ class OpenMBWebView : public SOUI::SWindow {
   static void DeferViewCreation();
   static void ResumeViewCreation();
 
+ protected:
+  // The page-query callback: the four queries of every web view. A
+  // control that takes queries of its own registers its callback after
+  // these and passes the others on to this one.
+  static void OnJsQuery(mbWebView view,
+                        void* param,
+                        void* es,
+                        int64_t query_id,
+                        int custom_msg,
+                        const char* request);
+
  private:
   static void OnPaintUpdated(mbWebView view,
                              void* param,
@@ -81,12 +94,6 @@ class OpenMBWebView : public SOUI::SWindow {
                               const char* url,
                               mbLoadingResult result,
                               const char* reason);
-  static void OnJsQuery(mbWebView view,
-                        void* param,
-                        void* es,
-                        int64_t query_id,
-                        int custom_msg,
-                        const char* request);
 
   SOUI::LRESULT CreateView();
   void OnQuery(int64_t query_id, const char* request);
@@ -108,4 +115,4 @@ class OpenMBWebView : public SOUI::SWindow {
   SOUI::CRect ime_caret_;
 };
 
-#endif  // LAUNCHER_UI_OPEN_MB_WEB_VIEW_H_
+#endif  // COMPONENTS_WEBVIEW_CLIENT_OPEN_MB_WEB_VIEW_H_

@@ -1,10 +1,10 @@
-#ifndef LAUNCHER_UI_MB_API_H_
-#define LAUNCHER_UI_MB_API_H_
+#ifndef COMPONENTS_WEBVIEW_CLIENT_MB_API_H_
+#define COMPONENTS_WEBVIEW_CLIENT_MB_API_H_
 
 #include "components/webview/mb.h"
 
-// The entry points of "miniblink.dll" that the launcher's web views use,
-// bound once per process on the UI thread.
+// The entry points of "miniblink.dll" that the web-view control uses, bound
+// once per process on the UI thread.
 struct MbApi {
   mbInit_t mbInit = nullptr;
   mbCreateWebView_t mbCreateWebView = nullptr;
@@ -38,9 +38,19 @@ struct MbApi {
   bool usable = false;
 };
 
+// Finds an entry point of the web-view layer by its name; null when there
+// is none.
+using MbEntryPointFinder = void* (*)(const char* name);
+
+// Makes BindMiniblink take the entry points that `finder` answers, those of
+// a web-view layer linked into the program, instead of loading
+// "miniblink.dll". Call before the first binding. UI thread only.
+void UseLinkedMiniblink(MbEntryPointFinder finder);
+
 // Binds the library on the first call: allocates the settings record (kept
-// for the life of the process), loads "miniblink.dll" by its bare name,
-// calls mbInit and looks up every other entry point. Each missing entry
+// for the life of the process), loads "miniblink.dll" by its bare name
+// (unless UseLinkedMiniblink chose the linked entry points), calls mbInit
+// and looks up every other entry point. Each missing entry
 // point is reported with the message box "mb api not found" captioned with
 // its name; a library that cannot be loaded at all, with one box captioned
 // "miniblink.dll". Later calls answer the same bindings. UI thread only.
@@ -49,4 +59,4 @@ const MbApi& BindMiniblink();
 // Whether the library has been bound in this process (by BindMiniblink).
 bool IsMiniblinkBound();
 
-#endif  // LAUNCHER_UI_MB_API_H_
+#endif  // COMPONENTS_WEBVIEW_CLIENT_MB_API_H_
