@@ -379,6 +379,11 @@ TEST_F(FetraWorkerTest, StopClearsAndCancelsWithoutLaterReplies) {
       << worker_->Stderr();
 
   channel_->Send(new FetraProcessMsg_StopDownload(1));
+  // The worker has cleared and cancelled the engine's work once it says so.
+  ASSERT_TRUE(launcher_.RunUntil([&] {
+    return worker_->Stdout().find("CancelDownloadTask\n") != std::string::npos;
+  })) << worker_->Stdout()
+      << worker_->Stderr();
   // Replies already under way when the stop arrived may still come; after
   // them nothing (the engine reports several times a second while it runs).
   launcher_.RunFor(base::TimeDelta::FromMilliseconds(1500));
@@ -395,7 +400,8 @@ TEST_F(FetraWorkerTest, StopClearsAndCancelsWithoutLaterReplies) {
   EXPECT_FALSE(fs::exists(dir_.path() / "temp_download/patch1.0.1.rz2"));
 
   channel_.reset();
-  EXPECT_EQ(0, worker_->WaitForExit(10));
+  EXPECT_EQ(0, worker_->WaitForExit(10))
+      << worker_->Stdout() << worker_->Stderr();
   std::string out = worker_->Stdout();
   size_t clear = out.find("ClearDownloadTask1\n");
   size_t cancel = out.find("CancelDownloadTask\n");
