@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace SOUI {
@@ -43,7 +44,16 @@ void SImagePrefetcher::Start(const std::string& key, std::string bytes) {
     jobs_[key].bytes = std::move(bytes);
     queue_.push_back(key);
     if (idle_workers_ == 0 && workers_.size() < max_workers_) {
-      workers_.emplace_back(&SImagePrefetcher::Work, this);
+      try {
+        workers_.emplace_back(&SImagePrefetcher::Work, this);
+      } catch (const std::system_error&) {
+        // No thread to be had: without any worker the picture is left to
+        // the UI thread's own decode at its first use.
+        if (workers_.empty()) {
+          queue_.pop_back();
+          jobs_.erase(key);
+        }
+      }
       return;
     }
   }
@@ -79,12 +89,11 @@ void SImagePrefetcher::Work() {
     queue_.pop_front();
     // The job stays in the map (and its bytes unchanged) until it is done:
     // only Take() removes it, and Take() waits for `done`.
-    const std::string& bytes = jobs_[key].bytes;
+    Job& job = jobs_.find(key)->second;
     hold.unlock();
     cairo_surface_t* surface =
-        decoder_->DecodeOffThread(bytes.data(), bytes.size());
+        decoder_->DecodeOffThread(job.bytes.data(), job.bytes.size());
     hold.lock();
-    Job& job = jobs_[key];
     job.surface = surface;
     job.done = true;
     job.bytes = std::string();
