@@ -1,6 +1,5 @@
 #include "launcher/worker_killer.h"
 
 void KillWorkerProcesses() {
-  platform::KillProcessesByName(kFetraExeName);
-  platform::KillProcessesByName(kUnZipExeName);
+  platform::KillProcessesByNames({kFetraExeName, kUnZipExeName});
 }

@@ -35,6 +35,10 @@ class OpenedProcess {
 // started under.
 std::vector<OpenedProcess> OpenProcessesByName(
     const std::string& exe_name_utf8);
+// OpenProcessesByName for each of several names, from one walk over the
+// process table: entry i holds the processes named `exe_names_utf8[i]`.
+std::vector<std::vector<OpenedProcess>> OpenProcessesByNames(
+    const std::vector<std::string>& exe_names_utf8);
 
 // Kills `process` and waits up to 1000 ms for it to end. Nothing happens
 // when it has ended already.
@@ -43,6 +47,10 @@ void KillAndWait(const OpenedProcess& process);
 // Opens and kills every process of that name, one after the other. A
 // process that cannot be killed is skipped; nothing is reported.
 void KillProcessesByName(const std::string& exe_name_utf8);
+// KillProcessesByName for each name in turn (every process of the first
+// name, then every process of the second, ...), from one walk over the
+// process table.
+void KillProcessesByNames(const std::vector<std::string>& exe_names_utf8);
 
 }  // namespace platform
 

@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,9 +105,12 @@ OpenedProcess::~OpenedProcess() {
 }
 
 std::vector<OpenedProcess> OpenProcessesByName(const std::string& name) {
-  std::vector<OpenedProcess> processes;
-  if (name.empty())
-    return processes;
+  return std::move(OpenProcessesByNames({name}).front());
+}
+
+std::vector<std::vector<OpenedProcess>> OpenProcessesByNames(
+    const std::vector<std::string>& names) {
+  std::vector<std::vector<OpenedProcess>> processes(names.size());
   DIR* proc = opendir("/proc");
   if (!proc)
     return processes;
@@ -117,9 +121,12 @@ std::vector<OpenedProcess> OpenProcessesByName(const std::string& name) {
     if (number <= 0 || *end != '\0' || number == self)
       continue;
     const pid_t pid = static_cast<pid_t>(number);
-    // Only processes of that name are opened; the scan runs at every start
-    // and before every worker start, over every process of the machine.
-    if (ExecutableName(pid) != name)
+    // Only processes of those names are opened; the walk runs at every
+    // start and before every worker start, over every process of the
+    // machine, so each process's name is read once for all the names.
+    const std::string exe_name = ExecutableName(pid);
+    const auto named = std::find(names.begin(), names.end(), exe_name);
+    if (exe_name.empty() || named == names.end())
       continue;
     // The process is opened, then its name read again: that read counts
     // only when the opened process still exists after it, so the number was
@@ -127,11 +134,11 @@ std::vector<OpenedProcess> OpenProcessesByName(const std::string& name) {
     OpenedProcess process(OpenProcessFd(pid), pid);
     if (process.fd() < 0 && errno != ENOSYS)
       continue;  // gone, or not ours to open
-    if (ExecutableName(pid) != name || HasEnded(pid))
+    if (ExecutableName(pid) != exe_name || HasEnded(pid))
       continue;  // another program, or already ended and waiting to be reaped
     if (process.fd() >= 0 && !SignalThrough(process.fd(), 0))
       continue;  // ended while its name was read
-    processes.push_back(std::move(process));
+    processes[named - names.begin()].push_back(std::move(process));
   }
   closedir(proc);
   return processes;
@@ -155,8 +162,14 @@ void KillAndWait(const OpenedProcess& process) {
 }
 
 void KillProcessesByName(const std::string& exe_name_utf8) {
-  for (const OpenedProcess& process : OpenProcessesByName(exe_name_utf8))
-    KillAndWait(process);
+  KillProcessesByNames({exe_name_utf8});
+}
+
+void KillProcessesByNames(const std::vector<std::string>& exe_names_utf8) {
+  for (const auto& named : OpenProcessesByNames(exe_names_utf8)) {
+    for (const OpenedProcess& process : named)
+      KillAndWait(process);
+  }
 }
 
 }  // namespace platform

@@ -94,6 +94,38 @@ TEST(KillProcessTest, ExactCaseSensitiveNameFromAnyFolder) {
   waitpid(longer, nullptr, 0);
 }
 
+TEST(KillProcessTest, SeveralNamesFromOneWalk) {
+  const std::string tag = std::to_string(getpid());
+  const std::string first_name = "QVKillFirst" + tag + ".exe";
+  const std::string second_name = "QVKillSecond" + tag + ".exe";
+  const std::string spared_name = "QVKillSpared" + tag + ".exe";
+  suite_test::ScopedTempDir temp;
+  pid_t first = StartSleeper(temp.path() / "a", first_name);
+  pid_t second = StartSleeper(temp.path() / "b", second_name);
+  pid_t second_again = StartSleeper(temp.path() / "c", second_name);
+  pid_t spared = StartSleeper(temp.path() / "d", spared_name);
+  WaitForExec(first, first_name);
+  WaitForExec(second, second_name);
+  WaitForExec(second_again, second_name);
+  WaitForExec(spared, spared_name);
+
+  std::vector<std::vector<OpenedProcess>> opened =
+      OpenProcessesByNames({first_name, second_name});
+  ASSERT_EQ(2u, opened.size());
+  ASSERT_EQ(1u, opened[0].size());
+  EXPECT_EQ(first, opened[0][0].pid());
+  EXPECT_EQ(2u, opened[1].size());
+  opened.clear();
+
+  KillProcessesByNames({first_name, second_name});
+  EXPECT_EQ(SIGKILL, EndSignal(first));
+  EXPECT_EQ(SIGKILL, EndSignal(second));
+  EXPECT_EQ(SIGKILL, EndSignal(second_again));
+  EXPECT_EQ(0, EndSignal(spared));
+  kill(spared, SIGKILL);
+  waitpid(spared, nullptr, 0);
+}
+
 // Runs in a fresh process-number space of its own (a child that is its
 // number 1, with its own /proc), where numbers are handed out in order and
 // the next one can be set. A process found by name ends and its number goes

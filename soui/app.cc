@@ -1,7 +1,9 @@
 #include "soui/app.h"
 
 #include <gtk/gtk.h>
+#include <pango/pangocairo.h>
 #include <stdio.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +19,23 @@ namespace {
 
 SApplication* g_app = nullptr;
 
+// Calls `visit` with the value of every attribute of `node` and its
+// descendants whose name ends in "skin" (any letter case).
+void ForEachSkinName(const pugi::xml_node& node,
+                     const std::function<void(const std::string&)>& visit) {
+  constexpr char kSuffix[] = "skin";
+  constexpr size_t kSuffixLength = sizeof(kSuffix) - 1;
+  for (pugi::xml_attribute attr : node.attributes()) {
+    const size_t length = std::strlen(attr.name());
+    if (length >= kSuffixLength &&
+        strcasecmp(attr.name() + length - kSuffixLength, kSuffix) == 0) {
+      visit(attr.as_string());
+    }
+  }
+  for (pugi::xml_node child : node.children())
+    ForEachSkinName(child, visit);
+}
+
 }  // namespace
 
 SApplication::SApplication(std::shared_ptr<IRenderFactory> render_factory,
@@ -30,6 +49,10 @@ SApplication::SApplication(std::shared_ptr<IRenderFactory> render_factory,
       window_system_(window_system) {
   CHECK(!g_app) << "one application per process";
   g_app = this;
+  // The UI thread's font map, made first: it reads the font configuration
+  // on a thread of its own while the toolkit, the resources and the first
+  // window are set up, instead of at the first text of the first paint.
+  pango_cairo_font_map_get_default();
   if (window_system_ == WindowSystem::kGtk)
     has_display_ = gtk_init_check(nullptr, nullptr);
   system_register.RegisterWindows(this);
@@ -131,6 +154,13 @@ std::shared_ptr<IBitmap> SApplication::LoadImage(const std::string& res_id) {
   auto it = images_.find(key);
   if (it != images_.end())
     return it->second;
+  if (cairo_surface_t* surface =
+          prefetcher_ ? prefetcher_->Take(key) : nullptr) {
+    std::shared_ptr<IBitmap> bitmap = render_factory_->CreateBitmap();
+    bitmap->Adopt(surface);
+    images_[key] = bitmap;
+    return bitmap;
+  }
   std::string bytes;
   if (!render_factory_ || !GetRawBuffer(res_id, &bytes))
     return nullptr;
@@ -152,6 +182,30 @@ bool SApplication::HasImage(const std::string& res_id) const {
       return true;
   }
   return false;
+}
+
+void SApplication::PrefetchLayoutImages(const pugi::xml_node& layout,
+                                        int scale) {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  IImgDecoderFactory* decoder =
+      render_factory_ ? render_factory_->GetImgDecoderFactory() : nullptr;
+  if (!decoder)
+    return;
+  if (!prefetcher_)
+    prefetcher_ = std::make_unique<SImagePrefetcher>(decoder);
+  ForEachSkinName(layout, [&](const std::string& skin_name) {
+    const ISkinObj* skin = skins_.GetSkin(skin_name, scale);
+    const std::string* res_id = skin ? skin->PendingImage() : nullptr;
+    std::string type, name, bytes;
+    if (!res_id || !SplitResId(*res_id, &type, &name))
+      return;
+    const std::string key = ResKey(type, name);
+    if (images_.count(key) || prefetcher_->IsStarted(key) ||
+        !GetRawBuffer(*res_id, &bytes)) {
+      return;
+    }
+    prefetcher_->Start(key, std::move(bytes));
+  });
 }
 
 std::string SApplication::GetString(const std::string& name) const {

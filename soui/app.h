@@ -18,6 +18,7 @@
 
 #include "base/threading/thread_checker.h"
 #include "soui/native_window.h"
+#include "soui/image_prefetch.h"
 #include "soui/render.h"
 #include "soui/res_provider.h"
 #include "soui/skin.h"
@@ -96,6 +97,11 @@ class SApplication : public IUiResources, public ISkinImageSource {
   std::shared_ptr<IBitmap> LoadImage(const std::string& res_id) override;
   // Whether an image resource exists (decoded or not).
   bool HasImage(const std::string& res_id) const override;
+  // Starts decoding, on worker threads, the pictures of the skins that
+  // `layout` and its descendants name (attributes whose name ends in
+  // "skin", any letter case) at `scale`, so that LoadImage() finds them
+  // ready.
+  void PrefetchLayoutImages(const pugi::xml_node& layout, int scale);
 
   // Value tables. References "@string/x" and "@color/x" resolve through
   // them; other values pass unchanged.
@@ -148,6 +154,9 @@ class SApplication : public IUiResources, public ISkinImageSource {
   std::map<std::string, std::map<std::string, std::string>> styles_;
   std::map<std::string, std::string> default_classes_;
   std::map<std::string, std::shared_ptr<IBitmap>> images_;
+  // Decodes ahead of LoadImage(). Declared after the render factory, so
+  // that it and its workers end before the decoder does.
+  std::unique_ptr<SImagePrefetcher> prefetcher_;
   std::vector<SNamedID> named_ids_;
   std::map<std::string, WindowFactory> factories_;
   SSkinPool skins_;

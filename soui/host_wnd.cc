@@ -44,6 +44,7 @@ HWND SHostWnd::Create(HWND owner, int x, int y, int cx, int cy) {
   pugi::xml_document doc;
   if (!app || !app->LoadXmlDocument(&doc, layout_res_id_))
     return nullptr;
+  app->PrefetchLayoutImages(doc.document_element(), scale_);
   return CreateFromLayout(doc.document_element(), owner, x, y, cx, cy);
 }
 

@@ -3,6 +3,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "soui/pixbuf_surface.h"
 
@@ -10,11 +11,57 @@ namespace SOUI {
 
 namespace {
 
+constexpr unsigned char kPngSignature[] = {0x89, 'P',  'N',  'G',
+                                           '\r', '\n', 0x1A, '\n'};
+
+// Feeds cairo's PNG reader from memory.
+struct PngSource {
+  const unsigned char* next;
+  size_t left;
+};
+
+cairo_status_t ReadPng(void* closure, unsigned char* out, unsigned int length) {
+  auto* source = static_cast<PngSource*>(closure);
+  if (length > source->left)
+    return CAIRO_STATUS_READ_ERROR;
+  memcpy(out, source->next, length);
+  source->next += length;
+  source->left -= length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// PNG bytes decoded by cairo straight into a premultiplied image surface:
+// the pixels gdk-pixbuf gives, without its intermediate picture and the
+// copy out of it. Null for other bytes, and for a PNG that cairo would
+// decode into another pixel format than the one gdk-pixbuf gives.
+cairo_surface_t* DecodePng(const void* data, size_t size) {
+  if (size < sizeof(kPngSignature) ||
+      memcmp(data, kPngSignature, sizeof(kPngSignature)) != 0) {
+    return nullptr;
+  }
+  PngSource source{static_cast<const unsigned char*>(data), size};
+  cairo_surface_t* surface =
+      cairo_image_surface_create_from_png_stream(&ReadPng, &source);
+  const cairo_format_t format = cairo_image_surface_get_format(surface);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  return surface;
+}
+
 class PixbufDecoder : public IImgDecoderFactory {
  public:
+  cairo_surface_t* DecodeOffThread(const void* data, size_t size) override {
+    return data ? DecodePng(data, size) : nullptr;
+  }
+
   cairo_surface_t* Decode(const void* data, size_t size) override {
     if (!data || size == 0)
       return nullptr;
+    if (cairo_surface_t* png = DecodePng(data, size))
+      return png;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     GError* error = nullptr;
     bool ok = gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(data),
@@ -59,10 +106,14 @@ int IBitmap::LoadFromMemory(const void* data, size_t size) {
   cairo_surface_t* surface = decoder_->Decode(data, size);
   if (!surface)
     return -1;
+  Adopt(surface);
+  return 0;
+}
+
+void IBitmap::Adopt(cairo_surface_t* surface) {
   if (surface_)
     cairo_surface_destroy(surface_);
   surface_ = surface;
-  return 0;
 }
 
 int IBitmap::Width() const {

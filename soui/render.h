@@ -1,6 +1,7 @@
-// The renderer: bitmaps decoded by the image decoder (gdk-pixbuf) into
-// cairo image surfaces, and the render target that windows paint into (a
-// cairo context in device pixels).
+// The renderer: bitmaps decoded by the image decoder (PNG straight into
+// the surface, other formats through gdk-pixbuf) into cairo image
+// surfaces, and the render target that windows paint into (a cairo context
+// in device pixels).
 
 #ifndef SOUI_RENDER_H_
 #define SOUI_RENDER_H_
@@ -18,12 +19,19 @@ namespace SOUI {
 class IImgDecoderFactory {
  public:
   virtual ~IImgDecoderFactory() = default;
-  // A new image surface, or null when the bytes do not decode.
+  // A new image surface, or null when the bytes do not decode. UI thread.
   virtual cairo_surface_t* Decode(const void* data, size_t size) = 0;
+  // The same pixels as Decode() by a path that is safe on any thread, or
+  // null when the decoder has none for these bytes (Decode() on the UI
+  // thread then has the last word).
+  virtual cairo_surface_t* DecodeOffThread(const void* data, size_t size) {
+    return nullptr;
+  }
 };
 
-// The decoder named "imgdecoder-gdip" (gdk-pixbuf), or null for any other
-// name.
+// The decoder named "imgdecoder-gdip", or null for any other name. PNG
+// decodes straight into the surface on any thread; other formats go
+// through gdk-pixbuf on the UI thread.
 std::unique_ptr<IImgDecoderFactory> CreateImgDecoderFactory(
     const std::string& name);
 
@@ -37,6 +45,8 @@ class IBitmap {
   // Decodes `size` bytes; 0 on success, a negative value when they do not
   // decode.
   int LoadFromMemory(const void* data, size_t size);
+  // Takes ownership of an already decoded `surface` (not null).
+  void Adopt(cairo_surface_t* surface);
   int Width() const;
   int Height() const;
   cairo_surface_t* surface() const { return surface_; }

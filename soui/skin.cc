@@ -34,6 +34,10 @@ IBitmap* SSkinImgList::image() const {
   return image_.get();
 }
 
+const std::string* SSkinImgList::PendingImage() const {
+  return resolved_ || !images_ ? nullptr : &src_;
+}
+
 CRect SSkinImgList::FrameRect(int state) const {
   IBitmap* bitmap = image();
   const int w = bitmap ? bitmap->Width() / states_ : 0;

@@ -47,6 +47,8 @@ class ISkinObj {
   virtual int GetStates() const = 0;
   // The size of one frame, in device pixels at the skin's scale.
   virtual CSize GetSkinSize() const = 0;
+  // The id ("PNG:NAME") of the picture the skin has yet to decode, or null.
+  virtual const std::string* PendingImage() const { return nullptr; }
   int scale() const { return scale_; }
   void set_scale(int scale) { scale_ = scale; }
 
@@ -70,6 +72,7 @@ class SSkinImgList : public ISkinObj {
             int alpha) const override;
   int GetStates() const override { return states_; }
   CSize GetSkinSize() const override;
+  const std::string* PendingImage() const override;
 
  protected:
   CRect FrameRect(int state) const;

@@ -5,8 +5,13 @@
 // window messages.
 
 #include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,7 +22,9 @@
 #include "soui/controls.h"
 #include "soui/dpi.h"
 #include "soui/host_wnd.h"
+#include "soui/image_prefetch.h"
 #include "soui/offscreen_window.h"
+#include "soui/pixbuf_surface.h"
 #include "soui/toolkit_test_support.h"
 #include "soui/window.h"
 #include "tests/support/png_bytes.h"
@@ -27,6 +34,98 @@ namespace SOUI {
 namespace {
 
 constexpr uint32_t kOpaque = 0xFF000000;
+
+// PNG file bytes written chunk by chunk, so that a test can make the kinds
+// of picture that cairo never writes: palettes, grey, 16 bits, gamma.
+std::string PngChunk(const std::string& type, const std::string& data) {
+  auto be32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  const std::string body = type + data;
+  return be32(static_cast<uint32_t>(data.size())) + body +
+         be32(static_cast<uint32_t>(
+             crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                   static_cast<uInt>(body.size()))));
+}
+
+// A w × h PNG of `color_type` and `depth` whose samples are `sample(x, y,
+// channel)` (each of `channels` per pixel, `depth` bits), with `extra`
+// chunks before the pixels.
+std::string HandMadePng(int w,
+                        int h,
+                        int depth,
+                        int color_type,
+                        int channels,
+                        const std::function<int(int, int, int)>& sample,
+                        const std::string& extra = "") {
+  std::string raw;
+  for (int y = 0; y < h; ++y) {
+    raw.push_back(0);  // no filter
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < channels; ++c) {
+        const int v = sample(x, y, c);
+        if (depth == 16)
+          raw.push_back(static_cast<char>(v >> 8));
+        raw.push_back(static_cast<char>(v));
+      }
+    }
+  }
+  uLongf packed_size = compressBound(raw.size());
+  std::string packed(packed_size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+           reinterpret_cast<const Bytef*>(raw.data()), raw.size());
+  packed.resize(packed_size);
+  std::string ihdr;
+  for (int v : {w, h})
+    for (int shift : {24, 16, 8, 0})
+      ihdr.push_back(static_cast<char>(v >> shift));
+  ihdr += {static_cast<char>(depth), static_cast<char>(color_type), 0, 0, 0};
+  return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) + extra +
+         PngChunk("IDAT", packed) + PngChunk("IEND", "");
+}
+
+// The surface gdk-pixbuf makes of `bytes`; null when it does not decode.
+cairo_surface_t* DecodeWithPixbuf(const std::string& bytes) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  const bool ok = gdk_pixbuf_loader_write(
+                      loader, reinterpret_cast<const guchar*>(bytes.data()),
+                      bytes.size(), nullptr) &&
+                  gdk_pixbuf_loader_close(loader, nullptr);
+  if (!ok)
+    gdk_pixbuf_loader_close(loader, nullptr);
+  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  cairo_surface_t* surface = pixbuf ? CreateSurfaceFromPixbuf(pixbuf) : nullptr;
+  g_object_unref(loader);
+  return surface;
+}
+
+// Every pixel of `a` and `b` equal (the unused byte of RGB24 aside).
+void ExpectSamePixels(cairo_surface_t* a, cairo_surface_t* b) {
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(b);
+  ASSERT_EQ(cairo_image_surface_get_format(a),
+            cairo_image_surface_get_format(b));
+  const int w = cairo_image_surface_get_width(a);
+  const int h = cairo_image_surface_get_height(a);
+  ASSERT_EQ(w, cairo_image_surface_get_width(b));
+  ASSERT_EQ(h, cairo_image_surface_get_height(b));
+  const uint32_t mask = cairo_image_surface_get_format(a) == CAIRO_FORMAT_RGB24
+                            ? 0xFFFFFF
+                            : 0xFFFFFFFF;
+  int differing = 0;
+  for (int y = 0; y < h; ++y) {
+    const auto* row_a = reinterpret_cast<const uint32_t*>(
+        cairo_image_surface_get_data(a) +
+        y * cairo_image_surface_get_stride(a));
+    const auto* row_b = reinterpret_cast<const uint32_t*>(
+        cairo_image_surface_get_data(b) +
+        y * cairo_image_surface_get_stride(b));
+    for (int x = 0; x < w; ++x)
+      differing += (row_a[x] & mask) != (row_b[x] & mask);
+  }
+  EXPECT_EQ(0, differing);
+}
 
 class OffscreenTest : public ToolkitTest {
  protected:
@@ -153,6 +252,144 @@ TEST_F(OffscreenTest, DecodedImagesKeepTheirAlpha) {
   }
   const char junk[] = "not an image";
   EXPECT_EQ(nullptr, decoder->Decode(junk, sizeof(junk)));
+}
+
+TEST_F(OffscreenTest, PngDecodesToThePixelsOfGdkPixbuf) {
+  // Samples that cover 0, full and partial values of every channel.
+  auto ramp = [](int x, int y, int c) {
+    return (x * 29 + y * 7 + c * 83) % 256;
+  };
+  std::string palette, alphas;
+  for (int i = 0; i < 16; ++i) {
+    palette += {static_cast<char>(i * 16), static_cast<char>(255 - i * 16),
+                static_cast<char>(i * 5)};
+    alphas.push_back(static_cast<char>(i * 17));
+  }
+  const std::string linear_gamma = {0, 1, static_cast<char>(0x86),
+                                    static_cast<char>(0xA0)};  // 100000
+  const struct {
+    const char* kind;
+    std::string bytes;
+  } cases[] = {
+      {"rgba", HandMadePng(23, 9, 8, 6, 4, ramp)},
+      {"rgb", HandMadePng(23, 9, 8, 2, 3, ramp)},
+      {"grey", HandMadePng(23, 9, 8, 0, 1, ramp)},
+      {"grey and alpha", HandMadePng(23, 9, 8, 4, 2, ramp)},
+      {"palette with transparency",
+       HandMadePng(
+           23, 9, 8, 3, 1, [](int x, int y, int) { return (x + y) % 16; },
+           PngChunk("PLTE", palette) + PngChunk("tRNS", alphas))},
+      {"rgba, 16 bits", HandMadePng(23, 9, 16, 6, 4,
+                                    [&](int x, int y, int c) {
+                                      return ramp(x, y, c) * 256 +
+                                             (x * 53 + c * 31) % 256;
+                                    })},
+      {"rgb, linear gamma",
+       HandMadePng(23, 9, 8, 2, 3, ramp, PngChunk("gAMA", linear_gamma))},
+  };
+  std::unique_ptr<IImgDecoderFactory> decoder =
+      CreateImgDecoderFactory("imgdecoder-gdip");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    cairo_surface_t* expected = DecodeWithPixbuf(c.bytes);
+    cairo_surface_t* on_ui = decoder->Decode(c.bytes.data(), c.bytes.size());
+    cairo_surface_t* off_ui =
+        decoder->DecodeOffThread(c.bytes.data(), c.bytes.size());
+    ExpectSamePixels(expected, on_ui);
+    // Every kind of PNG also decodes away from the UI thread.
+    ExpectSamePixels(expected, off_ui);
+    for (cairo_surface_t* s : {expected, on_ui, off_ui}) {
+      if (s)
+        cairo_surface_destroy(s);
+    }
+  }
+  // Other formats decode on the UI thread only.
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 7, 5);
+  gdk_pixbuf_fill(pixbuf, 0x336699FF);
+  gchar* bmp = nullptr;
+  gsize bmp_size = 0;
+  ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &bmp, &bmp_size, "bmp", nullptr,
+                                        nullptr));
+  g_object_unref(pixbuf);
+  EXPECT_EQ(nullptr, decoder->DecodeOffThread(bmp, bmp_size));
+  cairo_surface_t* decoded = decoder->Decode(bmp, bmp_size);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(7, cairo_image_surface_get_width(decoded));
+  cairo_surface_destroy(decoded);
+  g_free(bmp);
+  // Bytes that are no picture decode nowhere.
+  const std::string broken = std::string("\x89PNG\r\n\x1a\n", 8) + "junk";
+  EXPECT_EQ(nullptr, decoder->DecodeOffThread(broken.data(), broken.size()));
+  EXPECT_EQ(nullptr, decoder->Decode(broken.data(), broken.size()));
+}
+
+TEST_F(OffscreenTest, LayoutPicturesDecodeOffTheUiThreadAheadOfTheirFirstUse) {
+  pugi::xml_document layout;
+  ASSERT_TRUE(app_->LoadXmlDocument(&layout, "LAYOUT:XML_TEST"));
+  app_->PrefetchLayoutImages(layout.document_element(), 100);
+  cairo_surface_t* target =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 20);
+  cairo_t* cr = cairo_create(target);
+  IRenderTarget rt(cr);
+  app_->skins().GetSkin("skin_bg", 100)->Draw(&rt, CRect(0, 0, 20, 20), 0, 255);
+  app_->skins()
+      .GetSkin("skin_btn", 100)
+      ->Draw(&rt, CRect(20, 0, 60, 20), kStatePushDown, 255);
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+  auto pixel = [&](int x, int y) {
+    const unsigned char* row = cairo_image_surface_get_data(target) +
+                               y * cairo_image_surface_get_stride(target);
+    return reinterpret_cast<const uint32_t*>(row)[x];
+  };
+  EXPECT_EQ(0xFF333333u, pixel(10, 10));
+  EXPECT_EQ(0xFF993333u, pixel(40, 10));
+  cairo_surface_destroy(target);
+  auto off_thread_widths = [&] {
+    std::lock_guard<std::mutex> hold(off_thread_.lock);
+    std::vector<int> widths = off_thread_.widths;
+    std::sort(widths.begin(), widths.end());
+    return widths;
+  };
+  // The pictures of the skins the layout names, at its scale, each once
+  // (the button's is named three times), none on the UI thread.
+  EXPECT_EQ((std::vector<int>{120, 400}), off_thread_widths());
+  EXPECT_TRUE(decoded_widths_.empty());
+  {
+    std::lock_guard<std::mutex> hold(off_thread_.lock);
+    for (std::thread::id id : off_thread_.threads)
+      EXPECT_NE(std::this_thread::get_id(), id);
+  }
+  // At scale 200 only the background has a picture of its own.
+  app_->PrefetchLayoutImages(layout.document_element(), 200);
+  EXPECT_EQ(800, app_->skins().GetSkin("skin_bg", 200)->GetSkinSize().cx);
+  EXPECT_EQ((std::vector<int>{120, 400, 800}), off_thread_widths());
+  EXPECT_TRUE(decoded_widths_.empty());
+
+  // A picture that has no decode off the UI thread decodes on it at its
+  // first use, once.
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 7, 5);
+  gdk_pixbuf_fill(pixbuf, 0x336699FF);
+  gchar* bmp = nullptr;
+  gsize bmp_size = 0;
+  ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &bmp, &bmp_size, "bmp", nullptr,
+                                        nullptr));
+  g_object_unref(pixbuf);
+  auto res = std::make_unique<SResProviderMem>();
+  res->Add("uidef", "xml_bmp",
+           R"(<uidef><skin src="values:skin_bmp"/></uidef>)");
+  res->Add("values", "skin_bmp",
+           R"(<skin><imglist name="skin_bmp" src="BMP:IMG_BMP"/></skin>)");
+  res->Add("BMP", "IMG_BMP", std::string(bmp, bmp_size));
+  g_free(bmp);
+  ASSERT_TRUE(app_->AddResProvider(std::move(res), "uidef:xml_bmp"));
+  pugi::xml_document bmp_layout;
+  ASSERT_TRUE(bmp_layout.load_string(
+      R"(<SOUI><root><window ncSkin="skin_bmp"/></root></SOUI>)"));
+  app_->PrefetchLayoutImages(bmp_layout.document_element(), 100);
+  EXPECT_EQ(7, app_->skins().GetSkin("skin_bmp", 100)->GetSkinSize().cx);
+  EXPECT_EQ((std::vector<int>{7}), decoded_widths_);
+  EXPECT_EQ((std::vector<int>{120, 400, 800}), off_thread_widths());
 }
 
 TEST_F(OffscreenTest, LayoutAndPaintingAtBothScales) {

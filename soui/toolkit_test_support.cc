@@ -69,21 +69,33 @@ constexpr char kInsetLayoutXml[] = R"(<SOUI title="Inset Window" width="200"
   </root>
 </SOUI>)";
 
-// The image decoder, noting the width of every image it decodes.
+// The image decoder, noting the width of every image it decodes on the UI
+// thread, and of those it decodes elsewhere.
 class CountingDecoder : public IImgDecoderFactory {
  public:
-  explicit CountingDecoder(std::vector<int>* widths)
-      : inner_(CreateImgDecoderFactory("imgdecoder-gdip")), widths_(widths) {}
+  CountingDecoder(std::vector<int>* widths, OffThreadDecodes* off_thread)
+      : inner_(CreateImgDecoderFactory("imgdecoder-gdip")),
+        widths_(widths),
+        off_thread_(off_thread) {}
   cairo_surface_t* Decode(const void* data, size_t size) override {
     cairo_surface_t* s = inner_->Decode(data, size);
     if (s)
       widths_->push_back(cairo_image_surface_get_width(s));
     return s;
   }
+  cairo_surface_t* DecodeOffThread(const void* data, size_t size) override {
+    cairo_surface_t* s = inner_->DecodeOffThread(data, size);
+    std::lock_guard<std::mutex> hold(off_thread_->lock);
+    if (s)
+      off_thread_->widths.push_back(cairo_image_surface_get_width(s));
+    off_thread_->threads.push_back(std::this_thread::get_id());
+    return s;
+  }
 
  private:
   std::unique_ptr<IImgDecoderFactory> inner_;
   std::vector<int>* widths_;
+  OffThreadDecodes* off_thread_;
 };
 
 }  // namespace
@@ -115,7 +127,7 @@ bool TestHost::OnHostKeyDown(unsigned windows_key) {
 void ToolkitTest::SetUp() {
   render_ = CreateRenderFactory();
   render_->SetImgDecoderFactory(
-      std::make_shared<CountingDecoder>(&decoded_widths_));
+      std::make_shared<CountingDecoder>(&decoded_widths_, &off_thread_));
   app_ = std::make_unique<SApplication>(render_, "/tmp", "TEST_HOST", reg_,
                                         window_system_);
   auto res = std::make_unique<SResProviderMem>();

@@ -7,7 +7,9 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -55,6 +57,13 @@ class TestHost : public SHostWnd {
   std::vector<unsigned> host_keys;
 };
 
+// Pictures decoded off the UI thread: their widths and the threads.
+struct OffThreadDecodes {
+  std::mutex lock;
+  std::vector<int> widths;
+  std::vector<std::thread::id> threads;
+};
+
 class ToolkitTest : public testing::Test {
  protected:
   explicit ToolkitTest(WindowSystem window_system)
@@ -69,8 +78,10 @@ class ToolkitTest : public testing::Test {
   bool RunUntil(const std::function<bool()>& done);
 
   const WindowSystem window_system_;
-  // The width of every image decoded, in order.
+  // The width of every image decoded on the UI thread, in order, and of
+  // those decoded away from it.
   std::vector<int> decoded_widths_;
+  OffThreadDecodes off_thread_;
   base::ShadowingAtExitManager at_exit_;
   base::MessageLoopForUI loop_;
   SObjectDefaultRegister reg_;
