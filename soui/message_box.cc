@@ -12,6 +12,7 @@
 #include "soui/controls.h"
 #include "soui/host_wnd.h"
 #include "soui/message_box_impl.h"
+#include "soui/ui_font.h"
 
 namespace SOUI {
 
@@ -47,12 +48,9 @@ int TextHeight(const std::string& text, int width, int font_px) {
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = cairo_create(surface);
   PangoLayout* layout = pango_cairo_create_layout(cr);
-  PangoFontDescription* font = pango_font_description_new();
   SApplication* app = SApplication::getSingletonPtr();
-  std::string family = (app ? app->default_font_face() : std::string()) +
-                       ",Noto Sans CJK SC,sans-serif";
-  pango_font_description_set_family(font, family.c_str());
-  pango_font_description_set_absolute_size(font, font_px * PANGO_SCALE);
+  PangoFontDescription* font =
+      NewUiFont(app ? app->default_font_face() : std::string(), font_px);
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
   pango_layout_set_width(layout, width * PANGO_SCALE);

@@ -9,6 +9,7 @@
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
 #include "soui/skin.h"
+#include "soui/ui_font.h"
 
 namespace SOUI {
 
@@ -454,11 +455,8 @@ PangoLayout* SWindow::MakeTextLayout(cairo_t* cr,
   const int size_px =
       Scaled((res ? res->default_font_size() : 12) + font_adding_);
   PangoLayout* layout = pango_cairo_create_layout(cr);
-  PangoFontDescription* font = pango_font_description_new();
-  std::string family = (res ? res->default_font_face() : std::string("sans")) +
-                       ",Noto Sans CJK SC,sans-serif";
-  pango_font_description_set_family(font, family.c_str());
-  pango_font_description_set_absolute_size(font, size_px * PANGO_SCALE);
+  PangoFontDescription* font =
+      NewUiFont(res ? res->default_font_face() : std::string("sans"), size_px);
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
   const std::string utf8 = base::UTF16ToUTF8(text);
