@@ -1,7 +1,5 @@
 #include "components/downloader/download_request_parser.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cerrno>
 #include <cstdlib>
 
@@ -47,17 +45,18 @@ std::string TextMember(const Json& object, const char* name) {
 
 }  // namespace
 
-std::string CommandMethod(const std::string& json) {
-  Json value = Json::parse(json, nullptr, false);
-  if (value.is_discarded() || !value.is_object())
-    return std::string();
-  return TextMember(value, "methodId");
+Command ReadCommand(const std::string& json) {
+  Command command;
+  command.document = Json::parse(json, nullptr, false);
+  if (command.document.is_object())
+    command.method = TextMember(command.document, "methodId");
+  return command;
 }
 
-bool ParseDownloadRequest(const std::string& json,
+bool ParseDownloadRequest(const Command& command,
                           DownloadRequest* request,
                           std::string* error) {
-  Json value = Json::parse(json, nullptr, false);
+  const Json& value = command.document;
   if (value.is_discarded() || !value.is_object()) {
     *error = "download request is not valid JSON";
     return false;

@@ -507,19 +507,28 @@ TEST_F(DownloaderEngineTest, LocalCheckSkipsGoodFilesAndRefetchesBadOnes) {
   const std::string good = Bytes(200000, 8);
   const std::string changed = Bytes(100000, 9);
   const std::string shorter = Bytes(100000, 10);
+  const std::string nested = Bytes(3000, 11);
   for (auto& [name, data] : std::vector<std::pair<std::string, std::string>>{
            {"good.bin", good},
            {"changed.bin", changed},
            {"shorter.bin", shorter},
-           {"absent.bin", shorter}}) {
+           {"absent.bin", shorter},
+           {"sub/deep/good.bin", nested},
+           {"new/deep/absent.bin", nested}}) {
     Serve(name, data);
   }
   WriteFileOrDie(root_ / "good.bin", good);
   WriteFileOrDie(root_ / "changed.bin", Bytes(100000, 99));
   WriteFileOrDie(root_ / "shorter.bin", shorter.substr(1));
+  // A complete file in a folder of its own is found there; a folder that
+  // does not exist holds nothing.
+  fs::create_directories(root_ / "sub/deep");
+  WriteFileOrDie(root_ / "sub/deep/good.bin", nested);
   RunResult run = Download(Request(
       {WholeEntry("good.bin", good), WholeEntry("changed.bin", changed),
-       WholeEntry("shorter.bin", shorter), WholeEntry("absent.bin", shorter)}));
+       WholeEntry("shorter.bin", shorter), WholeEntry("absent.bin", shorter),
+       WholeEntry("sub/deep/good.bin", nested),
+       WholeEntry("new/deep/absent.bin", nested)}));
   ASSERT_EQ(0, run.exit_code);
   EXPECT_EQ(true, run.finish.back()["finished"]);
 
@@ -530,24 +539,31 @@ TEST_F(DownloaderEngineTest, LocalCheckSkipsGoodFilesAndRefetchesBadOnes) {
   ASSERT_LT(i, run.finish.size());
   const Json& disk = run.finish[i];
   EXPECT_EQ("disk", disk["via"]);
-  EXPECT_EQ(500000, disk["size"].get<int64_t>());
+  EXPECT_EQ(506000, disk["size"].get<int64_t>());
   EXPECT_EQ(200000, disk["bytes"].get<int64_t>());
   EXPECT_EQ("__DOWNLOAD_LOCAL_CHECK__", run.finish[0]["filepath"]);
-  ASSERT_LT(i + 1, run.finish.size());
-  EXPECT_EQ("__DOWNLOAD_REQUEST_START__", run.finish[i + 1]["filepath"]);
+  size_t j = i + 1;
+  while (j < run.finish.size() &&
+         run.finish[j]["filepath"] != "sub/deep/good.bin")
+    ++j;
+  ASSERT_LT(j + 1, run.finish.size());
+  EXPECT_EQ("disk", run.finish[j]["via"]);
+  EXPECT_EQ("__DOWNLOAD_REQUEST_START__", run.finish[j + 1]["filepath"]);
   EXPECT_TRUE(RequestsFor("good.bin").empty());
+  EXPECT_TRUE(RequestsFor("sub/deep/good.bin").empty());
 
   for (auto& [name, data] : std::vector<std::pair<std::string, std::string>>{
            {"changed.bin", changed},
            {"shorter.bin", shorter},
-           {"absent.bin", shorter}}) {
+           {"absent.bin", shorter},
+           {"new/deep/absent.bin", nested}}) {
     EXPECT_EQ(1u, RequestsFor(name).size()) << name;
     EXPECT_EQ(data, ReadFileOrEmpty(root_ / name)) << name;
     EXPECT_FALSE(run.FileReport(name).contains("via")) << name;
   }
   // Progress covers only what was fetched.
   ASSERT_FALSE(run.progress.empty());
-  EXPECT_EQ(300000, run.progress.back()["size"].get<int64_t>());
+  EXPECT_EQ(303000, run.progress.back()["size"].get<int64_t>());
 }
 
 TEST_F(DownloaderEngineTest, TlsPeersAreVerifiedAgainstTheConfiguredCa) {
