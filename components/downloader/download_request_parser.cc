@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace cv_paxkit {
 
@@ -89,11 +90,12 @@ bool ParseDownloadRequest(const Command& command,
     *error = "download request has no downfile list";
     return false;
   }
+  request->entries.reserve(files->size());
   for (const Json& item : *files) {
     DownloadEntry entry;
     if (!item.is_object()) {
       entry.error = "download entry is not an object";
-      request->entries.push_back(entry);
+      request->entries.push_back(std::move(entry));
       continue;
     }
     entry.targeturl = TextMember(item, "targeturl");
@@ -128,11 +130,10 @@ bool ParseDownloadRequest(const Command& command,
     if (entry.error.empty() && entry.hash.empty())
       entry.error = "no hash for " + entry.filepath;
     if (entry.error.empty()) {
-      std::string unused;
-      ResolveEntryPath(request->rootpath, entry.filepath, &unused,
+      ResolveEntryPath(request->rootpath, entry.filepath, &entry.path,
                        &entry.error);
     }
-    request->entries.push_back(entry);
+    request->entries.push_back(std::move(entry));
   }
   return true;
 }
@@ -158,9 +159,10 @@ bool ResolveEntryPath(const std::string& root,
   size_t pos = 0;
   bool any = false;
   while (pos <= filepath.size()) {
-    size_t next = filepath.find_first_of("/\\", pos);
-    if (next == std::string::npos)
-      next = filepath.size();
+    size_t next = pos;
+    while (next < filepath.size() && filepath[next] != '/' &&
+           filepath[next] != '\\')
+      ++next;
     std::string component = filepath.substr(pos, next - pos);
     pos = next + 1;
     if (component.empty() || component == ".")

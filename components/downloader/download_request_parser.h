@@ -13,6 +13,7 @@ namespace cv_paxkit {
 struct DownloadEntry {
   std::string targeturl;
   std::string filepath;  // As requested; reports name the entry by it.
+  std::string path;      // Destination below the root, when `error` is empty.
   std::string hash;
   // A part fetches [first, last) of the remote file; a whole file has
   // is_part false and first 0.

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "components/downloader/job_reports.h"
@@ -47,7 +47,7 @@ bool JobRunner::LocalCheck() {
   for (const DownloadEntry& e : job_->request.entries)
     total += std::max<int64_t>(e.expected_size, 0);
   int64_t checked = 0;
-  std::set<std::string> seen;
+  std::unordered_set<std::string> seen;
   FolderPresence folders;
   last_report_ = Clock::now();
   auto hashed = [&](int64_t base) {
@@ -57,12 +57,13 @@ bool JobRunner::LocalCheck() {
       return !Stopped();
     };
   };
-  for (const DownloadEntry& entry : job_->request.entries) {
+  job_->work.reserve(job_->request.entries.size());
+  for (DownloadEntry& requested : job_->request.entries) {
     EntryWork w;
-    w.entry = entry;
+    w.entry = std::move(requested);
+    const DownloadEntry& entry = w.entry;
     std::string error = entry.error;
-    if (error.empty())
-      ResolveEntryPath(job_->request.rootpath, entry.filepath, &w.path, &error);
+    w.path = entry.path;
     if (error.empty() && !seen.insert(w.path).second)
       error = "duplicate file path in request: " + entry.filepath;
     const int64_t expected = entry.expected_size;
