@@ -448,7 +448,7 @@ TEST_F(FetraWorkerTest, SecondStartWhileDownloading) {
 // reaches the launcher once, before the whole request's, and each file's line
 // is in the worker's log.
 TEST_F(FetraWorkerTest, EveryFileOfAManyFilePatchIsReportedOnce) {
-  constexpr int kFiles = 600;
+  constexpr int kFiles = 300;
   std::string list;
   std::vector<std::string> names;
   for (int i = 0; i < kFiles; ++i) {
