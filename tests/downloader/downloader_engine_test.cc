@@ -245,6 +245,7 @@ TEST_F(DownloaderEngineTest, FileErrorsAreReportedAndNothingLeavesTheRoot) {
   Serve("good.bin", good);
   Serve("bad.bin", bad);
   Serve("short.bin", good);
+  WriteFileOrDie(root_ / "blocker", "a file, not a folder");
   Json mismatch = {{"targeturl", "bad.bin"},
                    {"filepath", "bad.bin"},
                    {"size", bad.size()},
@@ -259,6 +260,8 @@ TEST_F(DownloaderEngineTest, FileErrorsAreReportedAndNothingLeavesTheRoot) {
       // times (resumed, then restarted when the range is refused), not
       // forever.
       WholeEntry("short.bin", good + "x"),
+      // A small file whose folder is a file: it cannot be made.
+      WholeEntry("good.bin", good, "blocker/good.bin"),
   }));
   ASSERT_EQ(0, run.exit_code);
 
@@ -286,12 +289,15 @@ TEST_F(DownloaderEngineTest, FileErrorsAreReportedAndNothingLeavesTheRoot) {
   EXPECT_NE(std::string::npos, error.find("gave up after 5 tries")) << error;
   EXPECT_EQ(5u, RequestsFor("short.bin").size());
 
+  error = run.FileReport("blocker/good.bin")["error"];
+  EXPECT_EQ(0u, error.find("cannot create ")) << error;
+
   const Json& end = run.finish.back();
   EXPECT_EQ("__DOWNLOAD_END__", end["filepath"]);
   EXPECT_EQ(false, end["finished"]);
-  EXPECT_EQ(5, end["failed"]);
+  EXPECT_EQ(6, end["failed"]);
   error = end["error"];
-  EXPECT_EQ(0u, error.find("5 of 6 files failed")) << error;
+  EXPECT_EQ(0u, error.find("6 of 7 files failed")) << error;
 }
 
 TEST_F(DownloaderEngineTest, ResumesAfterADroppedConnection) {
