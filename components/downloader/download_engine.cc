@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "base/threading/alt_signal_stack.h"
-#include "components/downloader/download_request_parser.h"
 #include "components/downloader/job.h"
 #include "components/downloader/job_reports.h"
 #include "components/downloader/job_runner.h"
@@ -61,14 +60,14 @@ void DownloadEngine::setDownloadListener(
 int DownloadEngine::sendCommand(const char* json) {
   if (!json)
     return -1;
-  std::string text(json);
-  std::string method = CommandMethod(text);
+  Command command = ReadCommand(json);
+  const std::string method = command.method;
   // A text that does not even read as a command can only be a broken
   // download request: it is answered with a failed end report.
   if (method == "download" || method.empty()) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      queue_.push_back({next_id_++, std::move(text)});
+      queue_.push_back({next_id_++, std::move(command)});
     }
     wake_.notify_all();
     return 0;
@@ -118,12 +117,12 @@ void DownloadEngine::Run() {
       if (quit_)
         break;
       job.id = queue_.front().id;
-      std::string text = std::move(queue_.front().json);
+      Command command = std::move(queue_.front().command);
       queue_.pop_front();
       running_id_ = job.id;
       lock.unlock();
       std::string error;
-      if (!ParseDownloadRequest(text, &job.request, &error)) {
+      if (!ParseDownloadRequest(command, &job.request, &error)) {
         nlohmann::ordered_json end = FileReport(kDownloadEnd);
         end["finished"] = false;
         end["error"] = error;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "components/downloader/cv_paxkit_fetra.h"
+#include "components/downloader/download_request_parser.h"
 
 namespace cv_paxkit {
 
@@ -46,7 +47,7 @@ class DownloadEngine final : public CvPaxkitFetra::ICvPaxkitDownloadInterface {
  private:
   struct Pending {
     uint64_t id;
-    std::string json;
+    Command command;
   };
 
   void Run();

@@ -1,9 +1,8 @@
 #include "components/downloader/download_request_parser.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace cv_paxkit {
 
@@ -47,17 +46,18 @@ std::string TextMember(const Json& object, const char* name) {
 
 }  // namespace
 
-std::string CommandMethod(const std::string& json) {
-  Json value = Json::parse(json, nullptr, false);
-  if (value.is_discarded() || !value.is_object())
-    return std::string();
-  return TextMember(value, "methodId");
+Command ReadCommand(const std::string& json) {
+  Command command;
+  command.document = Json::parse(json, nullptr, false);
+  if (command.document.is_object())
+    command.method = TextMember(command.document, "methodId");
+  return command;
 }
 
-bool ParseDownloadRequest(const std::string& json,
+bool ParseDownloadRequest(const Command& command,
                           DownloadRequest* request,
                           std::string* error) {
-  Json value = Json::parse(json, nullptr, false);
+  const Json& value = command.document;
   if (value.is_discarded() || !value.is_object()) {
     *error = "download request is not valid JSON";
     return false;
@@ -90,11 +90,12 @@ bool ParseDownloadRequest(const std::string& json,
     *error = "download request has no downfile list";
     return false;
   }
+  request->entries.reserve(files->size());
   for (const Json& item : *files) {
     DownloadEntry entry;
     if (!item.is_object()) {
       entry.error = "download entry is not an object";
-      request->entries.push_back(entry);
+      request->entries.push_back(std::move(entry));
       continue;
     }
     entry.targeturl = TextMember(item, "targeturl");
@@ -129,11 +130,10 @@ bool ParseDownloadRequest(const std::string& json,
     if (entry.error.empty() && entry.hash.empty())
       entry.error = "no hash for " + entry.filepath;
     if (entry.error.empty()) {
-      std::string unused;
-      ResolveEntryPath(request->rootpath, entry.filepath, &unused,
+      ResolveEntryPath(request->rootpath, entry.filepath, &entry.path,
                        &entry.error);
     }
-    request->entries.push_back(entry);
+    request->entries.push_back(std::move(entry));
   }
   return true;
 }
@@ -159,9 +159,10 @@ bool ResolveEntryPath(const std::string& root,
   size_t pos = 0;
   bool any = false;
   while (pos <= filepath.size()) {
-    size_t next = filepath.find_first_of("/\\", pos);
-    if (next == std::string::npos)
-      next = filepath.size();
+    size_t next = pos;
+    while (next < filepath.size() && filepath[next] != '/' &&
+           filepath[next] != '\\')
+      ++next;
     std::string component = filepath.substr(pos, next - pos);
     pos = next + 1;
     if (component.empty() || component == ".")

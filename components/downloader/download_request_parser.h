@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace cv_paxkit {
 
 // One "downfile" entry of a download request.
 struct DownloadEntry {
   std::string targeturl;
   std::string filepath;  // As requested; reports name the entry by it.
+  std::string path;      // Destination below the root, when `error` is empty.
   std::string hash;
   // A part fetches [first, last) of the remote file; a whole file has
   // is_part false and first 0.
@@ -30,13 +33,20 @@ struct DownloadRequest {
   std::vector<DownloadEntry> entries;
 };
 
-// The "methodId" of a command text; empty when the text is not a JSON object
-// with a text "methodId".
-std::string CommandMethod(const std::string& json);
+// A command text, read once: a download request of thousands of files is
+// handed to the engine thread as the document read here.
+struct Command {
+  // The "methodId"; empty when the text is not a JSON object with a text
+  // "methodId".
+  std::string method;
+  // Discarded when the text is not JSON.
+  nlohmann::json document;
+};
+Command ReadCommand(const std::string& json);
 
 // Reads a "download" command. False with `error` set when the request as a
 // whole is unusable; entries that are unusable on their own carry an error.
-bool ParseDownloadRequest(const std::string& json,
+bool ParseDownloadRequest(const Command& command,
                           DownloadRequest* request,
                           std::string* error);
 

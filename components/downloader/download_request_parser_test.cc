@@ -19,10 +19,11 @@ TEST(DownloadRequestTest, ReadsTheComposedRequest) {
       "\"size\":9007199254740993, \"hash\":\"00\"},"
       "{\"targeturl\":\"b.bin\", \"filepath\":\"b.bin.2\", \"first\":100, "
       "\"last\":250, \"hash\":\"11\"}] }";
-  EXPECT_EQ("download", CommandMethod(json));
+  EXPECT_EQ("download", ReadCommand(json).method);
   DownloadRequest request;
   std::string error;
-  ASSERT_TRUE(ParseDownloadRequest(json, &request, &error)) << error;
+  ASSERT_TRUE(ParseDownloadRequest(ReadCommand(json), &request, &error))
+      << error;
   EXPECT_EQ(4, request.threadnum);
   EXPECT_EQ("/tmp/dl", request.rootpath);
   EXPECT_EQ("https://127.0.0.1:1/cdn/", request.rooturl);
@@ -51,17 +52,20 @@ TEST(DownloadRequestTest, BadRequestsAndEntries) {
   };
   for (const char* text : kBad) {
     error.clear();
-    EXPECT_FALSE(ParseDownloadRequest(text, &request, &error)) << text;
+    EXPECT_FALSE(ParseDownloadRequest(ReadCommand(text), &request, &error))
+        << text;
     EXPECT_FALSE(error.empty());
   }
   ASSERT_TRUE(ParseDownloadRequest(
-      "{\"rootpath\":\"/r\",\"rooturl\":\"https://x/\",\"threadnum\":99,"
-      "\"downfile\":[{\"targeturl\":\"a\",\"filepath\":\"../"
-      "a\",\"hash\":\"0\"},"
-      "{\"targeturl\":\"a\",\"filepath\":\"a\",\"first\":5,\"last\":4,"
-      "\"hash\":\"0\"},{\"targeturl\":\"a\",\"filepath\":\"a\"},"
-      "{\"targeturl\":\"a\",\"filepath\":\"a\",\"size\":\"x\",\"hash\":\"0\"}]"
-      "}",
+      ReadCommand(
+          "{\"rootpath\":\"/r\",\"rooturl\":\"https://x/\",\"threadnum\":99,"
+          "\"downfile\":[{\"targeturl\":\"a\",\"filepath\":\"../"
+          "a\",\"hash\":\"0\"},"
+          "{\"targeturl\":\"a\",\"filepath\":\"a\",\"first\":5,\"last\":4,"
+          "\"hash\":\"0\"},{\"targeturl\":\"a\",\"filepath\":\"a\"},"
+          "{\"targeturl\":\"a\",\"filepath\":\"a\",\"size\":\"x\",\"hash\":"
+          "\"0\"}]"
+          "}"),
       &request, &error));
   EXPECT_EQ(4, request.threadnum);  // Out of range: the default.
   ASSERT_EQ(4u, request.entries.size());
@@ -69,7 +73,8 @@ TEST(DownloadRequestTest, BadRequestsAndEntries) {
   EXPECT_NE("", request.entries[1].error);
   EXPECT_NE("", request.entries[2].error);
   EXPECT_EQ("bad size \"x\" for a", request.entries[3].error);
-  EXPECT_EQ("", CommandMethod("[1]"));
+  EXPECT_EQ("", ReadCommand("[1]").method);
+  EXPECT_EQ("", ReadCommand("not json").method);
 }
 
 TEST(DownloadRequestTest, SizesMustBeByteCounts) {
@@ -101,8 +106,9 @@ TEST(DownloadRequestTest, SizesMustBeByteCounts) {
     DownloadRequest request;
     std::string error;
     ASSERT_TRUE(ParseDownloadRequest(
-        "{\"rootpath\":\"/r\",\"rooturl\":\"https://x/\",\"downfile\":[" +
-            entry + "]}",
+        ReadCommand(
+            "{\"rootpath\":\"/r\",\"rooturl\":\"https://x/\",\"downfile\":[" +
+            entry + "]}"),
         &request, &error))
         << error;
     ASSERT_EQ(1u, request.entries.size());

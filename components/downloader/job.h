@@ -17,6 +17,7 @@
 #include "components/downloader/prefix_hasher.h"
 #include "components/downloader/prefix_record.h"
 #include "components/downloader/retry_policy.h"
+#include "components/downloader/small_file_writer.h"
 
 namespace cv_paxkit {
 
@@ -101,6 +102,8 @@ struct Job {
   std::vector<size_t> splits;  // Entries fetched in ranges.
   std::vector<std::unique_ptr<Transfer>> transfers;
   std::unique_ptr<ChunkWriter> writer;
+  // Makes the small files received whole. Its tasks hold their own data.
+  std::unique_ptr<SmallFileWriter> files;
   std::unique_ptr<RetryPolicy> retries;
   int64_t size = 0;      // Bytes of all entries being fetched.
   int64_t bytes = 0;     // Of those, on disk or buffered.

@@ -23,7 +23,10 @@ constexpr long kLargeBuffer = 512 << 10;
 }  // namespace
 
 void JobRunner::MakeFolderOf(const std::string& path) {
-  std::string folder = std::filesystem::path(path).parent_path().string();
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0)
+    return;
+  std::string folder = path.substr(0, slash);
   if (folders_.count(folder))
     return;
   std::error_code ec;

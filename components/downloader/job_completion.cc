@@ -38,9 +38,10 @@ void JobRunner::Verify(Transfer* t) {
   Finish(t, std::string());
 }
 
-// A small entry received into memory: written to its destination at once
-// when its digest matches. A write cut short leaves a file that the next
-// run's local check finds wrong.
+// A small entry received into memory: when its digest matches it is handed
+// to the file writer, which makes the destination whole while transfers go
+// on; the entry is reported once the file is made (ReportMadeFiles). A write
+// cut short leaves a file that the next run's local check finds wrong.
 void JobRunner::VerifyWhole(Transfer* t) {
   EntryWork& w = job_->work[t->index];
   std::string data;
@@ -53,23 +54,21 @@ void JobRunner::VerifyWhole(Transfer* t) {
     return;
   }
   MakeFolderOf(w.path);
-  int fd = open(w.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0 && errno == EEXIST)
-    fd = open(w.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) {
-    Finish(t, "cannot create " + w.path + ": " + std::strerror(errno));
-    return;
+  EndAttempt(t);
+  job_->files->Write(t->index, w.path, std::move(data));
+  t->job = nullptr;  // Marks the transfer for removal.
+}
+
+void JobRunner::ReportMadeFiles() {
+  for (SmallFileWriter::Outcome& made : job_->files->TakeOutcomes()) {
+    const std::string& filepath = job_->work[made.index].entry.filepath;
+    if (!made.error.empty()) {
+      FileError(filepath, made.error);
+      continue;
+    }
+    job_->retries->EntryDone();
+    Report(false, FileReport(filepath));
   }
-  int error = WriteAll(fd, data.data(), data.size());
-  if (close(fd) != 0 && !error)
-    error = errno;
-  if (error) {
-    unlink(w.path.c_str());
-    Finish(t, "cannot write " + w.path + ": " + std::strerror(error));
-    return;
-  }
-  job_->retries->EntryDone();
-  Finish(t, std::string());
 }
 
 // Ends the entry: reported done when `error` is empty, failed otherwise.

@@ -2,7 +2,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <set>
+#include <cerrno>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "components/downloader/job_reports.h"
@@ -14,6 +17,29 @@ namespace {
 
 constexpr auto kReportInterval = std::chrono::milliseconds(250);
 
+// Folders looked at during one local check. Nothing can be on disk in a
+// folder that does not exist, so a fresh download of thousands of files
+// looks at each of their folders once instead of at each file.
+class FolderPresence {
+ public:
+  bool MayHold(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0)
+      return true;
+    const std::string folder = path.substr(0, slash);
+    auto it = known_.find(folder);
+    if (it == known_.end()) {
+      struct stat st;
+      const bool missing = stat(folder.c_str(), &st) != 0 && errno == ENOENT;
+      it = known_.emplace(folder, !missing).first;
+    }
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<std::string, bool> known_;
+};
+
 }  // namespace
 
 bool JobRunner::LocalCheck() {
@@ -21,7 +47,8 @@ bool JobRunner::LocalCheck() {
   for (const DownloadEntry& e : job_->request.entries)
     total += std::max<int64_t>(e.expected_size, 0);
   int64_t checked = 0;
-  std::set<std::string> seen;
+  std::unordered_set<std::string> seen;
+  FolderPresence folders;
   last_report_ = Clock::now();
   auto hashed = [&](int64_t base) {
     return [this, base, total](int64_t n) {
@@ -30,12 +57,13 @@ bool JobRunner::LocalCheck() {
       return !Stopped();
     };
   };
-  for (const DownloadEntry& entry : job_->request.entries) {
+  job_->work.reserve(job_->request.entries.size());
+  for (DownloadEntry& requested : job_->request.entries) {
     EntryWork w;
-    w.entry = entry;
+    w.entry = std::move(requested);
+    const DownloadEntry& entry = w.entry;
     std::string error = entry.error;
-    if (error.empty())
-      ResolveEntryPath(job_->request.rootpath, entry.filepath, &w.path, &error);
+    w.path = entry.path;
     if (error.empty() && !seen.insert(w.path).second)
       error = "duplicate file path in request: " + entry.filepath;
     const int64_t expected = entry.expected_size;
@@ -47,10 +75,12 @@ bool JobRunner::LocalCheck() {
     }
     w.part_path = w.path + ".part";
     w.md5 = std::make_unique<Md5Hasher>();
-    PrefixRecord::Settle(w.part_path);
+    const bool on_disk = folders.MayHold(w.path);
+    if (on_disk)
+      PrefixRecord::Settle(w.part_path);
     struct stat st;
     bool done = false;
-    if (stat(w.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (on_disk && stat(w.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       if (expected < 0 || st.st_size == expected) {
         int64_t n = HashFile(w.path, -1, w.md5.get(), hashed(checked));
         if (Stopped())
@@ -63,7 +93,8 @@ bool JobRunner::LocalCheck() {
         unlink(w.path.c_str());
       w.md5->Reset();
     }
-    if (!done && stat(w.part_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (!done && on_disk && stat(w.part_path.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode)) {
       if (expected >= 0 && st.st_size > expected) {
         unlink(w.part_path.c_str());
       } else {

@@ -17,6 +17,12 @@ namespace {
 
 constexpr auto kReportInterval = std::chrono::milliseconds(250);
 constexpr auto kSpeedWindow = std::chrono::seconds(2);
+// Threads that make small files: files of one folder are made one after
+// another by the file system anyway.
+constexpr size_t kFileThreads = 1;
+// How long a small file that was made waits for its report at most while
+// transfers run.
+constexpr int kMadeFileWaitMs = 5;
 
 }  // namespace
 
@@ -35,6 +41,7 @@ void JobRunner::Run() {
   job_->writer = std::make_unique<ChunkWriter>(
       std::min(static_cast<size_t>(job_->request.threadnum), cores));
   job_->retries = std::make_unique<RetryPolicy>();
+  job_->files = std::make_unique<SmallFileWriter>(kFileThreads);
   Transfers();
   if (Stopped())
     return;
@@ -103,7 +110,7 @@ void JobRunner::ReportProgress() {
 void JobRunner::Transfers() {
   last_report_ = Clock::now();
   while (!job_->pending.empty() || !job_->transfers.empty() ||
-         !job_->splits.empty()) {
+         !job_->splits.empty() || job_->files->unreported() > 0) {
     if (Stopped()) {
       Abort();
       return;
@@ -123,11 +130,12 @@ void JobRunner::Transfers() {
       ended = true;
     }
     RemoveFinished();
+    ReportMadeFiles();
     if (Clock::now() - last_report_ >= kReportInterval)
       ReportProgress();
     if (ended)
       continue;  // Slots may have freed up: refill them first.
-    int timeout_ms = 100;
+    int timeout_ms = job_->files->unreported() > 0 ? kMadeFileWaitMs : 100;
     for (auto& t : job_->transfers) {
       if (t->job && t->waiting) {
         auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -137,6 +145,8 @@ void JobRunner::Transfers() {
     }
     if (!job_->transfers.empty())
       curl_multi_poll(multi_, nullptr, 0, timeout_ms, nullptr);
+    else if (job_->pending.empty() && job_->splits.empty())
+      job_->files->WaitForOutcome();
   }
 }
 

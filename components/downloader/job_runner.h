@@ -72,6 +72,8 @@ class JobRunner {
   void Verify(Transfer* t);
   void VerifyWhole(Transfer* t);
   void Finish(Transfer* t, const std::string& error);
+  // Reports the small files made since the last call.
+  void ReportMadeFiles();
 
   DownloadEngine* const engine_;
   CURLM* const multi_;

@@ -11,6 +11,20 @@
 
 namespace cv_paxkit {
 
+namespace {
+
+// Looked up once: finding the digest anew at every start costs more than
+// hashing a small file.
+const EVP_MD* Md5Digest() {
+  static const EVP_MD* const digest = [] {
+    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return fetched ? fetched : EVP_md5();
+  }();
+  return digest;
+}
+
+}  // namespace
+
 Md5Hasher::Md5Hasher() : ctx_(EVP_MD_CTX_new()) {
   Reset();
 }
@@ -20,7 +34,7 @@ Md5Hasher::~Md5Hasher() {
 }
 
 void Md5Hasher::Reset() {
-  EVP_DigestInit_ex(ctx_, EVP_md5(), nullptr);
+  EVP_DigestInit_ex(ctx_, Md5Digest(), nullptr);
 }
 
 void Md5Hasher::Update(const void* data, size_t size) {

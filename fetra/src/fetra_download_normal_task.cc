@@ -12,6 +12,7 @@
 #include "fetra/src/fetra_download_config.h"
 #include "fetra/src/fetra_download_state.h"
 #include "fetra/src/fetra_downloader.h"
+#include "ipc/ipc_message.h"
 
 namespace fetra {
 
@@ -22,11 +23,35 @@ content::MessageRouter* CurrentRouter() {
   return thread ? thread->GetRouter() : nullptr;
 }
 
+// Main thread: hands a reply to the channel.
+void SendToLauncher(std::unique_ptr<IPC::Message> message) {
+  if (content::ChildThread* thread = content::ChildThread::Get())
+    thread->Send(message.release());
+}
+
+// The replies of every task go through one queue, so that those of a task
+// that was replaced keep their place before the new task's.
+std::shared_ptr<ReplyQueue> ProcessReplyQueue(
+    base::scoped_refptr<base::SingleThreadTaskRunner> main_loop) {
+  // Never destroyed: the engine's threads may still report while the
+  // process exits.
+  static auto* queue = new std::shared_ptr<ReplyQueue>(ReplyQueue::Create(
+      std::move(main_loop), base::BindRepeating(&SendToLauncher)));
+  return *queue;
+}
+
+// Replies about one file or about progress may wait for a batch.
+ReplyQueue::Timing TimingOfFinish(int32_t code) {
+  return code == FETRA_FINISH_FILE_DONE || code == FETRA_FINISH_FILE_FAILED
+             ? ReplyQueue::Timing::kMayWait
+             : ReplyQueue::Timing::kAtOnce;
+}
+
 }  // namespace
 
 FetraDownloadNormalTask::FetraDownloadNormalTask(
     const FetraDownloadParams& params)
-    : main_loop_(base::ThreadTaskRunnerHandle::Get()),
+    : replies_(ProcessReplyQueue(base::ThreadTaskRunnerHandle::Get())),
       routing_id_(params.routing_id) {
   if (content::MessageRouter* router = CurrentRouter())
     router->AddRoute(routing_id_, this);  // A taken id is not retried.
@@ -78,34 +103,31 @@ void FetraDownloadNormalTask::SendProgress(int32_t speed_mb,
   info.rest_time = rest_time;
   info.bytes = bytes;
   info.size = size;
-  Send(new FetraProcessHostMsg_ProgressInfo(routing_id_, info));
+  Send(std::make_unique<FetraProcessHostMsg_ProgressInfo>(routing_id_, info),
+       ReplyQueue::Timing::kMayWait);
 }
 
 void FetraDownloadNormalTask::SendOutput(int32_t code,
                                          const std::u16string& text) {
-  Send(new FetraProcessHostMsg_OutputInfo(routing_id_, {code, text}));
+  Send(std::make_unique<FetraProcessHostMsg_OutputInfo>(
+           routing_id_, FetraOutputInfo{code, text}),
+       ReplyQueue::Timing::kAtOnce);
 }
 
 void FetraDownloadNormalTask::SendFinish(int32_t code,
                                          const std::u16string& text) {
-  Send(new FetraProcessHostMsg_FinishInfo(routing_id_, {code, text}));
+  Send(std::make_unique<FetraProcessHostMsg_FinishInfo>(
+           routing_id_, FetraOutputInfo{code, text}),
+       TimingOfFinish(code));
 }
 
 void FetraDownloadNormalTask::StopDownload() {
   ClearDownloadTask();
 }
 
-void FetraDownloadNormalTask::Send(IPC::Message* msg) {
-  // The closure owns the message; a loop that is gone drops both.
-  main_loop_->PostTask(FROM_HERE,
-                       base::BindOnce(
-                           [](std::unique_ptr<IPC::Message> message) {
-                             content::ChildThread* thread =
-                                 content::ChildThread::Get();
-                             if (thread)
-                               thread->Send(message.release());
-                           },
-                           std::unique_ptr<IPC::Message>(msg)));
+void FetraDownloadNormalTask::Send(std::unique_ptr<IPC::Message> msg,
+                                   ReplyQueue::Timing timing) {
+  replies_->Add(std::move(msg), timing);
 }
 
 }  // namespace fetra

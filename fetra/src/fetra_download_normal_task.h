@@ -2,10 +2,10 @@
 #define FETRA_SRC_FETRA_DOWNLOAD_NORMAL_TASK_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "base/memory/ref_counted.h"
-#include "base/single_thread_task_runner.h"
+#include "fetra/src/reply_queue.h"
 #include "fetra/src/send_msg_to_server_delegate.h"
 #include "ipc/ipc_listener.h"
 
@@ -47,10 +47,10 @@ class FetraDownloadNormalTask : public IPC::Listener,
   int32_t routing_id() const { return routing_id_; }
 
  private:
-  // Posts `msg` (owned) to the main loop, which sends it to the launcher.
-  void Send(IPC::Message* msg);
+  // Queues `msg` for the main loop, which sends it to the launcher.
+  void Send(std::unique_ptr<IPC::Message> msg, ReplyQueue::Timing timing);
 
-  const base::scoped_refptr<base::SingleThreadTaskRunner> main_loop_;
+  const std::shared_ptr<ReplyQueue> replies_;
   const int32_t routing_id_;
 };
 

@@ -10,6 +10,7 @@
 #include "base/threading/platform_thread.h"
 #include "base/time/time.h"
 #include "fetra/src/content/common/worker_messages.h"
+#include "fetra/src/diagnostic_lines.h"
 #include "fetra/src/fetra_download_state.h"
 #include "fetra/src/json_values.h"
 #include "fetra/src/send_msg_to_server_delegate.h"
@@ -31,10 +32,14 @@ const char kLocalCheckMarker[] = "__DOWNLOAD_LOCAL_CHECK__";
 const char kRequestStartMarker[] = "__DOWNLOAD_REQUEST_START__";
 const char kEndMarker[] = "__DOWNLOAD_END__";
 
-// Writes one diagnostic line (with its line end) in one piece, so lines of
-// different threads do not mix.
+// Writes one diagnostic line (with its line end) at once.
 void WriteLine(std::ostream& stream, const std::ostringstream& line) {
-  stream << line.str() + "\n" << std::flush;
+  WriteDiagnosticLine(stream, line.str(), LineTiming::kAtOnce);
+}
+
+// A line about one file or about progress, which may be held for a moment.
+void WriteLineSoon(const std::string& line) {
+  WriteDiagnosticLine(std::cout, line, LineTiming::kMayWait);
 }
 
 std::string StringMember(const nlohmann::ordered_json& report,
@@ -157,7 +162,7 @@ void FetraDownloadCallback::onProgress(const char* json) const {
   line << "progress:" << p << " speed:" << figures.speed_mb
        << "MB/s restTime:" << figures.rest << " cost:" << cost
        << " bytes:" << bytes << " size:" << size;
-  WriteLine(std::cout, line);
+  WriteLineSoon(line.str());
 
   FetraDownloadState* state = FetraDownloadState::GetInstance();
   std::lock_guard<std::mutex> in_use(state->delegate_use_lock());
@@ -205,7 +210,7 @@ void FetraDownloadCallback::onFinish(const char* json, int reserved) const {
     line << "local file check progress:" << figures.fraction
          << "  restTime:" << figures.rest << " bytes:" << bytes
          << " size:" << size << "\n";
-    WriteLine(std::cout, line);
+    WriteLineSoon(line.str());
     if (delegate) {
       delegate->SendProgress(-1, static_cast<float>(figures.fraction),
                              static_cast<float>(figures.rest), bytes, size);
@@ -233,9 +238,7 @@ void FetraDownloadCallback::onFinish(const char* json, int reserved) const {
   }
 
   if (error.empty()) {
-    std::ostringstream line;
-    line << "[FetraDownloadCallback] onFinish: " << path;
-    WriteLine(std::cout, line);
+    WriteLineSoon("[FetraDownloadCallback] onFinish: " + path);
     if (delegate && !path.empty() && path.compare(0, 2, "__") != 0)
       delegate->SendFinish(FETRA_FINISH_FILE_DONE, base::UTF8ToUTF16(path));
   } else {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "fetra/src/diagnostic_lines.h"
 #include "fetra/src/fetra_download_state.h"
 #include "fetra/src/fetra_test_util.h"
 
@@ -78,6 +79,7 @@ TEST_F(FetraDownloadCallbackTest, ProgressRepliesUseTheProcessCap) {
         R"({"progress":0.5,"speed":10485760,"bytes":5,"size":10,"cost":100})");
     callback->onProgress(
         R"({"progress":0.5,"speed":629145600,"bytes":5242880000,"size":9,"cost":1})");
+    WriteHeldLines();
     EXPECT_EQ(
         "progress:0.5 speed:10MB/s restTime:251 cost:100 bytes:5 size:10\n"
         "progress:0.5 speed:500MB/s restTime:161 cost:1 bytes:5242880000 "
@@ -91,6 +93,7 @@ TEST_F(FetraDownloadCallbackTest, ProgressRepliesUseTheProcessCap) {
   }
   // After the state was reset nothing is sent.
   FetraDownloadCallback::Get()->onProgress(R"({"progress":0.5})");
+  WriteHeldLines();
 
   auto replies = delegate.replies();
   ASSERT_EQ(4u, replies.size());
@@ -127,6 +130,7 @@ TEST_F(FetraDownloadCallbackTest, LocalCheckThenFile) {
   testing::internal::CaptureStdout();
   auto replies =
       Finish(R"({"filepath":"data/a.pak","via":"disk","size":200,"bytes":50})");
+  WriteHeldLines();
   EXPECT_EQ(
       "local file check progress:0.25  restTime:450 bytes:50 size:200\n\n"
       "[FetraDownloadCallback] onFinish: data/a.pak\n",
@@ -178,6 +182,7 @@ TEST_F(FetraDownloadCallbackTest, FinishCodes) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     auto replies = Finish(c.json);
+    WriteHeldLines();
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
     if (!c.kind) {
@@ -234,6 +239,7 @@ TEST_F(FetraDownloadCallbackTest, NoDelegateNoReply) {
   FetraDownloadState::GetInstance()->Reset();
   testing::internal::CaptureStdout();
   FetraDownloadCallback::Get()->onFinish(R"({"filepath":"a"})", 0);
+  WriteHeldLines();
   EXPECT_EQ("[FetraDownloadCallback] onFinish: a\n",
             testing::internal::GetCapturedStdout());
 }

@@ -245,6 +245,7 @@ TEST_F(DownloaderEngineTest, FileErrorsAreReportedAndNothingLeavesTheRoot) {
   Serve("good.bin", good);
   Serve("bad.bin", bad);
   Serve("short.bin", good);
+  WriteFileOrDie(root_ / "blocker", "a file, not a folder");
   Json mismatch = {{"targeturl", "bad.bin"},
                    {"filepath", "bad.bin"},
                    {"size", bad.size()},
@@ -259,6 +260,8 @@ TEST_F(DownloaderEngineTest, FileErrorsAreReportedAndNothingLeavesTheRoot) {
       // times (resumed, then restarted when the range is refused), not
       // forever.
       WholeEntry("short.bin", good + "x"),
+      // A small file whose folder is a file: it cannot be made.
+      WholeEntry("good.bin", good, "blocker/good.bin"),
   }));
   ASSERT_EQ(0, run.exit_code);
 
@@ -286,12 +289,15 @@ TEST_F(DownloaderEngineTest, FileErrorsAreReportedAndNothingLeavesTheRoot) {
   EXPECT_NE(std::string::npos, error.find("gave up after 5 tries")) << error;
   EXPECT_EQ(5u, RequestsFor("short.bin").size());
 
+  error = run.FileReport("blocker/good.bin")["error"];
+  EXPECT_EQ(0u, error.find("cannot create ")) << error;
+
   const Json& end = run.finish.back();
   EXPECT_EQ("__DOWNLOAD_END__", end["filepath"]);
   EXPECT_EQ(false, end["finished"]);
-  EXPECT_EQ(5, end["failed"]);
+  EXPECT_EQ(6, end["failed"]);
   error = end["error"];
-  EXPECT_EQ(0u, error.find("5 of 6 files failed")) << error;
+  EXPECT_EQ(0u, error.find("6 of 7 files failed")) << error;
 }
 
 TEST_F(DownloaderEngineTest, ResumesAfterADroppedConnection) {
@@ -507,19 +513,28 @@ TEST_F(DownloaderEngineTest, LocalCheckSkipsGoodFilesAndRefetchesBadOnes) {
   const std::string good = Bytes(200000, 8);
   const std::string changed = Bytes(100000, 9);
   const std::string shorter = Bytes(100000, 10);
+  const std::string nested = Bytes(3000, 11);
   for (auto& [name, data] : std::vector<std::pair<std::string, std::string>>{
            {"good.bin", good},
            {"changed.bin", changed},
            {"shorter.bin", shorter},
-           {"absent.bin", shorter}}) {
+           {"absent.bin", shorter},
+           {"sub/deep/good.bin", nested},
+           {"new/deep/absent.bin", nested}}) {
     Serve(name, data);
   }
   WriteFileOrDie(root_ / "good.bin", good);
   WriteFileOrDie(root_ / "changed.bin", Bytes(100000, 99));
   WriteFileOrDie(root_ / "shorter.bin", shorter.substr(1));
+  // A complete file in a folder of its own is found there; a folder that
+  // does not exist holds nothing.
+  fs::create_directories(root_ / "sub/deep");
+  WriteFileOrDie(root_ / "sub/deep/good.bin", nested);
   RunResult run = Download(Request(
       {WholeEntry("good.bin", good), WholeEntry("changed.bin", changed),
-       WholeEntry("shorter.bin", shorter), WholeEntry("absent.bin", shorter)}));
+       WholeEntry("shorter.bin", shorter), WholeEntry("absent.bin", shorter),
+       WholeEntry("sub/deep/good.bin", nested),
+       WholeEntry("new/deep/absent.bin", nested)}));
   ASSERT_EQ(0, run.exit_code);
   EXPECT_EQ(true, run.finish.back()["finished"]);
 
@@ -530,24 +545,31 @@ TEST_F(DownloaderEngineTest, LocalCheckSkipsGoodFilesAndRefetchesBadOnes) {
   ASSERT_LT(i, run.finish.size());
   const Json& disk = run.finish[i];
   EXPECT_EQ("disk", disk["via"]);
-  EXPECT_EQ(500000, disk["size"].get<int64_t>());
+  EXPECT_EQ(506000, disk["size"].get<int64_t>());
   EXPECT_EQ(200000, disk["bytes"].get<int64_t>());
   EXPECT_EQ("__DOWNLOAD_LOCAL_CHECK__", run.finish[0]["filepath"]);
-  ASSERT_LT(i + 1, run.finish.size());
-  EXPECT_EQ("__DOWNLOAD_REQUEST_START__", run.finish[i + 1]["filepath"]);
+  size_t j = i + 1;
+  while (j < run.finish.size() &&
+         run.finish[j]["filepath"] != "sub/deep/good.bin")
+    ++j;
+  ASSERT_LT(j + 1, run.finish.size());
+  EXPECT_EQ("disk", run.finish[j]["via"]);
+  EXPECT_EQ("__DOWNLOAD_REQUEST_START__", run.finish[j + 1]["filepath"]);
   EXPECT_TRUE(RequestsFor("good.bin").empty());
+  EXPECT_TRUE(RequestsFor("sub/deep/good.bin").empty());
 
   for (auto& [name, data] : std::vector<std::pair<std::string, std::string>>{
            {"changed.bin", changed},
            {"shorter.bin", shorter},
-           {"absent.bin", shorter}}) {
+           {"absent.bin", shorter},
+           {"new/deep/absent.bin", nested}}) {
     EXPECT_EQ(1u, RequestsFor(name).size()) << name;
     EXPECT_EQ(data, ReadFileOrEmpty(root_ / name)) << name;
     EXPECT_FALSE(run.FileReport(name).contains("via")) << name;
   }
   // Progress covers only what was fetched.
   ASSERT_FALSE(run.progress.empty());
-  EXPECT_EQ(300000, run.progress.back()["size"].get<int64_t>());
+  EXPECT_EQ(303000, run.progress.back()["size"].get<int64_t>());
 }
 
 TEST_F(DownloaderEngineTest, TlsPeersAreVerifiedAgainstTheConfiguredCa) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -447,6 +448,55 @@ TEST_F(FetraWorkerTest, SecondStartWhileDownloading) {
   for (auto it = first_new; it != launcher_.replies.end(); ++it)
     EXPECT_EQ(2, it->routing_id);
   EXPECT_FALSE(launcher_.HasFinish(1, 0));
+}
+
+// A patch of many small files in several folders: each file's completion
+// reaches the launcher once, before the whole request's, and each file's line
+// is in the worker's log.
+TEST_F(FetraWorkerTest, EveryFileOfAManyFilePatchIsReportedOnce) {
+  constexpr int kFiles = 300;
+  std::string list;
+  std::vector<std::string> names;
+  for (int i = 0; i < kFiles; ++i) {
+    std::string name =
+        "many/d" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".bin";
+    std::string data = RandomBytes(100 + i, 1000 + i);
+    server_.AddFile("cdn/" + name, data);
+    list += "<File name=\"" + name + "\" size=\"" +
+            std::to_string(data.size()) + "\" md5=\"" + Md5Hex(data) + "\"/>";
+    names.push_back(name);
+  }
+  server_.AddFile(
+      "slorn/patch1.0.3.rz2.data",
+      ServerList("http://" + server_.host() + "/cdn/", "/1.0.3.slorn.list"));
+  server_.AddFile("slorn/1.0.3.slorn.list",
+                  Gzip("<R><Exist>" + list + "</Exist></R>"));
+  StartWorker();
+  StartDownload(1, 2, {"1.0.3"});
+  ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(1, 0); },
+                                 base::TimeDelta::FromSeconds(60)))
+      << worker_->Stdout() << worker_->Stderr();
+
+  std::vector<Reply> replies = RepliesOf(1);
+  ASSERT_EQ(FetraProcessHostMsg_FinishInfo::ID, replies.back().type);
+  EXPECT_EQ(0, replies.back().output.code);
+  std::map<std::u16string, int> done;
+  for (const Reply& r : replies) {
+    if (r.type == FetraProcessHostMsg_FinishInfo::ID && r.output.code != 0)
+      ++done[r.output.text];
+  }
+  ASSERT_EQ(static_cast<size_t>(kFiles), done.size());
+  for (const std::string& name : names) {
+    EXPECT_EQ(1, done[std::u16string(name.begin(), name.end())]) << name;
+  }
+
+  channel_.reset();
+  EXPECT_EQ(0, worker_->WaitForExit(10));
+  std::string out = worker_->Stdout();
+  for (const std::string& name : names) {
+    EXPECT_THAT(out, testing::HasSubstr(
+                         "[FetraDownloadCallback] onFinish: " + name + "\n"));
+  }
 }
 
 TEST_F(FetraWorkerTest, UnreadableStartAndEmptyRequestSendNothing) {
