@@ -19,10 +19,18 @@
 #   7zz x          7zz's default threads (the goal's reference)
 #   7zz x -mmt1    7zz on one thread
 #   job            QVUnZip's unpack job (kit, 7za.dll, every reply built)
+#   bound          the least time a parallel unpack can take: the longest
+#                  piece of data that cannot be cut (the costliest LZMA2
+#                  block between dictionary resets, or a whole folder)
+#                  unpacked alone by the engine on one decoding thread, plus
+#                  its writing (unzip_bench bound); its own timing, not the
+#                  process's
 # with /usr/bin/time for wall time and peak memory; every output is compared
-# with the data. Prints min and median per peer and the ratios job / 7zz in
-# min and median, with the load average; lines starting with "RESULT|" are
-# read by bench/run_all.sh. Everything it makes is removed at the end.
+# with the data. Prints min and median per peer, the ratios job / 7zz and
+# bound / job (the share of the bound the job reaches; 1 is the best any
+# job can do) in min and median, and bound / job per round, with the load
+# average; lines starting with "RESULT|" are read by bench/run_all.sh.
+# Everything it makes is removed at the end.
 set -euo pipefail
 . "$(dirname "$0")/../common/rounds.sh"
 
@@ -75,7 +83,7 @@ for c in "${CASES[@]}"; do
     "$(cat "$(dirname "${ARCHIVE[$c]}")"/* | wc -c)" "$(ls "$(dirname "${ARCHIVE[$c]}")" | wc -l)"
 done
 
-PEERS=("7zz x" "7zz x -mmt1" "job")
+PEERS=("7zz x" "7zz x -mmt1" "job" "bound")
 declare -A TIMES RSS
 # run_peer <case> <peer> <output_dir>
 run_peer() {
@@ -86,11 +94,17 @@ run_peer() {
     "7zz x") cmd=(7zz x -bd -bso0 -bsp0 -y -o"$out" "$arch") ;;
     "7zz x -mmt1") cmd=(7zz x -bd -bso0 -bsp0 -y -mmt1 -o"$out" "$arch") ;;
     job) cmd=("$BENCH" job "$(dirname "$arch")" "$out") ;;
+    bound) cmd=("$BENCH" bound "$arch" "$out") ;;
   esac
   (cd "$BIN" && /usr/bin/time -f '%e %M' -o "$WORK/time.txt" "${cmd[@]}" > "$WORK/out.txt" 2>&1) || {
     cat "$WORK/out.txt"; echo "$peer on $c failed"; exit 1; }
-  diff -rq "$WORK/data" "$out" > /dev/null || { echo "output of $peer on $c differs"; exit 1; }
   read -r wall rss < "$WORK/time.txt"
+  if [ "$peer" = bound ]; then
+    grep '^piece' "$WORK/out.txt" | sed "s/^/   $c: /"
+    wall=$(awk '/^bound:/ { print $2 }' "$WORK/out.txt")
+  else
+    diff -rq "$WORK/data" "$out" > /dev/null || { echo "output of $peer on $c differs"; exit 1; }
+  fi
   TIMES[$c/$peer]+="$wall "
   local prev=${RSS[$c/$peer]:-0}
   (( rss > prev )) && RSS[$c/$peer]=$rss || RSS[$c/$peer]=$prev
@@ -128,4 +142,16 @@ for c in "${CASES[@]}"; do
       'BEGIN { printf "%.2f %.2f\n", a / b, c / d }')
     echo "RESULT|unzip|$c ($SIZE_MIB MiB)|job time / $ref time|$rmin|$rmed"
   done
+  # shellcheck disable=SC2086
+  read -r rmin rmed < <(awk -v a="$(stat_of min ${TIMES[$c/bound]})" -v b="$(stat_of min ${TIMES[$c/job]})" \
+    -v c="$(stat_of median ${TIMES[$c/bound]})" -v d="$(stat_of median ${TIMES[$c/job]})" \
+    'BEGIN { printf "%.2f %.2f\n", a / b, c / d }')
+  echo "RESULT|unzip|$c ($SIZE_MIB MiB)|bound / job time|$rmin|$rmed"
+done
+echo
+echo "== bound / job time per round"
+for c in "${CASES[@]}"; do
+  # shellcheck disable=SC2086
+  printf '%-9s %s\n' "$c" "$(paste -d' ' <(printf '%s\n' ${TIMES[$c/bound]}) <(printf '%s\n' ${TIMES[$c/job]}) |
+    awk '{ printf "%.2f ", $1 / $2 }')"
 done

@@ -11,22 +11,19 @@ namespace sevenzip {
 struct ChainDecoder::State {
   bool copy = false;
   lzma_stream strm = LZMA_STREAM_INIT;
-  bool started = false;
-  ~State() {
-    if (started)
-      lzma_end(&strm);
-  }
+  // Ends nothing when liblzma never took the stream.
+  ~State() { lzma_end(&strm); }
 };
 
 ChainDecoder::ChainDecoder() = default;
 ChainDecoder::~ChainDecoder() = default;
 
 bool ChainDecoder::Init(const std::vector<Method>& chain) {
-  state_ = std::make_unique<State>();
-  if (chain.size() == 1 && chain[0].kind == Method::kCopy) {
-    state_->copy = true;
+  if (!state_)
+    state_ = std::make_unique<State>();
+  state_->copy = chain.size() == 1 && chain[0].kind == Method::kCopy;
+  if (state_->copy)
     return true;
-  }
   if (chain.empty() || chain.size() > LZMA_FILTERS_MAX)
     return false;
   lzma_filter filters[LZMA_FILTERS_MAX + 1];
@@ -93,10 +90,10 @@ bool ChainDecoder::Init(const std::vector<Method>& chain) {
     }
   }
   filters[count].id = LZMA_VLI_UNKNOWN;
-  if (ok) {
+  // On a stream used before, liblzma keeps the buffers (the dictionary)
+  // that the new chain needs at the same size; on failure it ends it.
+  if (ok)
     ok = lzma_raw_decoder(&state_->strm, filters) == LZMA_OK;
-    state_->started = ok;
-  }
   for (size_t i = 0; i < count; ++i)
     free(filters[i].options);
   return ok;

@@ -19,8 +19,9 @@ class ChainDecoder {
   ChainDecoder(const ChainDecoder&) = delete;
   ChainDecoder& operator=(const ChainDecoder&) = delete;
 
-  // Prepares to decode `chain`. A dictionary is never made larger than what
-  // its step produces. False when liblzma refuses the chain.
+  // Prepares to decode `chain`, dropping what was left of an earlier one; a
+  // dictionary of the same size is reused. A dictionary is never made larger
+  // than what its step produces. False when liblzma refuses the chain.
   bool Init(const std::vector<Method>& chain);
 
   // Decodes from `*in` (advancing it) into `*out` (advancing it). Returns

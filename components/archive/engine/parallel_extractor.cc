@@ -1,13 +1,10 @@
 #include "components/archive/engine/parallel_extractor.h"
 
-#include <lzma.h>
 #include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -16,6 +13,7 @@
 
 #include "base/threading/thread_start.h"
 #include "components/archive/engine/chain_decoder.h"
+#include "components/archive/engine/chunk_queue.h"
 #include "components/archive/engine/output_tree.h"
 #include "components/archive/engine/volume_stream.h"
 
@@ -25,6 +23,8 @@ namespace {
 
 // Decoded bytes handed from a decoding thread to the writer at a time.
 constexpr size_t kChunkSize = 1 << 20;
+// Chunks of one decoding thread that may wait for the writer.
+constexpr size_t kChunksWaitingPerThread = 2;
 // Packed bytes read at a time.
 constexpr size_t kReadSize = 1 << 20;
 // Progress is reported after at least this many new bytes.
@@ -137,75 +137,6 @@ uint64_t DictionarySize(const Method& method) {
   return 0;
 }
 
-struct Piece {
-  size_t stream = 0;  // index into ArchiveLayout::streams
-  uint64_t file_offset = 0;
-  size_t chunk_offset = 0;
-  size_t size = 0;
-  uint32_t crc = 0;
-};
-
-struct Chunk {
-  std::unique_ptr<uint8_t[]> data;
-  std::vector<Piece> pieces;
-};
-
-// Decoded chunks on their way from the decoding threads to the writer.
-class ChunkQueue {
- public:
-  ChunkQueue(size_t capacity, int producers)
-      : capacity_(capacity), producers_(producers) {}
-
-  // Waits for room; false when the extraction was cancelled.
-  bool Push(Chunk chunk) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    not_full_.wait(lock,
-                   [&] { return cancelled_ || chunks_.size() < capacity_; });
-    if (cancelled_)
-      return false;
-    chunks_.push_back(std::move(chunk));
-    not_empty_.notify_one();
-    return true;
-  }
-
-  // Waits for a chunk; false once every producer is done and nothing is
-  // left, or when cancelled.
-  bool Pop(Chunk* chunk) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    not_empty_.wait(lock, [&] {
-      return cancelled_ || !chunks_.empty() || producers_ == 0;
-    });
-    if (cancelled_ || chunks_.empty())
-      return false;
-    *chunk = std::move(chunks_.front());
-    chunks_.pop_front();
-    not_full_.notify_one();
-    return true;
-  }
-
-  void ProducerDone() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    --producers_;
-    not_empty_.notify_all();
-  }
-
-  void Cancel() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    cancelled_ = true;
-    not_full_.notify_all();
-    not_empty_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable not_full_;
-  std::condition_variable not_empty_;
-  std::deque<Chunk> chunks_;
-  const size_t capacity_;
-  int producers_;
-  bool cancelled_ = false;
-};
-
 // The first failure of any decoding thread.
 class FirstError {
  public:
@@ -229,7 +160,8 @@ class FirstError {
   std::string text_;
 };
 
-// Runs jobs, taken in order from a shared counter, on one thread.
+// Runs jobs, taken in order from a shared counter, on one thread: producer
+// `index` of the queue.
 class Decoder {
  public:
   Decoder(const ArchiveLayout& layout,
@@ -237,12 +169,14 @@ class Decoder {
           const std::vector<DecodeJob>& jobs,
           std::atomic<size_t>* next_job,
           ChunkQueue* queue,
+          size_t index,
           FirstError* error)
       : layout_(layout),
         stream_(stream),
         jobs_(jobs),
         next_job_(next_job),
         queue_(queue),
+        index_(index),
         error_(error) {}
 
   void Run() {
@@ -268,8 +202,8 @@ class Decoder {
     std::vector<Method> chain = folder.chain;
     if (job.add_end_marker)
       chain.back().unpack_size = job.unpack_size;
-    ChainDecoder decoder;
-    if (!decoder.Init(chain))
+    // One decoder serves all jobs of the thread, keeping its dictionary.
+    if (!decoder_.Init(chain))
       return Fail(job, "unsupported coder properties");
     if (input_.empty())
       input_.resize(kReadSize);
@@ -277,7 +211,7 @@ class Decoder {
     bool marker_fed = !job.add_end_marker;
     const uint8_t* in = nullptr;
     size_t in_left = 0;
-    Chunk chunk;
+    DecodedChunk chunk;
     size_t chunk_size = 0, chunk_fill = 0;
     static const uint8_t kEndMarker = 0x00;
     while (produced < job.unpack_size) {
@@ -309,7 +243,7 @@ class Decoder {
       size_t out_left = chunk_size - chunk_fill;
       const size_t before = in_left + out_left;
       bool end = false;
-      if (!decoder.Decode(&in, &in_left, &out, &out_left, finished, &end))
+      if (!decoder_.Decode(&in, &in_left, &out, &out_left, finished, &end))
         return Fail(job, "damaged data");
       const size_t made = chunk_size - chunk_fill - out_left;
       chunk_fill += made;
@@ -328,7 +262,10 @@ class Decoder {
 
   // Hands the chunk starting at `offset` of the job to the writer, with the
   // CRC of each file's piece of it.
-  bool Emit(const DecodeJob& job, uint64_t offset, size_t size, Chunk* chunk) {
+  bool Emit(const DecodeJob& job,
+            uint64_t offset,
+            size_t size,
+            DecodedChunk* chunk) {
     const FolderLayout& folder = layout_.folders[job.folder];
     const uint64_t begin = job.unpack_offset + offset;
     const uint64_t end = begin + size;
@@ -344,17 +281,19 @@ class Decoder {
       const uint64_t to = std::min(end, it->offset + it->size);
       if (to <= from)
         continue;
-      Piece piece;
+      DecodedChunk::Piece piece;
       piece.stream = static_cast<size_t>(it - layout_.streams.begin());
       piece.file_offset = from - it->offset;
       piece.chunk_offset = static_cast<size_t>(from - begin);
       piece.size = static_cast<size_t>(to - from);
       piece.crc =
-          lzma_crc32(chunk->data.get() + piece.chunk_offset, piece.size, 0);
+          static_cast<uint32_t>(crc32(0, chunk->data.get() + piece.chunk_offset,
+                                      static_cast<uInt>(piece.size)));
       chunk->pieces.push_back(piece);
     }
+    chunk->producer = index_;
     const bool pushed = queue_->Push(std::move(*chunk));
-    *chunk = Chunk();
+    *chunk = DecodedChunk();
     return pushed;
   }
 
@@ -363,7 +302,9 @@ class Decoder {
   const std::vector<DecodeJob>& jobs_;
   std::atomic<size_t>* next_job_;
   ChunkQueue* queue_;
+  const size_t index_;
   FirstError* error_;
+  ChainDecoder decoder_;
   std::vector<uint8_t> input_;
 };
 
@@ -382,8 +323,8 @@ class Writer {
       tree_->Abandon(&entry.second->file);
   }
 
-  Result Consume(const Chunk& chunk) {
-    for (const Piece& piece : chunk.pieces) {
+  Result Consume(const DecodedChunk& chunk) {
+    for (const DecodedChunk::Piece& piece : chunk.pieces) {
       const StreamLayout& s = layout_.streams[piece.stream];
       Result result = AnnounceThrough(s.item + 1);
       if (result != kOk)
@@ -468,7 +409,7 @@ class Writer {
     // A nameless item ("", ".") has no place in the tree: its data is
     // checked but not written.
     bool skipped = false;
-    std::vector<Piece> pieces;
+    std::vector<DecodedChunk::Piece> pieces;
     uint64_t done = 0;
   };
 
@@ -485,11 +426,11 @@ class Writer {
   Result Finish(const StreamLayout& s, OpenFile* file) {
     const ItemLayout& item = layout_.items[s.item];
     std::sort(file->pieces.begin(), file->pieces.end(),
-              [](const Piece& a, const Piece& b) {
+              [](const DecodedChunk::Piece& a, const DecodedChunk::Piece& b) {
                 return a.file_offset < b.file_offset;
               });
     uLong crc = 0;
-    for (const Piece& piece : file->pieces)
+    for (const DecodedChunk::Piece& piece : file->pieces)
       crc = crc32_combine64(crc, piece.crc, static_cast<z_off64_t>(piece.size));
     if (s.has_crc && crc != s.crc) {
       tree_->Abandon(&file->file);
@@ -587,9 +528,16 @@ unsigned DecodeThreadsFor(const ArchiveLayout& layout) {
           dictionary, std::min(DictionarySize(method), folder.unpack_size));
     }
   }
-  const uint64_t per_thread = dictionary + 2 * kChunkSize + kReadSize;
+  const uint64_t per_thread =
+      dictionary + (kChunksWaitingPerThread + 1) * kChunkSize + kReadSize;
   const uint64_t fit = std::max<uint64_t>(1, kDictionaryBudget / per_thread);
-  return static_cast<unsigned>(std::min<uint64_t>(cpus, fit));
+  // One thread more than there are cores. Blocks of easily packed data
+  // decode quickly: with a thread per core they would all be decoded after
+  // the costliest blocks (which start first), on every core at once and
+  // faster than the one writing thread writes, so their writing would come
+  // after everything else. The extra thread decodes them while the costly
+  // blocks are still being decoded, at the same total processor time.
+  return static_cast<unsigned>(std::min<uint64_t>(cpus + 1, fit));
 }
 
 Result ExtractLayout(const ArchiveLayout& layout,
@@ -615,19 +563,19 @@ Result ExtractLayout(const ArchiveLayout& layout,
 
   const unsigned workers =
       static_cast<unsigned>(std::min<size_t>(threads, jobs.size()));
-  ChunkQueue queue(2 * workers + 2, static_cast<int>(workers));
+  ChunkQueue queue(kChunksWaitingPerThread, workers);
   FirstError decode_error;
   std::atomic<size_t> next_job{0};
   std::vector<std::unique_ptr<Decoder>> decoders;
   std::vector<std::thread> running;
   for (unsigned i = 0; i < workers; ++i) {
     decoders.push_back(std::make_unique<Decoder>(
-        layout, stream, jobs, &next_job, &queue, &decode_error));
+        layout, stream, jobs, &next_job, &queue, i, &decode_error));
     running.push_back(base::StartThread(&Decoder::Run, decoders.back().get()));
   }
   {
     Writer writer(layout, &tree, callback, error);
-    Chunk chunk;
+    DecodedChunk chunk;
     while (queue.Pop(&chunk)) {
       result = writer.Consume(chunk);
       if (result != kOk) {

@@ -42,8 +42,8 @@ void OrderJobsByCost(std::vector<DecodeJob>* jobs);
 // `threads` decoding threads, giving the same files, callbacks and result
 // codes as the general reader: items are announced in archive order, a file
 // gets its name only after its CRC matched, the full total is reported
-// last. Decoded data waits in a bounded queue, so memory stays near
-// `threads` dictionaries plus a few MiB per thread.
+// last. Decoded data waits in a bounded queue, a few chunks per thread, so
+// memory stays near `threads` dictionaries plus a few MiB per thread.
 Result ExtractLayout(const ArchiveLayout& layout,
                      VolumeStream* stream,
                      const std::string& output_dir,
@@ -52,7 +52,8 @@ Result ExtractLayout(const ArchiveLayout& layout,
                      unsigned threads,
                      std::string* error);
 
-// The decoding threads to use on this machine for `layout`.
+// The decoding threads to use on this machine for `layout`: one more than
+// the cores, as far as their dictionaries fit the memory budget.
 unsigned DecodeThreadsFor(const ArchiveLayout& layout);
 
 }  // namespace sevenzip
