@@ -72,8 +72,12 @@ TEST(BindTest, OnceCallbackRunsOnceAndMovesItsValues) {
   auto take = [](std::unique_ptr<int> value, int add) { return *value + add; };
   OnceCallback<int(int)> once = BindOnce(take, std::make_unique<int>(40));
   OnceCallback<int(int)> moved = std::move(once);
+  // A moved-from callback and a run one are null by contract: the checks
+  // below read them on purpose.
+  // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
   EXPECT_TRUE(once.is_null());
   EXPECT_EQ(42, std::move(moved).Run(2));
+  // NOLINTNEXTLINE(bugprone-use-after-move)
   EXPECT_TRUE(moved.is_null());  // Running consumed it.
 
   // Move-only lambdas, run-time unique_ptr arguments and posting across

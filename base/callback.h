@@ -53,6 +53,11 @@ class CallableHolderImpl final : public CallableHolder<R, Args...> {
   template <typename FF>
   explicit CallableHolderImpl(FF&& functor)
       : functor_(std::forward<FF>(functor)) {}
+  // Held through a shared_ptr only; never copied or moved.
+  CallableHolderImpl(const CallableHolderImpl&) = delete;
+  CallableHolderImpl& operator=(const CallableHolderImpl&) = delete;
+  CallableHolderImpl(CallableHolderImpl&&) = delete;
+  CallableHolderImpl& operator=(CallableHolderImpl&&) = delete;
 
   R RunOnce(Args&&... args) override {
     if constexpr (std::is_invocable_v<F&&, Args&&...>) {
@@ -105,7 +110,10 @@ class OnceCallback<R(Args...)> : public internal::CallbackTag {
 
   constexpr OnceCallback() = default;
   constexpr OnceCallback(std::nullptr_t) {}  // NOLINT(runtime/explicit)
+  // The constraint excludes every callback type and so this class itself:
+  // the copy and move constructors are never hidden.
   template <typename F>
+  // NOLINTNEXTLINE(bugprone-forwarding-reference-overload)
   requires internal::OnceCallable<F, R, Args...> OnceCallback(
       F&& functor)  // NOLINT(runtime/explicit)
       : holder_(std::make_shared<
@@ -155,7 +163,10 @@ class RepeatingCallback<R(Args...)> : public internal::CallbackTag {
 
   constexpr RepeatingCallback() = default;
   constexpr RepeatingCallback(std::nullptr_t) {}  // NOLINT(runtime/explicit)
+  // The constraint excludes every callback type and so this class itself:
+  // the copy and move constructors are never hidden.
   template <typename F>
+  // NOLINTNEXTLINE(bugprone-forwarding-reference-overload)
   requires internal::RepeatingCallable<F, R, Args...> RepeatingCallback(
       F&& functor)  // NOLINT(runtime/explicit)
       : holder_(std::make_shared<

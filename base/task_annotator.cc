@@ -14,12 +14,12 @@ namespace {
 // readable from a signal handler.
 thread_local const Location* g_running_task = nullptr;
 
+// Copies as much of `text` as fits before the buffer's last byte and keeps
+// the buffer terminated after each piece.
 void AppendText(char* buffer, size_t size, size_t* pos, const char* text) {
-  size_t length = strlen(text);
-  if (*pos + length >= size)
-    length = size - 1 - *pos;
-  memcpy(buffer + *pos, text, length);
-  *pos += length;
+  for (; *text && *pos + 1 < size; ++text)
+    buffer[(*pos)++] = *text;
+  buffer[*pos] = '\0';
 }
 
 void AppendNumber(char* buffer, size_t size, size_t* pos, int value) {

@@ -52,28 +52,28 @@ TEST(KeyCodesTest, GdkKeysHaveTheirKeyCodes) {
 TEST(KeyCodesTest, KeyCodesHaveTheirGdkKeys) {
   const struct {
     unsigned code;
-    bool shift;
     guint keyval;
+    bool shift;
     bool types_character;
   } kCases[] = {
-      {'A', false, GDK_KEY_a, true},
-      {'A', true, GDK_KEY_A, true},
-      {'2', false, GDK_KEY_2, true},
-      {'2', true, GDK_KEY_at, true},
-      {0x65, false, GDK_KEY_KP_5, true},
-      {0x7B, false, GDK_KEY_F12, false},
-      {0x87, false, GDK_KEY_F24, false},
-      {0x09, true, GDK_KEY_ISO_Left_Tab, false},
-      {0x0D, false, GDK_KEY_Return, false},
-      {0x10, false, GDK_KEY_Shift_L, false},
-      {0xA1, false, GDK_KEY_Shift_R, false},
-      {0xA5, false, GDK_KEY_Alt_R, false},
-      {0x20, false, GDK_KEY_space, true},
-      {0x2E, false, GDK_KEY_Delete, false},
-      {0xBF, true, GDK_KEY_question, true},
-      {0x6B, false, GDK_KEY_KP_Add, true},
-      {0x07, false, 0, false},
-      {0xFF, false, 0, false},
+      {'A', GDK_KEY_a, false, true},
+      {'A', GDK_KEY_A, true, true},
+      {'2', GDK_KEY_2, false, true},
+      {'2', GDK_KEY_at, true, true},
+      {0x65, GDK_KEY_KP_5, false, true},
+      {0x7B, GDK_KEY_F12, false, false},
+      {0x87, GDK_KEY_F24, false, false},
+      {0x09, GDK_KEY_ISO_Left_Tab, true, false},
+      {0x0D, GDK_KEY_Return, false, false},
+      {0x10, GDK_KEY_Shift_L, false, false},
+      {0xA1, GDK_KEY_Shift_R, false, false},
+      {0xA5, GDK_KEY_Alt_R, false, false},
+      {0x20, GDK_KEY_space, false, true},
+      {0x2E, GDK_KEY_Delete, false, false},
+      {0xBF, GDK_KEY_question, true, true},
+      {0x6B, GDK_KEY_KP_Add, false, true},
+      {0x07, 0, false, false},
+      {0xFF, 0, false, false},
   };
   for (const auto& c : kCases) {
     const GdkKey key = GdkKeyFromKeyCode(c.code, c.shift);

@@ -136,12 +136,19 @@ TEST(SettingKeysTest, ReadmeListsEveryKey) {
   for (const SettingKey& key : AllSettingKeys()) {
     const std::string name(key.key);
     const std::string tag = "[" + std::string(key.section) + "]";
+    // Listed as "`[Section] Key`" in any item, or as "`Key`" in the item
+    // that starts with "- `[Section]`".
+    std::string tagged_key = "`";
+    tagged_key.append(tag).append(" ").append(name).append("`");
+    std::string section_item = "- `";
+    section_item.append(tag).append("`");
+    std::string quoted_key = "`";
+    quoted_key.append(name).append("`");
     bool listed = false;
     for (const std::string& item : items) {
-      listed = listed ||
-               item.find("`" + tag + " " + name + "`") != std::string::npos;
-      listed = listed || (item.rfind("- `" + tag + "`", 0) == 0 &&
-                          item.find("`" + name + "`") != std::string::npos);
+      listed = listed || item.find(tagged_key) != std::string::npos;
+      listed = listed || (item.rfind(section_item, 0) == 0 &&
+                          item.find(quoted_key) != std::string::npos);
     }
     EXPECT_TRUE(listed) << tag << " " << name << " is missing from README.md";
   }

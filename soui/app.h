@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "base/threading/thread_checker.h"
-#include "soui/native_window.h"
 #include "soui/image_prefetch.h"
+#include "soui/native_window.h"
 #include "soui/render.h"
 #include "soui/res_provider.h"
 #include "soui/skin.h"
@@ -72,7 +72,7 @@ class SApplication : public IUiResources, public ISkinImageSource {
                WindowSystem window_system = WindowSystem::kGtk);
   SApplication(const SApplication&) = delete;
   SApplication& operator=(const SApplication&) = delete;
-  ~SApplication();
+  ~SApplication() override;
 
   static SApplication* getSingletonPtr();
   bool HasDisplay() const { return has_display_; }

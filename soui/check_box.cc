@@ -14,7 +14,8 @@ constexpr int kTextGap = 4;
 }  // namespace
 
 SCheckBox::SCheckBox() {
-  SetAttribute("cursor", "hand", true);
+  // Named: no subclass's override is reachable while this one is built.
+  SCheckBox::SetAttribute("cursor", "hand", true);
 }
 
 void SCheckBox::SetCheck(bool checked) {

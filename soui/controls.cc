@@ -28,7 +28,8 @@ CSize SImageWnd::GetDesiredSize() {
 }
 
 SImageButton::SImageButton() {
-  SetAttribute("cursor", "hand", true);
+  // Named: no subclass's override is reachable while this one is built.
+  SImageButton::SetAttribute("cursor", "hand", true);
 }
 
 SImageButton::~SImageButton() {

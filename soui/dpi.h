@@ -65,6 +65,8 @@ class SDpiHandler {
     if (IsFollowDpi() && lp) {
       const int scale =
           DpiClassOfScale(static_cast<int>(HIWORD(wp)) * 100 / 96);
+      // The message carries the suggested rectangle's address in `lp`.
+      // NOLINTNEXTLINE(performance-no-int-to-ptr)
       OnScaleChanged(scale, *reinterpret_cast<const CRect*>(lp));
     }
     result = 0;

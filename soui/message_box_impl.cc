@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <pugixml.hpp>
 
@@ -97,7 +99,9 @@ int SMessageBoxImpl::MessageBox(HWND owner,
   if (pages) {
     pages->SetCurSel(static_cast<int>(buttons_.size()) - 1);
     if (STabPage* page = pages->GetItem(pages->GetCurSel())) {
-      for (size_t i = 0; i < buttons_.size(); ++i) {
+      // The layout names three buttons; a fourth would have no place.
+      const size_t count = std::min(buttons_.size(), std::size(kButtonNames));
+      for (size_t i = 0; i < count; ++i) {
         SWindow* button = page->FindChildByName(kButtonNames[i]);
         if (!button)
           continue;

@@ -509,7 +509,7 @@ class InputProbe : public SWindow {
       return SWindow::ProcessSwndMessage(msg, wp, lp, result);
     }
     seen.push_back({msg, wp});
-    return wp != kReturn && wp != '\r';
+    return wp != kReturn;
   }
   static constexpr unsigned kReturn = 0x0D;
   std::vector<std::pair<UINT, WPARAM>> seen;

@@ -175,14 +175,14 @@ std::thread AnswerBox(const std::string& caption,
 
 TEST_F(WindowTest, MessageBoxAnswersAndKeepsTasksRunning) {
   struct Case {
-    unsigned type;
     const char* key;
+    unsigned type;
     int result;
   } cases[] = {
-      {platform::MB_OKCANCEL, "Return", platform::IDOK},
-      {platform::MB_OKCANCEL, "Escape", platform::IDCANCEL},
-      {platform::MB_OK, "Escape", platform::IDOK},
-      {platform::MB_YESNO | platform::MB_DEFBUTTON2, "Return", platform::IDNO},
+      {"Return", platform::MB_OKCANCEL, platform::IDOK},
+      {"Escape", platform::MB_OKCANCEL, platform::IDCANCEL},
+      {"Escape", platform::MB_OK, platform::IDOK},
+      {"Return", platform::MB_YESNO | platform::MB_DEFBUTTON2, platform::IDNO},
   };
   base::Thread worker("worker");
   ASSERT_TRUE(worker.Start());

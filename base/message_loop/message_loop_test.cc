@@ -391,8 +391,7 @@ TEST(MessageLoopTest, UiLoopTasksInNestedGlibLoops) {
   ASSERT_TRUE(worker.Start());
   RunLoop run_loop;
   loop.task_runner()->PostTask(FROM_HERE, [&] {
-    auto ui = loop.task_runner();
-    worker.task_runner()->PostTask(FROM_HERE, [&, ui] {
+    worker.task_runner()->PostTask(FROM_HERE, [&, ui = loop.task_runner()] {
       ui->PostTask(FROM_HERE, [&] { state.held_task_ran = true; });
     });
     GMainLoop* modal = g_main_loop_new(nullptr, FALSE);

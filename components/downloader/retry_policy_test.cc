@@ -11,23 +11,23 @@ using std::chrono::milliseconds;
 
 TEST(RetryPolicyTest, ClassifiesFailures) {
   struct Case {
-    CURLcode result;
     long status;
+    CURLcode result;
     FailureKind kind;
   } cases[] = {
-      {CURLE_HTTP_RETURNED_ERROR, 503, FailureKind::kTransient},
-      {CURLE_HTTP_RETURNED_ERROR, 500, FailureKind::kTransient},
-      {CURLE_HTTP_RETURNED_ERROR, 429, FailureKind::kTransient},
-      {CURLE_HTTP_RETURNED_ERROR, 408, FailureKind::kTransient},
-      {CURLE_HTTP_RETURNED_ERROR, 404, FailureKind::kFinal},
-      {CURLE_HTTP_RETURNED_ERROR, 403, FailureKind::kFinal},
-      {CURLE_HTTP_RETURNED_ERROR, 416, FailureKind::kRangeRefused},
-      {CURLE_OK, 200, FailureKind::kTransient},  // Closed early.
-      {CURLE_COULDNT_CONNECT, 0, FailureKind::kTransient},
-      {CURLE_OPERATION_TIMEDOUT, 0, FailureKind::kTransient},
-      {CURLE_PARTIAL_FILE, 200, FailureKind::kTransient},
-      {CURLE_PEER_FAILED_VERIFICATION, 0, FailureKind::kFinal},
-      {CURLE_UNSUPPORTED_PROTOCOL, 0, FailureKind::kFinal},
+      {503, CURLE_HTTP_RETURNED_ERROR, FailureKind::kTransient},
+      {500, CURLE_HTTP_RETURNED_ERROR, FailureKind::kTransient},
+      {429, CURLE_HTTP_RETURNED_ERROR, FailureKind::kTransient},
+      {408, CURLE_HTTP_RETURNED_ERROR, FailureKind::kTransient},
+      {404, CURLE_HTTP_RETURNED_ERROR, FailureKind::kFinal},
+      {403, CURLE_HTTP_RETURNED_ERROR, FailureKind::kFinal},
+      {416, CURLE_HTTP_RETURNED_ERROR, FailureKind::kRangeRefused},
+      {200, CURLE_OK, FailureKind::kTransient},  // Closed early.
+      {0, CURLE_COULDNT_CONNECT, FailureKind::kTransient},
+      {0, CURLE_OPERATION_TIMEDOUT, FailureKind::kTransient},
+      {200, CURLE_PARTIAL_FILE, FailureKind::kTransient},
+      {0, CURLE_PEER_FAILED_VERIFICATION, FailureKind::kFinal},
+      {0, CURLE_UNSUPPORTED_PROTOCOL, FailureKind::kFinal},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.kind, ClassifyFailure(c.result, c.status))

@@ -193,10 +193,12 @@ typedef mbBool (*mbResHandler)(void* param,
                                size_t* size,
                                const char** mimeType);
 
-// Entry points, with the types of their pointers for dlsym.
+// Entry points, with the types of their pointers for dlsym. `args` is a
+// parenthesized parameter list and `ret` a type: neither can take more
+// parentheses.
 #define MB_DECLARE(ret, name, args) \
   MB_EXPORT ret name args;          \
-  typedef ret(*name##_t) args;
+  typedef ret(*name##_t) args;  // NOLINT(bugprone-macro-parentheses)
 
 // Checks the settings record and starts the library; false when the record
 // is not of this interface version or the window system is not available.

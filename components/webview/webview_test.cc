@@ -95,10 +95,14 @@ int UnusedPort() {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof(address);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
+  int port = 0;
+  if (fd >= 0 &&
+      bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  if (fd >= 0)
+    close(fd);
+  return port;
 }
 
 int CountVisibleToplevels() {
@@ -118,16 +122,16 @@ int CountVisibleToplevels() {
 TEST(WebViewSettingsTest, RecordChecks) {
   struct Case {
     const char* name;
-    uint32_t version;
     const char* config;
+    uint32_t version;
     bool valid;
   } cases[] = {
-      {"launcher's record", MB_INTERFACE_VERSION, "{}", true},
-      {"options", MB_INTERFACE_VERSION, "{\"a\":1}", true},
-      {"older interface", 20200319, "{}", false},
-      {"no configuration", MB_INTERFACE_VERSION, nullptr, false},
-      {"configuration not JSON", MB_INTERFACE_VERSION, "{", false},
-      {"configuration not an object", MB_INTERFACE_VERSION, "[]", false},
+      {"launcher's record", "{}", MB_INTERFACE_VERSION, true},
+      {"options", "{\"a\":1}", MB_INTERFACE_VERSION, true},
+      {"older interface", "{}", 20200319, false},
+      {"no configuration", nullptr, MB_INTERFACE_VERSION, false},
+      {"configuration not JSON", "{", MB_INTERFACE_VERSION, false},
+      {"configuration not an object", "[]", MB_INTERFACE_VERSION, false},
   };
   for (const Case& c : cases) {
     std::vector<unsigned char> record = SettingsRecord(c.version, c.config);
@@ -473,10 +477,12 @@ void Click(mbWebView view, int x, int y) {
 
 // The demo's own pages ask the launcher's four queries.
 TEST_F(WebViewTest, DemoPagesAskTheLauncherQueries) {
+  const char* root = std::getenv(kRootEnv);
+  ASSERT_NE(root, nullptr);
   ASSERT_EQ(suite_test::RunProgram({"/bin/bash",
                                     std::string(SUITE_SOURCE_DIR) +
                                         "/tests/support/demo_web/publish.sh",
-                                    std::getenv(kRootEnv)}),
+                                    root}),
             0);
   TestHost strip(0, 0, 850, 135);
   strip.Load(ServerUrl("/client/2020/v1.html"));

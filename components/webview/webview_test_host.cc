@@ -1,6 +1,8 @@
 #include "components/webview/webview_test_host.h"
 
 #include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
 
 #include <chrono>
 
@@ -21,7 +23,8 @@ bool MbApi::Bind() {
   if (!library)
     return false;
   bool ok = true;
-#define BIND(field) ok = webview_test::Bind(library, "mb" #field, &field) && ok
+#define BIND(field) \
+  ok = webview_test::Bind(library, "mb" #field, &(field)) && ok
   BIND(Init);
   BIND(CreateWebView);
   BIND(DestroyWebView);
@@ -50,6 +53,7 @@ bool MbApi::Bind() {
   BIND(ResponseQuery);
   BIND(SetResHandler);
 #undef BIND
+  bound = ok;
   return ok;
 }
 
@@ -57,6 +61,21 @@ MbApi& Api() {
   static MbApi api;
   return api;
 }
+
+namespace {
+
+// The entry points a host calls through; a host made before a successful
+// Api().Bind() would call null pointers, so it stops here instead.
+MbApi& BoundApi() {
+  MbApi& api = Api();
+  if (!api.bound) {
+    fprintf(stderr, "webview_test: TestHost used before Api().Bind()\n");
+    abort();
+  }
+  return api;
+}
+
+}  // namespace
 
 bool PumpUntil(const std::function<bool()>& done, int timeout_ms) {
   auto deadline =
@@ -93,7 +112,7 @@ TestHost::TestHost(int x, int y, int width, int height, double opacity)
   g_signal_connect(area_, "motion-notify-event", G_CALLBACK(&OnMotion), this);
   gtk_widget_show_all(window_);
 
-  MbApi& api = Api();
+  MbApi& api = BoundApi();
   view_ = api.CreateWebView();
   if (!view_)
     return;
@@ -110,14 +129,14 @@ TestHost::TestHost(int x, int y, int width, int height, double opacity)
 
 TestHost::~TestHost() {
   if (view_) {
-    Api().SetHandle(view_, nullptr);
-    Api().DestroyWebView(view_);
+    BoundApi().SetHandle(view_, nullptr);
+    BoundApi().DestroyWebView(view_);
   }
   gtk_widget_destroy(window_);
 }
 
 void TestHost::Load(const std::string& url) {
-  Api().LoadURL(view_, url.c_str());
+  BoundApi().LoadURL(view_, url.c_str());
 }
 
 bool TestHost::HasQuery(const std::string& request) const {
@@ -212,12 +231,12 @@ gboolean TestHost::OnDraw(GtkWidget* widget, cairo_t* cr, TestHost* self) {
   cairo_paint(cr);
   if (!self->view_)
     return TRUE;
-  mbViewDC dc = Api().GetLockedViewDC(self->view_);
+  mbViewDC dc = BoundApi().GetLockedViewDC(self->view_);
   if (dc) {
     cairo_set_source_surface(cr, cairo_get_target(dc), 0, 0);
     cairo_paint_with_alpha(cr, self->opacity_);
   }
-  Api().UnlockViewDC(self->view_);
+  BoundApi().UnlockViewDC(self->view_);
   return TRUE;
 }
 
@@ -230,10 +249,10 @@ gboolean TestHost::OnButton(GtkWidget* widget,
                                        : 0x207;
   unsigned message = event->type == GDK_BUTTON_RELEASE ? base + 1 : base;
   if (event->type == GDK_BUTTON_PRESS)
-    Api().SetFocus(self->view_);
-  Api().FireMouseEvent(self->view_, message, static_cast<int>(event->x),
-                       static_cast<int>(event->y),
-                       event->type == GDK_BUTTON_RELEASE ? 0 : MB_LBUTTON);
+    BoundApi().SetFocus(self->view_);
+  BoundApi().FireMouseEvent(self->view_, message, static_cast<int>(event->x),
+                            static_cast<int>(event->y),
+                            event->type == GDK_BUTTON_RELEASE ? 0 : MB_LBUTTON);
   return TRUE;
 }
 
@@ -241,8 +260,8 @@ gboolean TestHost::OnButton(GtkWidget* widget,
 gboolean TestHost::OnMotion(GtkWidget* widget,
                             GdkEventMotion* event,
                             TestHost* self) {
-  Api().FireMouseEvent(self->view_, 0x200, static_cast<int>(event->x),
-                       static_cast<int>(event->y), 0);
+  BoundApi().FireMouseEvent(self->view_, 0x200, static_cast<int>(event->x),
+                            static_cast<int>(event->y), 0);
   return TRUE;
 }
 

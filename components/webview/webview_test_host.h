@@ -16,6 +16,9 @@ namespace webview_test {
 struct MbApi {
   bool Bind();
 
+  // Whether the last Bind() found every entry point.
+  bool bound = false;
+
   mbInit_t Init = nullptr;
   mbCreateWebView_t CreateWebView = nullptr;
   mbDestroyWebView_t DestroyWebView = nullptr;

@@ -51,6 +51,7 @@ TEST(ReplyQueueTest, EveryReplyArrivesOnceAndInOrder) {
       }));
 
   std::vector<std::thread> senders;
+  senders.reserve(kSenders);
   for (int s = 0; s < kSenders; ++s) {
     senders.emplace_back([queue, s] {
       for (int i = 0; i < kEach; ++i) {

@@ -127,7 +127,7 @@ bool LoadResPage(std::string_view url, ResPage* page) {
   }
   std::string rest = Unescape(url.substr(sizeof(kResScheme) - 1));
   // No query or fragment belongs to a resource name.
-  size_t end = rest.find_first_of("?");
+  size_t end = rest.find_first_of('?');
   if (end != std::string::npos)
     rest.resize(end);
 

@@ -30,10 +30,10 @@
 #include "base/message_loop/message_loop.h"
 #include "base/run_loop.h"
 #include "base/time/time.h"
-#include "launcher/ui/launcher_dialogs.h"
 #include "components/webview/client/mb_api.h"
-#include "launcher/ui/network_pic.h"
 #include "components/webview/client/open_mb_web_view.h"
+#include "launcher/ui/launcher_dialogs.h"
+#include "launcher/ui/network_pic.h"
 #include "launcher/ui/s_user_object_register.h"
 #include "soui/app.h"
 #include "soui/dpi.h"
@@ -54,11 +54,17 @@ constexpr char kOpenedLogEnv[] = "SUITE_CONTROLS_OPENED_LOG";
 constexpr SOUI::UINT kUmOpenNotice = 111025;
 constexpr SOUI::UINT kUmNoticeClosed = 111026;
 
+// A value the test program sets up before the cases run; empty if missing.
+const char* Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
 std::string Server() {
-  return std::getenv(kServerEnv);
+  return Env(kServerEnv);
 }
 fs::path Root() {
-  return std::getenv(kRootEnv);
+  return Env(kRootEnv);
 }
 
 std::string MakePng(int w, int h, double red) {
@@ -286,7 +292,8 @@ class CustomControlsTest : public testing::Test {
   void Later(int ms, std::function<void()> action) {
     loop_.task_runner()->PostDelayedTask(
         FROM_HERE,
-        base::BindOnce([](std::function<void()> a) { a(); }, std::move(action)),
+        base::BindOnce([](const std::function<void()>& a) { a(); },
+                       std::move(action)),
         base::TimeDelta::FromMilliseconds(ms));
   }
   // Clicks at x, y of `window`'s client area with the real pointer.
@@ -679,7 +686,7 @@ TEST_F(CustomControlsTest, Scale200DialogSizes) {
     c.dialog->DestroyWindow();
   }
   // The notice dialog deletes itself after its window's final message.
-  cases.back().dialog.release();
+  static_cast<void>(cases.back().dialog.release());
   RunFor(100);
   cases.clear();
 }

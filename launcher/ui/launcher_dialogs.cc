@@ -45,9 +45,12 @@ SOUI::LRESULT CAgeTipDlg::DefWindowProc(SOUI::UINT msg,
                                         SOUI::WPARAM wp,
                                         SOUI::LPARAM lp) {
   // A close request goes to the host window's handling, which destroys
-  // the window; the destruction ends the modal run.
-  if (msg == SOUI::WM_CLOSE)
+  // the window; the destruction ends the modal run. The dialog's own
+  // handling is skipped on purpose: it would end the run as a cancel.
+  if (msg == SOUI::WM_CLOSE) {
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): skips the cancel.
     return SOUI::SHostWnd::DefWindowProc(msg, wp, lp);
+  }
   return SOUI::SHostDialog::DefWindowProc(msg, wp, lp);
 }
 
@@ -151,6 +154,9 @@ void CNoticeOverviewDlg::OnClose() {
 }
 
 void CNoticeOverviewDlg::OnDestroy() {
+  // The overview is modeless: its destruction takes the host window's
+  // handling only, with no modal run to end.
+  // NOLINTNEXTLINE(bugprone-parent-virtual-call): no modal run to end.
   SOUI::SHostWnd::DefWindowProc(SOUI::WM_DESTROY, 0, 0);
   PostNoticeClosed();
 }

@@ -250,6 +250,7 @@ TEST(ParallelExtractorTest, CostliestJobsFirst) {
   }
   OrderJobsByCost(&jobs);
   std::vector<size_t> order;
+  order.reserve(jobs.size());
   for (const DecodeJob& job : jobs)
     order.push_back(job.folder);
   EXPECT_EQ(order, (std::vector<size_t>{2, 1, 4, 0, 3}));

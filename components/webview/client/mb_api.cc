@@ -43,9 +43,10 @@ const MbApi& BindMiniblink() {
   g_bound = true;
 
   // Zero-filled; the interface version and the configuration text are the
-  // only values the library reads.
+  // only values the library reads. Static: the record outlives the call for
+  // a library that keeps it.
   static const char kConfig[] = "{}";
-  auto* settings = new unsigned char[MB_SETTINGS_SIZE]();
+  static unsigned char settings[MB_SETTINGS_SIZE] = {};
   const uint32_t version = MB_INTERFACE_VERSION;
   const char* config = kConfig;
   std::memcpy(settings + MB_SETTINGS_VERSION_OFFSET, &version, sizeof(version));

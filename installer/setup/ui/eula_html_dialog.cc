@@ -180,6 +180,9 @@ class EulaPageView : public OpenMBWebView {
                           SOUI::LRESULT* result) override {
     if ((msg == SOUI::WM_KEYDOWN || msg == SOUI::WM_KEYUP) &&
         KeyStaysWithDialog(wp)) {
+      // Such a key skips the view's handling on purpose, which would hand
+      // it to the page, and takes the plain window's.
+      // NOLINTNEXTLINE(bugprone-parent-virtual-call): keeps it from the page.
       return SOUI::SWindow::ProcessSwndMessage(msg, wp, lp, result);
     }
     return OpenMBWebView::ProcessSwndMessage(msg, wp, lp, result);
