@@ -76,13 +76,7 @@ constexpr guint kShiftedDigits[] = {
     GDK_KEY_parenleft,
 };
 
-constexpr unsigned kKeyCodeNumPad0 = 0x60;
-constexpr unsigned kKeyCodeF1 = 0x70;
-constexpr unsigned kFunctionKeys = 24;
-// The left and right Shift, Ctrl and Alt (0xA0...0xA5).
-constexpr unsigned kKeyCodeLeftShift = 0xA0;
-constexpr unsigned kKeyCodeRightAlt = 0xA5;
-constexpr unsigned kKeyCodeShift = 0x10;
+constexpr unsigned kFunctionKeys = kKeyCodeF24 - kKeyCodeF1 + 1;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/strings/utf_string_conversions.h"
+#include "platform/key_codes.h"
 #include "soui/skin.h"
 
 namespace SOUI {
@@ -14,13 +15,6 @@ namespace {
 
 constexpr char kBlinkTimer = 1;
 constexpr UINT kBlinkMs = 530;
-
-constexpr unsigned VK_BACK = 0x08;
-constexpr unsigned VK_END = 0x23;
-constexpr unsigned VK_HOME = 0x24;
-constexpr unsigned VK_LEFT = 0x25;
-constexpr unsigned VK_RIGHT = 0x27;
-constexpr unsigned VK_DELETE = 0x2E;
 
 bool ModifierDown(GdkModifierType mask) {
   GdkModifierType state;
@@ -157,28 +151,28 @@ bool SEdit::ProcessSwndMessage(UINT msg,
       const bool ctrl = ModifierDown(GDK_CONTROL_MASK);
       const std::u16string& text = GetWindowText();
       switch (wp) {
-        case VK_LEFT:
+        case platform::kKeyCodeLeft:
           if (caret_ > 0)
             MoveCaret(caret_ - 1, shift);
           else if (!shift)
             MoveCaret(0, false);
           return true;
-        case VK_RIGHT:
+        case platform::kKeyCodeRight:
           MoveCaret(caret_ + 1, shift);
           return true;
-        case VK_HOME:
+        case platform::kKeyCodeHome:
           MoveCaret(0, shift);
           return true;
-        case VK_END:
+        case platform::kKeyCodeEnd:
           MoveCaret(text.size(), shift);
           return true;
-        case VK_BACK:
+        case platform::kKeyCodeBack:
           if (HasSelection())
             DeleteSelection();
           else if (caret_ > 0)
             Replace(caret_ - 1, caret_, u"");
           return true;
-        case VK_DELETE:
+        case platform::kKeyCodeDelete:
           if (HasSelection())
             DeleteSelection();
           else if (caret_ < text.size())

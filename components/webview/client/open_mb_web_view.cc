@@ -7,6 +7,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "components/webview/client/mb_api.h"
 #include "components/webview/client/mb_web_view_rules.h"
+#include "platform/key_codes.h"
 #include "platform/shell_execute.h"
 #include "soui/app.h"
 #include "soui/host_wnd.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr SOUI::UINT kUmOpenNotice = 111025;
 // Move the window by its caption (SC_MOVE | HTCAPTION).
 constexpr SOUI::WPARAM kScDragMove = 0xF012;
-constexpr SOUI::UINT kVkF12 = 0x7B;
 constexpr char kTimerLoad = 1;
 
 bool g_high_resolution = false;
@@ -283,7 +283,7 @@ bool OpenMBWebView::ForwardKey(SOUI::UINT msg,
   const unsigned code = static_cast<unsigned>(wp);
   switch (msg) {
     case SOUI::WM_KEYDOWN:
-      if (code == kVkF12) {
+      if (code == platform::kKeyCodeF12) {
         SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
         std::string path = app ? app->GetAppDir() : std::string();
         path += "/mblib/front_end/inspector.html";

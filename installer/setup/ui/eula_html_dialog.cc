@@ -10,6 +10,7 @@
 #include "components/webview/linked_entry_points.h"
 #include "components/webview/mb.h"
 #include "installer/setup/agreement_page.h"
+#include "platform/key_codes.h"
 #include "soui/app.h"
 #include "soui/event.h"
 #include "soui/host_wnd.h"
@@ -57,9 +58,8 @@ std::string ScriptString(const std::string& text) {
 // Keys that stay with the dialog instead of reaching the page: function
 // keys (F12 would open the page inspector), Alt and Insert.
 bool KeyStaysWithDialog(SOUI::WPARAM key) {
-  constexpr SOUI::WPARAM kVkAlt = 0x12, kVkInsert = 0x2D, kVkF1 = 0x70,
-                         kVkF24 = 0x87;
-  return key == kVkAlt || key == kVkInsert || (key >= kVkF1 && key <= kVkF24);
+  return key == platform::kKeyCodeAlt || key == platform::kKeyCodeInsert ||
+         (key >= platform::kKeyCodeF1 && key <= platform::kKeyCodeF24);
 }
 
 // The dialog's window: the layout "XML_EULA_DLG", a caption strip over the
