@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -141,6 +142,31 @@ class OffscreenTest : public ToolkitTest {
     EXPECT_TRUE(NoDisplayOpened());
   }
 
+  // Draws the scale-100 background into (0, 0, 20, 20) and the button's
+  // pressed frame into (20, 0, 60, 20) of a new picture; the pixels at
+  // (10, 10) and (40, 10).
+  std::pair<uint32_t, uint32_t> DrawBackgroundAndPressedButton() {
+    cairo_surface_t* target =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 20);
+    cairo_t* cr = cairo_create(target);
+    IRenderTarget rt(cr);
+    app_->skins()
+        .GetSkin("skin_bg", 100)
+        ->Draw(&rt, CRect(0, 0, 20, 20), 0, 255);
+    app_->skins()
+        .GetSkin("skin_btn", 100)
+        ->Draw(&rt, CRect(20, 0, 60, 20), kStatePushDown, 255);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    auto pixel = [&](int x, int y) {
+      const unsigned char* row = cairo_image_surface_get_data(target) +
+                                 y * cairo_image_surface_get_stride(target);
+      return reinterpret_cast<const uint32_t*>(row)[x];
+    };
+    std::pair<uint32_t, uint32_t> pixels = {pixel(10, 10), pixel(40, 10)};
+    cairo_surface_destroy(target);
+    return pixels;
+  }
   static SOffscreenWindow* Screen(SNativeWnd& wnd) {
     return dynamic_cast<SOffscreenWindow*>(wnd.GetNative());
   }
@@ -187,26 +213,11 @@ TEST_F(OffscreenTest, ResourcesTablesAndSkins) {
 TEST_F(OffscreenTest, SkinsDecodeAtFirstUseAndDraw) {
   // Loading the skin table decodes nothing.
   EXPECT_TRUE(decoded_widths_.empty());
-  cairo_surface_t* target =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 20);
-  cairo_t* cr = cairo_create(target);
-  IRenderTarget rt(cr);
   // The scale-100 background and the pressed frame of the button draw
   // their own pixels on their first use.
-  app_->skins().GetSkin("skin_bg", 100)->Draw(&rt, CRect(0, 0, 20, 20), 0, 255);
-  app_->skins()
-      .GetSkin("skin_btn", 100)
-      ->Draw(&rt, CRect(20, 0, 60, 20), kStatePushDown, 255);
-  cairo_destroy(cr);
-  cairo_surface_flush(target);
-  auto pixel = [&](int x, int y) {
-    const unsigned char* row = cairo_image_surface_get_data(target) +
-                               y * cairo_image_surface_get_stride(target);
-    return reinterpret_cast<const uint32_t*>(row)[x];
-  };
-  EXPECT_EQ(kOpaque | kBackground100, pixel(10, 10));
-  EXPECT_EQ(kOpaque | kButtonFrames[2], pixel(40, 10));
-  cairo_surface_destroy(target);
+  const auto [background, button] = DrawBackgroundAndPressedButton();
+  EXPECT_EQ(kOpaque | kBackground100, background);
+  EXPECT_EQ(kOpaque | kButtonFrames[2], button);
   // The scale-200 background was never decoded; each image decodes once.
   EXPECT_EQ((std::vector<int>{400, 120}), decoded_widths_);
   app_->skins().GetSkin("skin_bg", 100)->GetSkinSize();
@@ -327,24 +338,9 @@ TEST_F(OffscreenTest, LayoutPicturesDecodeOffTheUiThreadAheadOfTheirFirstUse) {
   pugi::xml_document layout;
   ASSERT_TRUE(app_->LoadXmlDocument(&layout, "LAYOUT:XML_TEST"));
   app_->PrefetchLayoutImages(layout.document_element(), 100);
-  cairo_surface_t* target =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 20);
-  cairo_t* cr = cairo_create(target);
-  IRenderTarget rt(cr);
-  app_->skins().GetSkin("skin_bg", 100)->Draw(&rt, CRect(0, 0, 20, 20), 0, 255);
-  app_->skins()
-      .GetSkin("skin_btn", 100)
-      ->Draw(&rt, CRect(20, 0, 60, 20), kStatePushDown, 255);
-  cairo_destroy(cr);
-  cairo_surface_flush(target);
-  auto pixel = [&](int x, int y) {
-    const unsigned char* row = cairo_image_surface_get_data(target) +
-                               y * cairo_image_surface_get_stride(target);
-    return reinterpret_cast<const uint32_t*>(row)[x];
-  };
-  EXPECT_EQ(0xFF333333u, pixel(10, 10));
-  EXPECT_EQ(0xFF993333u, pixel(40, 10));
-  cairo_surface_destroy(target);
+  const auto [background, button] = DrawBackgroundAndPressedButton();
+  EXPECT_EQ(0xFF333333u, background);
+  EXPECT_EQ(0xFF993333u, button);
   auto off_thread_widths = [&] {
     std::lock_guard<std::mutex> hold(off_thread_.lock);
     std::vector<int> widths = off_thread_.widths;
