@@ -6,6 +6,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/threading/thread_start.h"
+
 namespace SOUI {
 
 namespace {
@@ -45,7 +47,7 @@ void SImagePrefetcher::Start(const std::string& key, std::string bytes) {
     queue_.push_back(key);
     if (idle_workers_ == 0 && workers_.size() < max_workers_) {
       try {
-        workers_.emplace_back(&SImagePrefetcher::Work, this);
+        workers_.push_back(base::StartThread(&SImagePrefetcher::Work, this));
       } catch (const std::system_error&) {
         // No thread to be had: without any worker the picture is left to
         // the UI thread's own decode at its first use.

@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "base/posix/eintr_wrapper.h"
-#include "base/threading/alt_signal_stack.h"
+#include "base/threading/thread_start.h"
 #include "components/downloader/md5_hasher.h"
 
 namespace cv_paxkit {
@@ -36,8 +36,8 @@ ChunkWriter::ChunkWriter(size_t threads) {
   for (size_t i = 0; i < threads; ++i) {
     workers_.push_back(std::make_unique<Worker>());
     Worker* worker = workers_.back().get();
-    worker->hasher = std::thread(&ChunkWriter::HashLoop, this, worker);
-    worker->writer = std::thread(&ChunkWriter::WriteLoop, this, worker);
+    worker->hasher = base::StartThread(&ChunkWriter::HashLoop, this, worker);
+    worker->writer = base::StartThread(&ChunkWriter::WriteLoop, this, worker);
   }
 }
 
@@ -123,7 +123,6 @@ int ChunkWriter::WriteNow(Stream* stream, const std::string& data) {
 }
 
 void ChunkWriter::HashLoop(Worker* worker) {
-  base::ScopedAltSignalStack signal_stack;  // Crashes here are reported.
   std::unique_lock<std::mutex> lock(worker->mutex);
   for (;;) {
     worker->wake.wait(
@@ -143,7 +142,6 @@ void ChunkWriter::HashLoop(Worker* worker) {
 }
 
 void ChunkWriter::WriteLoop(Worker* worker) {
-  base::ScopedAltSignalStack signal_stack;  // Crashes here are reported.
   std::unique_lock<std::mutex> lock(worker->mutex);
   for (;;) {
     worker->wake.wait(

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "base/threading/alt_signal_stack.h"
+#include "base/threading/thread_start.h"
 #include "components/downloader/job.h"
 #include "components/downloader/job_reports.h"
 #include "components/downloader/job_runner.h"
@@ -25,7 +25,7 @@ bool DownloadEngine::Start() {
     return false;
   // Parallel transfers are parallel connections, also to an HTTP/2 server.
   curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_NOTHING);
-  thread_ = std::thread(&DownloadEngine::Run, this);
+  thread_ = base::StartThread(&DownloadEngine::Run, this);
   return true;
 }
 
@@ -108,7 +108,6 @@ bool DownloadEngine::IsCancelled(uint64_t job_id) const {
 }
 
 void DownloadEngine::Run() {
-  base::ScopedAltSignalStack signal_stack;  // Crashes here are reported.
   for (;;) {
     Job job;
     {

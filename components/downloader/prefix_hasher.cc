@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/posix/eintr_wrapper.h"
-#include "base/threading/alt_signal_stack.h"
+#include "base/threading/thread_start.h"
 #include "components/downloader/md5_hasher.h"
 
 namespace cv_paxkit {
@@ -27,7 +27,7 @@ PrefixHasher::PrefixHasher(const std::string& path,
       ready_(from),
       hashed_(from) {
   failed_ = fd_ < 0;
-  thread_ = std::thread(&PrefixHasher::Loop, this);
+  thread_ = base::StartThread(&PrefixHasher::Loop, this);
 }
 
 PrefixHasher::~PrefixHasher() {
@@ -56,7 +56,6 @@ bool PrefixHasher::Wait() {
 }
 
 void PrefixHasher::Loop() {
-  base::ScopedAltSignalStack signal_stack;  // Crashes here are reported.
   std::vector<char> buffer(kReadSize);
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {

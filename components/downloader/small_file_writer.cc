@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/threading/thread_start.h"
 #include "components/downloader/chunk_writer.h"
 
 namespace cv_paxkit {
@@ -37,7 +38,7 @@ std::string MakeFile(const std::string& path, const std::string& data) {
 
 SmallFileWriter::SmallFileWriter(size_t threads) {
   for (size_t i = 0; i < threads; ++i)
-    threads_.emplace_back(&SmallFileWriter::Loop, this);
+    threads_.push_back(base::StartThread(&SmallFileWriter::Loop, this));
 }
 
 SmallFileWriter::~SmallFileWriter() {
