@@ -99,7 +99,9 @@ ResourceModule LoadLibrary(std::string_view name_or_path) {
     return nullptr;
   void* library = nullptr;
   if (name.find('/') == std::string::npos) {
-    // The executable's own folder comes first, as on the original system.
+    // A bare name is looked up in the executable's own folder first, so a
+    // program loads the library shipped beside it rather than one of the
+    // same name elsewhere on the library path.
     std::string own = ExecutablePath();
     size_t slash = own.rfind('/');
     if (slash != std::string::npos) {

@@ -36,7 +36,9 @@ void FdiFree(void* block) {
 }
 
 intptr_t FdiOpen(char* path, int oflag, int pmode) {
-  // The path must be a text (it is converted on the original system).
+  // The cabinet decoder hands over paths as UTF-8 text; one that is not
+  // valid UTF-8 (or too long for a path) is refused rather than opened as
+  // raw bytes, so every path the bootstrap opens is one it could name.
   char16_t units[kMaxPathUnits * 2];
   if (DecodeUtf8(path, units, sizeof(units) / sizeof(units[0])) < 0)
     return -1;
