@@ -203,8 +203,12 @@ Result RunBootstrap(platform::ResourceModule module) {
   } else if (config.operation == BootstrapConfig::Operation::kCleanup) {
     result = kSuccess;
   } else {
+    // A settings resource that could stand in for a payload ends the run
+    // before anything is written.
+    result = CheckSettingsResourceNames(module);
     PathText work_dir;
-    result = PrepareWorkDir(&work_dir);
+    if (result == kSuccess)
+      result = PrepareWorkDir(&work_dir);
     if (result == kSuccess) {
       int lock = LockWorkDir(work_dir);
       PathText archive_path;

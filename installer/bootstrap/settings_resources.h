@@ -19,6 +19,15 @@ struct SettingsFiles {
   size_t count = 0;
 };
 
+// Whether every "BS" resource of `module` bears a name the packager gives
+// one: "SETTINGS.INI", or the file that its [common] ca_file names when
+// that is a plain file name, in any letter case, that no payload bears
+// ("setup.exe", the names of the "B7" and "BL" resources). kSuccess for a
+// module without such resources; kSettingsResourcesFailed otherwise, so
+// that no other resource can take the place of the setup program or the
+// archive in the work folder. Writes nothing.
+Result CheckSettingsResourceNames(platform::ResourceModule module);
+
 // Writes every "BS" resource of `module` into `work_dir` under its name in
 // lower case (names are stored upper-cased) and records the paths in
 // `files`. A module without such resources writes nothing and succeeds.

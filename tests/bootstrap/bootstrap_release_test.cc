@@ -496,6 +496,70 @@ TEST_F(BootstrapReleaseTest, BrokenPayloadsEndWithTheirCodes) {
   }
 }
 
+// Settings resources ("BS") are taken only under the names the packager
+// gives them: settings.ini and the CA file it names. A resource named like
+// a payload would replace the setup program or the archive in the work
+// folder; it, and any other name, ends the run with 118 before anything is
+// written.
+TEST_F(BootstrapReleaseTest, SettingsResourcesOnlyUnderThePackagersNames) {
+  fs::path files = temp_.path() / "files";
+  fs::create_directories(files);
+  fs::copy_file(release_dir() / "corvell-qv.7z", files / "archive.7z");
+  fs::copy_file(release_dir() / "SETUP.EX_", files / "setup.cab");
+  WriteFileOrDie(files / "plain.ini", "[common]\n");
+  WriteFileOrDie(files / "with_ca.ini", "[common]\nca_file=ca.pem\n");
+  WriteFileOrDie(files / "setup_ca.ini", "[common]\nca_file=setup.exe\n");
+  WriteFileOrDie(files / "archive_ca.ini", "[common]\nca_file=corvell-qv.7z\n");
+  fs::copy_file(suite_test::GetLocalCa().ca_file, files / "ca.pem");
+  WriteFileOrDie(files / "impostor", "#!/bin/sh\nexit 42\n");
+  const std::string payload =
+      "B7 CORVELL-QV.7Z archive.7z\nBL SETUP.EX_ setup.cab\n";
+
+  struct Case {
+    const char* name;
+    std::string settings;
+    int code;
+  } cases[] = {
+      {"settings and the CA file they name",
+       "BS SETTINGS.INI with_ca.ini\nBS CA.PEM ca.pem\n", 0},
+      {"named like the setup program",
+       "BS SETTINGS.INI plain.ini\nBS SETUP.EXE impostor\n", 118},
+      {"named like the archive",
+       "BS SETTINGS.INI plain.ini\nBS CORVELL-QV.7Z impostor\n", 118},
+      {"a CA file the settings do not name",
+       "BS SETTINGS.INI plain.ini\nBS CA.PEM ca.pem\n", 118},
+      {"no settings, a CA file", "BS CA.PEM ca.pem\n", 118},
+      {"settings naming the setup program as their CA file",
+       "BS SETTINGS.INI setup_ca.ini\nBS SETUP.EXE impostor\n", 118},
+      {"settings naming the archive as their CA file",
+       "BS SETTINGS.INI archive_ca.ini\nBS CORVELL-QV.7Z impostor\n", 118},
+  };
+  // The work folder stays after the run: what was written is seen.
+  SetCleanupValue("\"ChromeInstallerCleanup\"=\"0\"");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(tmp());
+    fs::create_directories(tmp());
+    WriteFileOrDie(files / "payload.resources", payload + c.settings);
+    fs::path program = temp_.path() / "download" / "release.exe";
+    fs::remove(program);
+    ASSERT_EQ(
+        Shell(Quote(kSuiteRc) + " attach " + Quote(kBinDir / "qvdl_mini.exe") +
+              " " + Quote(files / "payload.resources") + " -o " +
+              Quote(program)),
+        0);
+    EXPECT_EQ(Run(program), c.code);
+    Record record = ReadRecord(record_path());
+    EXPECT_EQ(record.ran, c.code == 0);
+    if (c.code == 0) {
+      EXPECT_EQ(record.values["ca.pem_size"],
+                std::to_string(fs::file_size(files / "ca.pem")));
+    } else {
+      EXPECT_TRUE(WorkDirs().empty());
+    }
+  }
+}
+
 TEST_F(BootstrapReleaseTest, LongTempFolderFallsBackToTheProgramsFolder) {
   // Fewer than 11 units left after "QV_": the program's own folder is used.
   setenv("TMPDIR", ("/" + std::string(250, 't')).c_str(), 1);
