@@ -1,8 +1,11 @@
 #include "components/archive/archive_test_util.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <lzma.h>
 
@@ -142,6 +145,55 @@ bool PackLzma(const std::string& data,
   return true;
 }
 
+// `data` packed as a raw LZMA2 stream, with the 7z coder property.
+bool PackLzma2(const std::string& data, std::string* packed, char* prop) {
+  lzma_options_lzma options;
+  if (lzma_lzma_preset(&options, 6))
+    return false;
+  options.dict_size = 1 << 20;
+  lzma_filter filters[2] = {{LZMA_FILTER_LZMA2, &options},
+                            {LZMA_VLI_UNKNOWN, nullptr}};
+  packed->assign(data.size() + data.size() / 2 + 4096, '\0');
+  size_t out = 0;
+  if (lzma_raw_buffer_encode(
+          filters, nullptr, reinterpret_cast<const uint8_t*>(data.data()),
+          data.size(), reinterpret_cast<uint8_t*>(packed->data()), &out,
+          packed->size()) != LZMA_OK) {
+    return false;
+  }
+  packed->resize(out);
+  *prop = 16;  // a dictionary of 1 MiB: 2^(prop / 2 + 12)
+  return true;
+}
+
+// The encoded header that points at a packed header of `packed_size` bytes
+// at `pack_pos`, unpacking to `size` bytes with the coder `coder`.
+std::string EncodedHeader(uint64_t pack_pos,
+                          uint64_t packed_size,
+                          uint64_t size,
+                          const std::string& coder) {
+  std::string next = "\x17";  // encoded header
+  next += "\x06" + SevenZipNumber(pack_pos) + SevenZipNumber(1);
+  next += "\x09" + SevenZipNumber(packed_size) + std::string(1, '\0');
+  next += "\x07\x0B" + SevenZipNumber(1) + std::string(1, '\0');  // folders
+  next += coder;
+  next += "\x0C" + SevenZipNumber(size) + std::string(1, '\0');
+  next += std::string(1, '\0');
+  return next;
+}
+
+bool WriteArchive(const fs::path& archive,
+                  const std::string& packed,
+                  const std::string& next) {
+  std::string tail =
+      Le(packed.size(), 8) + Le(next.size(), 8) + Le(Crc(next), 4);
+  std::string file = std::string("7z\xBC\xAF\x27\x1C\x00\x04", 8);
+  file += Le(Crc(tail), 4) + tail + packed + next;
+  std::ofstream out(archive, std::ios::binary | std::ios::trunc);
+  out.write(file.data(), static_cast<std::streamsize>(file.size()));
+  return static_cast<bool>(out);
+}
+
 }  // namespace
 
 bool Write7zWithHeader(const fs::path& archive,
@@ -153,22 +205,108 @@ bool Write7zWithHeader(const fs::path& archive,
     std::string props;
     if (!PackLzma(header, &packed, &props))
       return false;
-    next = "\x17";  // encoded header
-    next += "\x06" + SevenZipNumber(data.size()) + SevenZipNumber(1);
-    next += "\x09" + SevenZipNumber(packed.size()) + std::string(1, '\0');
-    next += "\x07\x0B" + SevenZipNumber(1) + std::string(1, '\0');  // folders
-    next += "\x01\x23\x03\x01\x01\x05" + props;  // one LZMA coder
-    next += "\x0C" + SevenZipNumber(header.size()) + std::string(1, '\0');
-    next += std::string(1, '\0');
+    next = EncodedHeader(data.size(), packed.size(), header.size(),
+                         "\x01\x23\x03\x01\x01\x05" + props);
   }
-  packed = data + packed;
-  std::string tail =
-      Le(packed.size(), 8) + Le(next.size(), 8) + Le(Crc(next), 4);
-  std::string file = std::string("7z\xBC\xAF\x27\x1C\x00\x04", 8);
-  file += Le(Crc(tail), 4) + tail + packed + next;
-  std::ofstream out(archive, std::ios::binary | std::ios::trunc);
-  out.write(file.data(), static_cast<std::streamsize>(file.size()));
-  return static_cast<bool>(out);
+  return WriteArchive(archive, data + packed, next);
+}
+
+bool Write7zWithLzma2Header(const fs::path& archive,
+                            const std::string& header,
+                            const std::string& junk) {
+  std::string packed;
+  char prop = 0;
+  if (!PackLzma2(header, &packed, &prop))
+    return false;
+  packed += junk;
+  const std::string next = EncodedHeader(0, packed.size(), header.size(),
+                                         std::string("\x01\x21\x01", 3) + prop);
+  return WriteArchive(archive, packed, next);
+}
+
+bool Write7zWithEmptyStream(const fs::path& archive, uint32_t empty_crc) {
+  std::string header = std::string(
+      "\x01\x04"
+      "\x06\x00\x01\x09\x05\x00"                  // one packed stream of 5
+      "\x07\x0B\x01\x00\x01\x01\x00\x0C\x05\x00"  // one stored folder
+      "\x08\x0D\x02\x09\x05\x0A\x01",             // two files: 5 and 0
+      25);
+  header += Le(Crc("hello"), 4) + Le(empty_crc, 4);
+  header += std::string("\x00\x00\x05\x02\x11\x09\x00", 7);
+  header += std::string("a\0\0\0e\0\0\0\x00\x00", 10);  // names, two ends
+  return Write7zWithHeader(archive, header, "hello", false);
+}
+
+std::vector<HeaderBomb> WriteHeaderBombs(const fs::path& dir) {
+  std::mt19937 rng(7);
+  std::string filler(24 << 10, '\0');
+  for (char& c : filler)
+    c = static_cast<char>(rng());
+  // 2^24 empty files without names, with zeros after them so that every
+  // count is below the header bytes left.
+  const size_t many = 1 << 24;
+  const size_t bits = many / 8;
+  std::string nameless = "\x01\x05" + SevenZipNumber(many);
+  nameless += "\x0E" + SevenZipNumber(bits) + std::string(bits, '\xFF');
+  nameless += "\x0F" + SevenZipNumber(bits) + std::string(bits, '\xFF');
+  const std::string zeros(many, '\0');
+  nameless += "\x19" + SevenZipNumber(zeros.size()) + zeros;
+  // Random filler in a property: the packed header grows with it.
+  std::string filled = nameless + "\x19" + SevenZipNumber(filler.size()) +
+                       filler + std::string(2, '\0');
+  nameless += std::string(2, '\0');
+  // 2^20 empty files, each named "a": a valid item list that packs to a few
+  // KiB, far below what its size needs.
+  const size_t million = 1 << 20;
+  std::string named = "\x01\x05" + SevenZipNumber(million);
+  named +=
+      "\x0E" + SevenZipNumber(million / 8) + std::string(million / 8, '\xFF');
+  named +=
+      "\x0F" + SevenZipNumber(million / 8) + std::string(million / 8, '\xFF');
+  std::string names(1, '\0');
+  for (size_t i = 0; i < million; ++i)
+    names += std::string("a\0\0\0", 4);
+  named += "\x11" + SevenZipNumber(names.size()) + names;
+  named += std::string(2, '\0');
+
+  std::vector<HeaderBomb> bombs = {
+      {"random filler in a property", dir / "filler.7z"},
+      {"junk after the LZMA2 stream", dir / "junk.7z"},
+      {"a million names, junk after the LZMA2 stream", dir / "names.7z"},
+  };
+  if (!Write7zWithLzma2Header(bombs[0].path, filled, "") ||
+      !Write7zWithLzma2Header(bombs[1].path, nameless, filler) ||
+      !Write7zWithLzma2Header(bombs[2].path, named, filler)) {
+    return {};
+  }
+  return bombs;
+}
+
+int RunWithMemoryLimit(const std::function<int()>& body, size_t extra_bytes) {
+  pid_t pid = fork();
+  if (pid < 0)
+    return -1;
+  if (pid == 0) {
+    // The address space the child starts with, from /proc/self/statm (in
+    // pages), plus what it may take.
+    size_t pages = 0;
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages;
+    const rlim_t limit = static_cast<rlim_t>(pages) *
+                             static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                         extra_bytes;
+    struct rlimit rlimit = {limit, limit};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &rlimit) != 0)
+      _exit(125);
+    alarm(60);
+    _exit(body());
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid)
+    return -1;
+  if (WIFSIGNALED(status))
+    return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
 }
 
 }  // namespace archive_test

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +42,33 @@ bool Write7zWithHeader(const std::filesystem::path& archive,
                        const std::string& header,
                        const std::string& data,
                        bool pack_header);
+
+// Like Write7zWithHeader with a packed header, packed with LZMA2, and with
+// `junk` after the end of the header's LZMA2 stream, counted in its packed
+// size.
+bool Write7zWithLzma2Header(const std::filesystem::path& archive,
+                            const std::string& header,
+                            const std::string& junk);
+
+// Writes an archive of two stored items: "a" holding "hello", and "e", an
+// empty file kept as a data stream of 0 bytes whose CRC is `empty_crc`.
+bool Write7zWithEmptyStream(const std::filesystem::path& archive,
+                            uint32_t empty_crc);
+
+// Archives whose packed headers list millions of items, or a million items
+// from a few KiB: each is a few dozen KiB on disk and unpacks to far more
+// than a real package's item list. Written into `dir`; the label says how
+// the header passes a bound of unpacked to packed header bytes.
+struct HeaderBomb {
+  const char* label;
+  std::filesystem::path path;
+};
+std::vector<HeaderBomb> WriteHeaderBombs(const std::filesystem::path& dir);
+
+// Runs `body` in a child process whose address space may grow by at most
+// `extra_bytes` (and which ends after 60 s at most); returns the child's
+// exit code, or 128 + the signal that ended it.
+int RunWithMemoryLimit(const std::function<int()>& body, size_t extra_bytes);
 
 }  // namespace archive_test
 

@@ -24,6 +24,8 @@ namespace {
 
 // Bytes asked of the archive file per read.
 constexpr size_t kReadBufferSize = 1 << 20;
+// Temporary files are named "<prefix><pid>-<n>.tmp".
+constexpr char kTemporaryPrefix[] = ".setup-";
 
 // The archive file as libarchive's seekable input.
 struct ArchiveStream {
@@ -111,7 +113,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
 int CreateTemporaryFile(int dir_fd, mode_t mode, std::string* name) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *name = ".setup-" + std::to_string(getpid()) + "-" +
+    *name = kTemporaryPrefix + std::to_string(getpid()) + "-" +
             std::to_string(counter++) + ".tmp";
     int fd = openat(dir_fd, name->c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -191,6 +193,30 @@ uint32_t LzmaArchive::UnpackTo(const base::FilePath& output_dir) {
   if (lseek(archive_fd_, 0, SEEK_SET) < 0)
     return kArchiveInvalid;
 
+  // The item list comes from the headers themselves: the names as stored
+  // (the reader's own are normalized), the deletion marks, and the count
+  // that success must reach. Damaged headers, and an item without a name,
+  // fail here, before anything is written and before the 7z reader reads
+  // the headers in its own way.
+  sevenzip::VolumeStream header_stream;
+  sevenzip::ArchiveLayout layout;
+  std::string header_error;
+  sevenzip::Result header_result =
+      header_stream.OpenDescriptor(archive_fd_, &header_error);
+  if (header_result == sevenzip::kOk) {
+    header_result =
+        sevenzip::ReadArchiveLayout(&header_stream, &layout, &header_error);
+  }
+  if (header_result != sevenzip::kOk) {
+    if (header_error == sevenzip::kNamelessItemError) {
+      LOG(ERROR) << "Couldn't get file name";
+    } else {
+      LOG(ERROR) << "Error returned by SzArchiveOpen: " << header_result << " ("
+                 << header_error << ")";
+    }
+    return kArchiveInvalid;
+  }
+
   ArchiveStream stream;
   stream.fd = archive_fd_;
   stream.buffer.reset(new char[kReadBufferSize]);
@@ -206,24 +232,6 @@ uint32_t LzmaArchive::UnpackTo(const base::FilePath& output_dir) {
   if (status != ARCHIVE_OK) {
     LOG(ERROR) << "Error returned by SzArchiveOpen: "
                << ReaderError(reader.get(), status);
-    return kArchiveInvalid;
-  }
-  // The item list comes from the headers themselves: the names as stored
-  // (the reader's own are normalized), the deletion marks, and the count
-  // that success must reach. Damaged headers fail here, before anything is
-  // written.
-  sevenzip::VolumeStream header_stream;
-  sevenzip::ArchiveLayout layout;
-  std::string header_error;
-  sevenzip::Result header_result =
-      header_stream.OpenDescriptor(archive_fd_, &header_error);
-  if (header_result == sevenzip::kOk) {
-    header_result =
-        sevenzip::ReadArchiveLayout(&header_stream, &layout, &header_error);
-  }
-  if (header_result != sevenzip::kOk) {
-    LOG(ERROR) << "Error returned by SzArchiveOpen: " << header_result << " ("
-               << header_error << ")";
     return kArchiveInvalid;
   }
 
@@ -274,11 +282,6 @@ uint32_t LzmaArchive::UnpackEntries(
     if (items[index].is_anti)
       continue;  // marks a deletion: nothing is created for it
     const std::string& name = items[index].name;
-    if (name.empty()) {
-      LOG(ERROR) << "Couldn't get file name";
-      result = kArchiveInvalid;
-      break;
-    }
     std::vector<std::string> parts;
     if (!sevenzip::SplitItemPath(name, &parts)) {
       result = kArchiveInvalid;
@@ -322,6 +325,10 @@ uint32_t LzmaArchive::WriteEntry(struct archive* reader,
   }
   std::unique_ptr<int, FdCloser> dir_closer(dir_fd != output_dir_fd_ ? &dir_fd
                                                                      : nullptr);
+  // The first file written into a folder removes what a setup that was
+  // killed left there of the files it was writing.
+  if (folders_swept_.insert(path.DirName()).second)
+    sevenzip::RemoveStaleTemporaryFiles(dir_fd, kTemporaryPrefix);
   // Programs stay runnable: a file stored with an execute bit is made
   // 0755, every other file 0644. No other attribute is taken from the
   // archive.

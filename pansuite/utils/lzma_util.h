@@ -5,7 +5,8 @@
 // memory. The item list (stored names, deletion marks) is read from the
 // headers by the archive engine's header reader. Each file is written
 // under a temporary name in its folder and takes its own name when
-// complete.
+// complete; the temporary files a killed setup left in a folder are removed
+// when the next extraction writes a file there.
 
 #ifndef PANSUITE_UTILS_LZMA_UTIL_H_
 #define PANSUITE_UTILS_LZMA_UTIL_H_
@@ -49,7 +50,9 @@ class LzmaArchive {
   // Returns 0 or the system error number.
   uint32_t Open(const base::FilePath& archive_path);
 
-  // Writes every entry, in archive order, under `output_dir`. Directory
+  // Writes every entry, in archive order, under `output_dir`; headers that
+  // cannot be read and an entry without a name fail with kArchiveInvalid
+  // before anything is written. Directory
   // entries are created (a failure there does not stop the extraction);
   // files are created or replaced, written and given the archive's
   // modification time. Entry names are relative: an absolute name or one
@@ -89,6 +92,8 @@ class LzmaArchive {
   int output_dir_error_ = 0;
   // Every directory this object has created.
   std::set<base::FilePath> directories_created_;
+  // Every folder whose leftover temporary files this object has removed.
+  std::set<base::FilePath> folders_swept_;
 };
 
 }  // namespace installer

@@ -325,7 +325,8 @@ TEST_F(LzmaUtilTest, ShortWriteEndsTheExtraction) {
 // The item list comes from the headers: stored names are kept as they are
 // (a decomposed accent stays decomposed), deletion marks create nothing, a
 // "./" entry is the output directory itself, and headers that do not add
-// up fail before anything is written.
+// up, an item without a name and an empty file whose CRC is not 0 fail
+// before anything is written.
 TEST_F(LzmaUtilTest, ItemListOfTheHeaders) {
   const std::string decomposed =
       "caf"
@@ -358,11 +359,27 @@ TEST_F(LzmaUtilTest, ItemListOfTheHeaders) {
                   23),
       "hello", false));
 
+  // A named file, then an item without a name (7zz stores one from -si).
+  fs::path nameless = root_.path() / "nameless.7z";
+  suite_test::WriteFileOrDie(root_.path() / "named" / "named.dll", "named");
+  suite_test::WriteFileOrDie(root_.path() / "data", "nameless");
+  ASSERT_TRUE(installer_test::Make7zWith7zz(root_.path() / "named", nameless));
+  ASSERT_EQ(suite_test::RunProgram(
+                {"sh", "-c", "7zz u nameless.7z -si -bso0 -bsp0 < data"}, 60,
+                root_.path()),
+            0);
+
+  fs::path empty_crc_0 = root_.path() / "empty_crc_0.7z";
+  ASSERT_TRUE(archive_test::Write7zWithEmptyStream(empty_crc_0, 0));
+  fs::path empty_crc_bad = root_.path() / "empty_crc_bad.7z";
+  ASSERT_TRUE(archive_test::Write7zWithEmptyStream(empty_crc_bad, 0x12345678));
+
   struct Case {
     const char* label;
     fs::path archive;
     uint32_t result;
     std::map<std::string, std::string> tree;
+    const char* error = "Error returned by SzArchiveOpen: ";
   } cases[] = {
       {"stored names",
        names,
@@ -373,6 +390,13 @@ TEST_F(LzmaUtilTest, ItemListOfTheHeaders) {
       {"deletion marks", root_.path() / "marks.7z", 0, {}},
       {"dot entry", dot, 0, {{"a.txt", "a"}}},
       {"damaged headers", damaged, kArchiveInvalid, {}},
+      {"nameless item",
+       nameless,
+       kArchiveInvalid,
+       {},
+       "Couldn't get file name"},
+      {"empty file, CRC 0", empty_crc_0, 0, {{"a", "hello"}, {"e", ""}}},
+      {"empty file, CRC not 0", empty_crc_bad, kArchiveInvalid, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -383,8 +407,8 @@ TEST_F(LzmaUtilTest, ItemListOfTheHeaders) {
                                        base::FilePath(out_.string())));
     EXPECT_EQ(c.tree, Tree(out_));
     if (c.result == kArchiveInvalid) {
-      EXPECT_TRUE(ErrorStartsWith("Error returned by SzArchiveOpen: "))
-          << testing::PrintToString(errors_);
+      ASSERT_FALSE(errors_.empty());
+      EXPECT_EQ(0u, errors_.front().rfind(c.error, 0)) << errors_.front();
     }
   }
 }
@@ -421,6 +445,76 @@ TEST_F(LzmaUtilTest, FilesAreReplacedOnlyWhenComplete) {
   EXPECT_EQ(11, pread(running, old_bytes, sizeof(old_bytes), 0));
   EXPECT_STREQ("old library", old_bytes);
   close(running);
+}
+
+// Packed headers padded to pass the bound of unpacked to packed bytes
+// (random filler in a property, junk after the end of the header's stream)
+// are refused at once, within 100 MiB more address space than the process
+// started with, and nothing is written.
+TEST_F(LzmaUtilTest, HeaderBombsAreRefusedWithinAMemoryLimit) {
+  const std::vector<archive_test::HeaderBomb> bombs =
+      archive_test::WriteHeaderBombs(root_.path());
+  ASSERT_FALSE(bombs.empty());
+  for (const archive_test::HeaderBomb& bomb : bombs) {
+    SCOPED_TRACE(bomb.label);
+    ASSERT_LT(fs::file_size(bomb.path), 64u * 1024);
+    const int code = archive_test::RunWithMemoryLimit(
+        [&] {
+          uint32_t result = ExtractArchive(base::FilePath(bomb.path.string()),
+                                           base::FilePath(out_.string()));
+          return result > 255 ? 255 : static_cast<int>(result);
+        },
+        100u << 20);
+    EXPECT_EQ(code, static_cast<int>(kArchiveInvalid));
+    EXPECT_TRUE(Tree(out_).empty());
+  }
+}
+
+// A setup that was killed while it wrote a file leaves that file's
+// temporary copy; the next extraction into the folder removes it, and
+// leaves alone the temporary files of a setup that still runs.
+TEST_F(LzmaUtilTest, LeftoversOfAKilledSetupAreRemoved) {
+  fs::path source = root_.path() / "source";
+  suite_test::WriteFileOrDie(source / "small.dll", "small");
+  suite_test::WriteFileOrDie(source / "sub" / "big.bin",
+                             std::string(256 * 1024, 'b'));
+  fs::path archive = root_.path() / "pkg.7z";
+  ASSERT_TRUE(archive_test::Make7z(archive, source, {"-mx0"}));
+
+  // Killed by the file-size limit in the middle of sub/big.bin.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_DFL);
+    struct rlimit limit = {100 * 1024, 100 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    ExtractArchive(base::FilePath(archive.string()),
+                   base::FilePath(out_.string()));
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status));
+  auto leftovers = [&] {
+    std::vector<std::string> names;
+    for (const auto& item : fs::recursive_directory_iterator(out_)) {
+      const std::string name = item.path().filename().string();
+      if (name.rfind(".setup-", 0) == 0)
+        names.push_back(fs::relative(item.path(), out_).string());
+    }
+    return names;
+  };
+  ASSERT_EQ(leftovers().size(), 1u);
+  // The file of a setup that still runs (the test's parent stands in).
+  const std::string running =
+      "sub/.setup-" + std::to_string(getppid()) + "-999.tmp";
+  suite_test::WriteFileOrDie(out_ / running, "being written");
+
+  EXPECT_EQ(0u, ExtractArchive(base::FilePath(archive.string()),
+                               base::FilePath(out_.string())));
+  EXPECT_EQ(leftovers(), std::vector<std::string>{running});
+  fs::remove(out_ / running);
+  EXPECT_EQ(Tree(source), Tree(out_));
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 // launcher directory, real 7z archives made with 7zz, and this test on the
 // server end of the real channel.
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +81,7 @@ class FakeLauncher : public IPC::Listener {
   }
 
   bool launched() const { return process_.IsValid(); }
+  base::ProcessId pid() const { return process_.Pid(); }
   const std::vector<Reply>& replies() const { return replies_; }
   bool channel_error() const { return channel_error_; }
   bool connected() const { return connected_; }
@@ -400,9 +405,10 @@ TEST_F(UnzipWorkerTest, FailuresReportCodeOneAndTheWorkerStaysUp) {
   }
 }
 
-// An item stored without a name has no place in the game folder: the
-// worker does not write it, and finishes the rest of the package.
-TEST_F(UnzipWorkerTest, NamelessItemIsSkipped) {
+// An item stored without a name has no place in the game folder and no
+// packer writes one: the worker refuses the package as damaged before it
+// writes anything, as setup does.
+TEST_F(UnzipWorkerTest, NamelessItemIsRefusedBeforeAnythingIsWritten) {
   suite_test::WriteFileOrDie(package_src() / "named.txt", "named");
   suite_test::WriteFileOrDie(temp_.path() / "data", "nameless");
   ASSERT_TRUE(Make7z(source_dir() / "pkg.7z", package_src(), {"-mx1"}));
@@ -414,8 +420,64 @@ TEST_F(UnzipWorkerTest, NamelessItemIsSkipped) {
   launcher->StartUnZip(3, source_dir(), output_dir());
   ASSERT_TRUE(launcher->RunUntil([&] { return launcher->Finished(3); }))
       << launcher->Dump();
-  ExpectProgressSequence(launcher->Of(3, UnZipProcessHostMsg_ProgressInfo::ID));
-  EXPECT_EQ(ReadTree(output_dir()), ReadTree(package_src()));
+  std::vector<Reply> outputs =
+      launcher->Of(3, UnZipProcessHostMsg_OutputInfo::ID);
+  ASSERT_EQ(outputs.size(), 1u);
+  EXPECT_EQ(outputs[0].code, 1);
+  EXPECT_EQ(outputs[0].text, kDamagedText);
+  EXPECT_TRUE(launcher->Of(3, UnZipProcessHostMsg_ProgressInfo::ID).empty());
+  EXPECT_FALSE(fs::exists(output_dir() / "named.txt"));
+  launcher->Send(new ChildProcessMsg_Shutdown());
+  EXPECT_EQ(launcher->WaitForExit(), 0);
+}
+
+// Packed headers padded to pass the bound of unpacked to packed bytes are
+// refused as damaged at once by a worker whose address space may grow by
+// only 100 MiB over the most it took for a small package; it stays up.
+TEST_F(UnzipWorkerTest, HeaderBombsAreRefusedWithinAMemoryLimit) {
+  const fs::path bomb_dir = temp_.path() / "bombs";
+  fs::create_directories(bomb_dir);
+  const std::vector<archive_test::HeaderBomb> bombs =
+      archive_test::WriteHeaderBombs(bomb_dir);
+  ASSERT_FALSE(bombs.empty());
+  suite_test::WriteFileOrDie(package_src() / "small.txt", "small");
+  ASSERT_TRUE(Make7z(source_dir() / "pkg.7z", package_src(), {"-mx0"}));
+  auto launcher = StartWorker();
+  launcher->StartUnZip(19, source_dir(), output_dir());
+  ASSERT_TRUE(launcher->RunUntil([&] { return launcher->Finished(19); }))
+      << launcher->Dump();
+  for (const Reply& r : launcher->Of(19, UnZipProcessHostMsg_OutputInfo::ID))
+    ASSERT_NE(r.code, 1) << launcher->Dump();
+  // The most address space the worker has taken so far (with the library
+  // loaded and a job running), in KiB.
+  size_t peak_kib = 0;
+  std::ifstream status("/proc/" + std::to_string(launcher->pid()) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmPeak:", 0) == 0)
+      peak_kib = std::stoul(line.substr(7));
+  }
+  ASSERT_GT(peak_kib, 0u);
+  const rlim_t limit = static_cast<rlim_t>(peak_kib) * 1024 + (100u << 20);
+  const struct rlimit rlimit = {limit, limit};
+  ASSERT_EQ(prlimit(launcher->pid(), RLIMIT_AS, &rlimit, nullptr), 0);
+  fs::remove_all(output_dir());
+  int32_t id = 20;
+  for (const archive_test::HeaderBomb& bomb : bombs) {
+    SCOPED_TRACE(bomb.label);
+    fs::remove_all(source_dir());
+    fs::create_directories(source_dir());
+    fs::copy_file(bomb.path, source_dir() / "pkg.7z");
+    launcher->StartUnZip(id, source_dir(), output_dir());
+    ASSERT_TRUE(launcher->RunUntil([&] { return launcher->Finished(id); }))
+        << launcher->Dump();
+    std::vector<Reply> outputs =
+        launcher->Of(id, UnZipProcessHostMsg_OutputInfo::ID);
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(outputs[0].text, kDamagedText);
+    EXPECT_FALSE(fs::exists(output_dir()) && !fs::is_empty(output_dir()));
+    ++id;
+  }
+  EXPECT_FALSE(launcher->channel_error());
   launcher->Send(new ChildProcessMsg_Shutdown());
   EXPECT_EQ(launcher->WaitForExit(), 0);
 }

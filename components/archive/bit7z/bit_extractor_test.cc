@@ -479,20 +479,21 @@ TEST(BitExtractorTest, WriteFailureIsReported) {
 const std::vector<std::string> kOwnReader = {"-mx1"};
 const std::vector<std::string> kGeneralReader = {"-m0=PPMd"};
 
-// Items whose name has no component ("", ".", "./") have no place in the
-// output tree: they are not written, and nothing else is lost.
-TEST(BitExtractorTest, NamelessItemsAreNotWritten) {
+// An item without a name ("" as stored) is made by no packer and has no
+// place in the output tree: the archive is refused before anything is
+// written, whichever reader would unpack it. Items naming the output folder
+// itself (".", "./") are not written, and nothing else is lost.
+TEST(BitExtractorTest, NamelessItemsAreRefusedAndDotItemsSkipped) {
   struct Case {
     const char* name;
     const char* stored_name;  // nullptr: the nameless item 7zz adds from -si
     const std::vector<std::string>* switches;
     std::optional<int> code;
   } cases[] = {
-      {"empty name", nullptr, &kOwnReader, std::nullopt},
+      {"empty name", nullptr, &kOwnReader, sevenzip::kDataError},
       {"dot", ".", &kOwnReader, std::nullopt},
       {"dot slash", "./", &kOwnReader, std::nullopt},
       {"dot, general reader", ".", &kGeneralReader, std::nullopt},
-      // libarchive refuses the headers of an archive with an empty name.
       {"empty name, general reader", nullptr, &kGeneralReader,
        sevenzip::kDataError},
   };
@@ -523,12 +524,41 @@ TEST(BitExtractorTest, NamelessItemsAreNotWritten) {
     EXPECT_EQ(
         Extract(temp.path() / "x.7z", out, OverwriteMode::Overwrite, &events),
         c.code);
-    if (!c.code) {
+    if (c.code) {
+      EXPECT_TRUE(ReadTree(out).empty());
+      EXPECT_TRUE(events.files.empty());
+    } else {
       EXPECT_EQ(ReadTree(out),
                 (std::map<std::string, std::string>{{"f", "named file\n"}}));
       EXPECT_EQ(events.files, std::vector<std::string>{"f"});
     }
     EXPECT_FALSE(HasTempFiles(out));
+  }
+}
+
+// The CRC of an empty file can only be that of nothing (0): any other is
+// damage like every other CRC mismatch, found before anything is written.
+TEST(BitExtractorTest, EmptyFileWithAWrongCrcIsRefused) {
+  struct Case {
+    uint32_t crc;
+    std::optional<int> code;
+    std::map<std::string, std::string> tree;
+  } cases[] = {
+      {0, std::nullopt, {{"a", "hello"}, {"e", ""}}},
+      {0x12345678, sevenzip::kDataError, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.crc);
+    suite_test::ScopedTempDir temp;
+    const fs::path out = temp.path() / "out";
+    ASSERT_TRUE(
+        archive_test::Write7zWithEmptyStream(temp.path() / "x.7z", c.crc));
+    fs::create_directories(out);
+    Events events;
+    EXPECT_EQ(
+        Extract(temp.path() / "x.7z", out, OverwriteMode::Overwrite, &events),
+        c.code);
+    EXPECT_EQ(ReadTree(out), c.tree);
   }
 }
 
@@ -685,6 +715,37 @@ TEST(BitExtractorTest, HugeCountsInTinyHeadersAreRefusedCheaply) {
     ASSERT_EQ(pid, waitpid(pid, &status, 0));
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), sevenzip::kDataError);
+  }
+}
+
+// Packed headers padded to pass the bound of unpacked to packed bytes
+// (random filler in a property, junk after the end of the header's stream)
+// are refused at once, within 100 MiB more address space than the process
+// started with.
+TEST(BitExtractorTest, HeaderBombsAreRefusedWithinAMemoryLimit) {
+  suite_test::ScopedTempDir temp;
+  const std::vector<archive_test::HeaderBomb> bombs =
+      archive_test::WriteHeaderBombs(temp.path());
+  ASSERT_FALSE(bombs.empty());
+  for (const archive_test::HeaderBomb& bomb : bombs) {
+    SCOPED_TRACE(bomb.label);
+    ASSERT_LT(fs::file_size(bomb.path), 64u * 1024);
+    const fs::path out = temp.path() / "out";
+    const int code = archive_test::RunWithMemoryLimit(
+        [&] {
+          Bit7zLibrary library(kLibrary);
+          BitExtractor extractor(library, BitFormat::SevenZip);
+          extractor.setOverwriteMode(OverwriteMode::Overwrite);
+          try {
+            extractor.extract(bomb.path.string(), out.string());
+          } catch (const BitException& e) {
+            return e.code();
+          }
+          return 0;
+        },
+        100u << 20);
+    EXPECT_EQ(code, sevenzip::kDataError);
+    EXPECT_FALSE(fs::exists(out) && !fs::is_empty(out));
   }
 }
 

@@ -51,7 +51,14 @@ constexpr uint64_t kMaxHeaderSize = 256u << 20;
 // below it, while a few KiB that claim millions of items do not.
 constexpr uint64_t kMaxHeaderExpansion = 1024;
 constexpr uint64_t kHeaderExpansionSlack = 64 << 10;
-constexpr uint64_t kMaxCount = 1u << 24;
+// No count of the headers (items, folders, packed streams, files of a
+// folder) is larger than this: a game package of a million files is far
+// beyond any real one, and what the readers hold per item stays bounded
+// with it.
+constexpr uint64_t kMaxCount = 1u << 20;
+// The fewest header bytes an item takes: its name of one UTF-16 unit and the
+// terminating zero (an item without a name is refused).
+constexpr uint64_t kMinItemRecord = 4;
 constexpr uint32_t kAttributeDirectory = 0x10;
 constexpr uint32_t kAttributeReadOnly = 0x01;
 constexpr uint32_t kAttributeUnixExtension = 0x8000;
@@ -92,10 +99,10 @@ class ByteReader {
   }
 
   // A count of things the header goes on to describe: each takes at least
-  // one of the bytes left, so a larger count is damage, found before
+  // `record` of the bytes left, so a larger count is damage, found before
   // anything is allocated for it.
-  bool Count(uint64_t* value) {
-    return Number(value) && *value <= kMaxCount && *value <= left();
+  bool Count(uint64_t* value, uint64_t record = 1) {
+    return Number(value) && *value <= kMaxCount && *value <= left() / record;
   }
 
   bool Fixed(int bytes, uint64_t* value) {
@@ -564,6 +571,17 @@ bool DecodeWhole(VolumeStream* stream,
   }
   if (out->size() != size)
     return false;
+  // The stream must end exactly where its packed size says: bytes after
+  // its end would let any header pass the expansion bound above.
+  if (!end) {
+    uint8_t none = 0;
+    uint8_t* next = &none;
+    size_t out_left = 0;
+    if (!decoder.Decode(&in, &in_left, &next, &out_left, true, &end))
+      return false;
+  }
+  if (!end || in_left != 0)
+    return false;
   return !folder.has_crc ||
          lzma_crc32(out->data(), out->size(), 0) == folder.crc;
 }
@@ -632,7 +650,7 @@ struct RawFiles {
 
 bool ReadFilesInfo(ByteReader* r, RawFiles* f) {
   uint64_t count;
-  if (!r->Count(&count))
+  if (!r->Count(&count, kMinItemRecord))
     return false;
   f->count = count;
   f->empty_stream.assign(count, false);
@@ -641,7 +659,7 @@ bool ReadFilesInfo(ByteReader* r, RawFiles* f) {
   f->mtimes.assign(count, 0);
   f->attribs.assign(count, 0);
   size_t empty_streams = 0;
-  // Without stored names every item is nameless (and is not written).
+  // Without stored names every item is nameless (and the archive refused).
   f->names.assign(count, std::string());
   for (;;) {
     uint64_t id, size;
@@ -748,17 +766,31 @@ uint32_t PermissionOf(bool has_attrib, uint32_t attrib, bool is_dir) {
   return mode;
 }
 
-// Lists every item of `files`; false when the items do not match the data
-// streams of `raw`.
+// Lists every item of `files` (whose names it takes); false when an item
+// has no name or the items do not match the data streams of `raw`.
 bool BuildItems(const RawStreams& raw,
-                const RawFiles& files,
+                RawFiles* files_in,
                 ArchiveLayout* layout,
                 std::string* error) {
+  const RawFiles& files = *files_in;
+  for (size_t i = 0; i < raw.sizes.size(); ++i) {
+    // The CRC of nothing is 0: an empty file with another is damaged.
+    if (raw.sizes[i] == 0 && raw.has_crc[i] && raw.crcs[i] != 0) {
+      *error = "damaged headers: the CRC of an empty file is not 0";
+      return false;
+    }
+  }
   size_t next_empty = 0, with_data = 0;
   layout->items.reserve(files.count);
   for (size_t i = 0; i < files.count; ++i) {
+    // No packer writes an item without a name, and it would have no place
+    // in the output: the archive is refused before anything is written.
+    if (files.names[i].empty()) {
+      *error = kNamelessItemError;
+      return false;
+    }
     ItemLayout item;
-    item.name = files.names[i];
+    item.name = std::move(files_in->names[i]);
     const bool empty_stream = files.empty_stream[i];
     bool empty_file = false;
     if (empty_stream) {
@@ -949,7 +981,7 @@ Result ReadArchiveLayout(VolumeStream* stream,
       RawFiles files;
       if (!ReadHeader(&r, &streams, &files))
         return Damaged("unreadable item list", error);
-      if (!BuildItems(streams, files, layout, error))
+      if (!BuildItems(streams, &files, layout, error))
         return kDataError;
       layout->parallel = BuildParallelLayout(stream, streams, files, layout);
       if (!layout->parallel) {

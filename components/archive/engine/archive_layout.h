@@ -85,12 +85,20 @@ struct ArchiveLayout {
   uint64_t total_bytes = 0;  // data bytes of all files
 };
 
+// The error text of ReadArchiveLayout for an archive holding an item
+// without a name.
+inline constexpr char kNamelessItemError[] = "an item has no name";
+
 // Reads the headers of the 7z archive in `stream` into `*layout`. Every count
-// a header gives is bounded by the header bytes left to describe it, so a
-// small damaged header never costs more than its size. Returns
-// kCannotOpenArchive when `stream` is not a 7z archive, kMissingVolume when
-// the headers lie past the end of a volume set that lacks its last volumes,
-// kDataError for damaged, truncated or contradictory headers.
+// a header gives is bounded by what a real package holds and by the header
+// bytes left to describe it, and a packed header must unpack to at most a
+// fixed multiple of its packed size, which its stream must fill exactly: a
+// small damaged header never costs more than a bounded multiple of its
+// size. Returns kCannotOpenArchive when `stream` is not a 7z archive,
+// kMissingVolume when the headers lie past the end of a volume set that
+// lacks its last volumes, kDataError for damaged, truncated or contradictory
+// headers, for an empty file whose CRC is not that of nothing, and for an
+// item without a name (`*error` is then kNamelessItemError).
 Result ReadArchiveLayout(VolumeStream* stream,
                          ArchiveLayout* layout,
                          std::string* error);

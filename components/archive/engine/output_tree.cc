@@ -129,6 +129,42 @@ Result OutputTree::PendingFile::Write(int64_t offset,
   return kOk;
 }
 
+void RemoveStaleTemporaryFiles(int dir_fd, std::string_view prefix) {
+  int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return;
+  }
+  const pid_t self = getpid();
+  const std::string_view suffix = kTemporarySuffix;
+  std::vector<std::string> stale;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name.size() <= prefix.size() + suffix.size() ||
+        name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      continue;
+    }
+    // "<prefix><pid>-<n>.tmp": the file of a writer that is gone, unless that
+    // writer is this process or still runs.
+    char* end = nullptr;
+    long pid = strtol(entry->d_name + prefix.size(), &end, 10);
+    if (end == entry->d_name + prefix.size() || *end != '-' || pid == self)
+      continue;
+    if (pid > 0 && pid <= INT_MAX &&
+        !(kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
+      continue;
+    }
+    stale.emplace_back(name);
+  }
+  for (const std::string& name : stale)
+    unlinkat(dirfd(dir), name.c_str(), 0);
+  closedir(dir);
+}
+
 OutputTree::OutputTree() = default;
 
 OutputTree::~OutputTree() {
@@ -255,42 +291,8 @@ std::string OutputTree::NextTemporaryName() {
 }
 
 void OutputTree::SweepStaleTemporaryFiles(int dir_fd, const std::string& key) {
-  if (!swept_.insert(key).second)
-    return;
-  int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return;
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    close(fd);
-    return;
-  }
-  const pid_t self = getpid();
-  const size_t prefix = strlen(kTemporaryPrefix);
-  const size_t suffix = strlen(kTemporarySuffix);
-  std::vector<std::string> stale;
-  while (dirent* entry = readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name.size() <= prefix + suffix ||
-        name.compare(0, prefix, kTemporaryPrefix) != 0 ||
-        name.compare(name.size() - suffix, suffix, kTemporarySuffix) != 0) {
-      continue;
-    }
-    // ".7za-<pid>-<n>.tmp": the file of a writer that is gone, unless that
-    // writer is this process or still runs.
-    char* end = nullptr;
-    long pid = strtol(entry->d_name + prefix, &end, 10);
-    if (end == entry->d_name + prefix || *end != '-' || pid == self)
-      continue;
-    if (pid > 0 && pid <= INT_MAX &&
-        !(kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
-      continue;
-    }
-    stale.emplace_back(name);
-  }
-  for (const std::string& name : stale)
-    unlinkat(dirfd(dir), name.c_str(), 0);
-  closedir(dir);
+  if (swept_.insert(key).second)
+    RemoveStaleTemporaryFiles(dir_fd, kTemporaryPrefix);
 }
 
 Result OutputTree::Commit(PendingFile* file,

@@ -20,6 +20,12 @@ namespace sevenzip {
 // item would land outside the output directory.
 bool SplitItemPath(std::string_view name, std::vector<std::string>* parts);
 
+// Removes from the directory `dir_fd` the files "<prefix><pid>-<n>.tmp" of
+// writers that are gone (no process of that id runs): what an extraction
+// that was killed left of the files it was writing. Files of this process
+// and of writers that still run stay.
+void RemoveStaleTemporaryFiles(int dir_fd, std::string_view prefix);
+
 // The extraction target. Every path is resolved component by component from
 // a descriptor of the output directory. Item names never climb out of it
 // (SplitItemPath) and an extraction never makes a link, so a symbolic link

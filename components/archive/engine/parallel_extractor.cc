@@ -366,7 +366,8 @@ class Writer {
       const ItemLayout& item = layout_.items[cursor_];
       std::vector<std::string> parts;
       SplitItemPath(item.name, &parts);
-      // Deletions and nameless items: nothing to announce or write.
+      // Deletions and items naming the output folder itself ("."): nothing
+      // to announce or write.
       if (item.is_anti || parts.empty())
         continue;
       std::string announced = item.name;
@@ -378,15 +379,9 @@ class Writer {
       if (item.is_dir) {
         result = tree_->MakeDirectory(parts, item.has_mtime, mtime, error_);
       } else if (!item.has_stream || layout_.streams[item.stream].size == 0) {
+        // The headers were refused when an empty file's CRC is not 0.
         OutputTree::PendingFile file;
         result = tree_->BeginFile(parts, item.perm, &file, error_);
-        if (result == kOk && item.has_stream &&
-            layout_.streams[item.stream].has_crc &&
-            layout_.streams[item.stream].crc != 0) {
-          tree_->Abandon(&file);
-          *error_ = item.name + ": CRC mismatch";
-          result = kDataError;
-        }
         if (result == kOk)
           result = tree_->Commit(&file, item.has_mtime, mtime, error_);
       }
@@ -406,8 +401,8 @@ class Writer {
  private:
   struct OpenFile {
     OutputTree::PendingFile file;
-    // A nameless item ("", ".") has no place in the tree: its data is
-    // checked but not written.
+    // An item naming the output folder itself (".") has no place in the
+    // tree: its data is checked but not written.
     bool skipped = false;
     std::vector<DecodedChunk::Piece> pieces;
     uint64_t done = 0;

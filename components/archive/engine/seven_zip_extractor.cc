@@ -154,7 +154,7 @@ class Unpacker {
       return kUnsafeEntry;
     }
     if (parts.empty())
-      return kOk;  // nameless: nothing to announce or write
+      return kOk;  // "." names the output folder: nothing to write
     // Folders are announced without the trailing separator the reader adds.
     display_ = name;
     std::string announced(name);
