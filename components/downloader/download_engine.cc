@@ -12,8 +12,8 @@
 
 namespace cv_paxkit {
 
-DownloadEngine::DownloadEngine(std::string ca_file)
-    : ca_file_(std::move(ca_file)) {}
+DownloadEngine::DownloadEngine(std::string ca_file, RetryClock* clock)
+    : ca_file_(std::move(ca_file)), clock_(clock) {}
 
 DownloadEngine::~DownloadEngine() {
   Stop();
@@ -136,7 +136,7 @@ void DownloadEngine::Run() {
 }
 
 void DownloadEngine::RunJob(Job* job) {
-  JobRunner runner(this, static_cast<CURLM*>(multi_), job);
+  JobRunner runner(this, static_cast<CURLM*>(multi_), clock_, job);
   runner.Run();
 }
 

@@ -12,6 +12,7 @@
 
 #include "components/downloader/cv_paxkit_fetra.h"
 #include "components/downloader/download_request_parser.h"
+#include "components/downloader/retry_policy.h"
 
 namespace cv_paxkit {
 
@@ -22,8 +23,10 @@ struct Job;
 // reports to the listener. See cv_paxkit_fetra.h for commands and reports.
 class DownloadEngine final : public CvPaxkitFetra::ICvPaxkitDownloadInterface {
  public:
-  // `ca_file` is passed to every transfer when not empty.
-  explicit DownloadEngine(std::string ca_file);
+  // `ca_file` is passed to every transfer when not empty. Retries are timed
+  // by `clock` (not owned; it outlives the engine).
+  explicit DownloadEngine(std::string ca_file,
+                          RetryClock* clock = RetryClock::Steady());
   ~DownloadEngine();
   DownloadEngine(const DownloadEngine&) = delete;
   DownloadEngine& operator=(const DownloadEngine&) = delete;
@@ -54,6 +57,7 @@ class DownloadEngine final : public CvPaxkitFetra::ICvPaxkitDownloadInterface {
   void RunJob(Job* job);
 
   const std::string ca_file_;
+  RetryClock* const clock_;
   // The libcurl multi handle (CURLM*). Owned; used on the engine thread (and
   // wakeup).
   void* multi_ = nullptr;

@@ -21,7 +21,7 @@
 
 namespace cv_paxkit {
 
-using Clock = std::chrono::steady_clock;
+using TimePoint = RetryClock::TimePoint;
 
 // Data is handed to the writer in chunks of at least this size; a chunk
 // never grows past twice as much (curl delivers at most 512 KiB at once).
@@ -70,7 +70,6 @@ struct Transfer {
   ChunkWriter::Stream stream;
   int64_t offset = 0;      // Bytes of the entry received (on disk + buffered);
                            // for a segment, the file offset reached.
-  int64_t high_water = 0;  // Largest `offset` any attempt reached.
   int64_t want_start = 0;  // Remote offset asked for by the attempt.
   bool ranged = false;
   // The first request of a large whole file asks for its first range only:
@@ -87,9 +86,10 @@ struct Transfer {
   int64_t content_range_start = -1;
   std::string buffer;
   std::string fatal;  // Set by a callback that aborted the attempt.
-  int tries = 0;
+  RetryPolicy::Tries tries;
+  std::string last_error;  // Of the last failed attempt.
   bool waiting = false;
-  Clock::time_point retry_at;
+  TimePoint retry_at;
   std::string url;
   char error_text[CURL_ERROR_SIZE] = {};
 };
@@ -110,8 +110,8 @@ struct Job {
   int64_t received = 0;  // Over the network in this run.
   int failed = 0;
   std::string first_error;
-  Clock::time_point start;
-  std::deque<std::pair<Clock::time_point, int64_t>> samples;
+  TimePoint start;
+  std::deque<std::pair<TimePoint, int64_t>> samples;
 };
 
 }  // namespace cv_paxkit

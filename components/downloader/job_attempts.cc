@@ -8,6 +8,7 @@
 
 #include "components/downloader/download_engine.h"
 #include "components/downloader/job_runner.h"
+#include "components/downloader/own_file.h"
 #include "components/downloader/split_entry.h"
 #include "components/downloader/transfer_callbacks.h"
 #include "net/tls_policy.h"
@@ -43,12 +44,10 @@ bool JobRunner::OpenPart(Transfer* t) {
   // some file systems write it out when it is closed.
   const bool fresh = t->offset == 0 && !t->segment;
   t->stream.fd =
-      open(w.part_path.c_str(),
-           O_WRONLY | O_CREAT | O_CLOEXEC | (fresh ? O_EXCL : 0), 0644);
+      OpenOwnFile(w.part_path, O_WRONLY | O_CREAT | (fresh ? O_EXCL : 0));
   const bool made = t->stream.fd >= 0 && fresh;
   if (t->stream.fd < 0 && fresh && errno == EEXIST)
-    t->stream.fd =
-        open(w.part_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    t->stream.fd = OpenOwnFile(w.part_path, O_WRONLY | O_CREAT);
   if (t->stream.fd < 0) {
     Finish(t, "cannot create " + w.part_path + ": " + std::strerror(errno));
     return false;

@@ -34,7 +34,7 @@ void JobRunner::Verify(Transfer* t) {
     Finish(t, "cannot rename " + w.part_path + ": " + std::strerror(errno));
     return;
   }
-  job_->retries->EntryDone();
+  job_->retries->Progressed();
   Finish(t, std::string());
 }
 
@@ -66,7 +66,7 @@ void JobRunner::ReportMadeFiles() {
       FileError(filepath, made.error);
       continue;
     }
-    job_->retries->EntryDone();
+    job_->retries->Progressed();
     Report(false, FileReport(filepath));
   }
 }

@@ -10,6 +10,7 @@
 
 #include "components/downloader/job_reports.h"
 #include "components/downloader/job_runner.h"
+#include "components/downloader/own_file.h"
 
 namespace cv_paxkit {
 
@@ -49,10 +50,10 @@ bool JobRunner::LocalCheck() {
   int64_t checked = 0;
   std::unordered_set<std::string> seen;
   FolderPresence folders;
-  last_report_ = Clock::now();
+  last_report_ = Now();
   auto hashed = [&](int64_t base) {
     return [this, base, total](int64_t n) {
-      if (Clock::now() - last_report_ >= kReportInterval)
+      if (Now() - last_report_ >= kReportInterval)
         DiskReport("", total, base + n);
       return !Stopped();
     };
@@ -78,10 +79,10 @@ bool JobRunner::LocalCheck() {
     const bool on_disk = folders.MayHold(w.path);
     if (on_disk)
       PrefixRecord::Settle(w.part_path);
-    struct stat st;
+    int64_t size = 0;
     bool done = false;
-    if (on_disk && stat(w.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      if (expected < 0 || st.st_size == expected) {
+    if (on_disk && IsOwnFile(w.path, &size)) {
+      if (expected < 0 || size == expected) {
         int64_t n = HashFile(w.path, -1, w.md5.get(), hashed(checked));
         if (Stopped())
           return false;
@@ -93,13 +94,11 @@ bool JobRunner::LocalCheck() {
         unlink(w.path.c_str());
       w.md5->Reset();
     }
-    if (!done && on_disk && stat(w.part_path.c_str(), &st) == 0 &&
-        S_ISREG(st.st_mode)) {
-      if (expected >= 0 && st.st_size > expected) {
+    if (!done && on_disk && IsOwnFile(w.part_path, &size)) {
+      if (expected >= 0 && size > expected) {
         unlink(w.part_path.c_str());
       } else {
-        int64_t n =
-            HashFile(w.part_path, st.st_size, w.md5.get(), hashed(checked));
+        int64_t n = HashFile(w.part_path, size, w.md5.get(), hashed(checked));
         if (Stopped())
           return false;
         if (n < 0) {
@@ -118,14 +117,14 @@ bool JobRunner::LocalCheck() {
       }
     }
     if (done) {
-      checked += expected >= 0 ? expected : static_cast<int64_t>(st.st_size);
+      checked += expected >= 0 ? expected : size;
       DiskReport(entry.filepath, total, checked);
     } else {
       checked += std::max<int64_t>(expected, 0);
       job_->pending.push_back(job_->work.size());
       job_->size += std::max<int64_t>(expected, w.resume);
       job_->bytes += w.resume;
-      if (Clock::now() - last_report_ >= kReportInterval)
+      if (Now() - last_report_ >= kReportInterval)
         DiskReport("", total, checked);
     }
     job_->work.push_back(std::move(w));

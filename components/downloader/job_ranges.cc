@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -5,6 +6,7 @@
 #include <memory>
 
 #include "components/downloader/job_runner.h"
+#include "components/downloader/own_file.h"
 #include "components/downloader/split_entry.h"
 
 namespace cv_paxkit {
@@ -27,8 +29,8 @@ bool JobRunner::StartSegment() {
     t->segment_first = split.segments[i].first;
     t->segment_last = split.segments[i].last;
     t->offset = t->segment_first;
-    t->high_water = t->offset;
-    t->url = job_->request.rooturl + EscapeUrlPath(w.entry.targeturl);
+    t->tries.reached = t->offset;
+    t->url = EntryUrl(index);
     Transfer* raw = t.get();
     job_->transfers.push_back(std::move(t));
     if (OpenPart(raw))
@@ -76,9 +78,13 @@ void JobRunner::EndSplit(size_t index, bool early) {
   if (!w.split)
     return;
   w.split->hasher.reset();
-  if (early && truncate(w.part_path.c_str(), w.split->prefix) != 0 &&
-      errno != ENOENT)
-    unlink(w.part_path.c_str());
+  if (early) {
+    const int fd = OpenOwnFile(w.part_path, O_WRONLY);
+    if (fd >= 0 && ftruncate(fd, w.split->prefix) != 0)
+      unlink(w.part_path.c_str());
+    if (fd >= 0)
+      close(fd);
+  }
   // The file is its complete prefix again (or whole).
   w.split->record.Remove();
   w.split.reset();

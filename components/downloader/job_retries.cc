@@ -41,40 +41,59 @@ void JobRunner::OnDone(Transfer* t, CURLcode result) {
       what += std::string(" (") + t->error_text + ")";
     what += " for " + t->url;
   }
-  FailureKind kind = ClassifyFailure(result, status);
-  if (kind == FailureKind::kRangeRefused) {
-    // A resumed whole file may start over; a range asked for cannot.
-    if (t->offset == 0 || w.entry.is_part || t->segment)
-      kind = FailureKind::kFinal;
-    else
-      RestartFromZero(t);
-  }
-  Retry(t, kind, what);
+  Retry(t, ClassifyFailure(result, status), what);
 }
 
 // Tries the entry again after a wait, or ends it with `what` when the policy
 // gives up.
 void JobRunner::Retry(Transfer* t, FailureKind kind, const std::string& what) {
-  if (kind == FailureKind::kFinal) {
-    Finish(t, what);
-    return;
+  const EntryWork& w = job_->work[t->index];
+  // A resumed whole file may start over; a range asked for cannot.
+  const bool restartable = t->offset > 0 && !w.entry.is_part && !t->segment;
+  RetryPolicy::Verdict verdict =
+      job_->retries->AfterFailure(&t->tries, kind, t->offset, restartable);
+  if (verdict.restart) {
+    RestartFromZero(t);
+    if (!t->fatal.empty()) {
+      Finish(t, t->fatal);
+      return;
+    }
   }
-  if (t->offset > t->high_water) {
-    // The attempt got further than any before: start counting again.
-    t->high_water = t->offset;
-    t->tries = 0;
-  }
-  ++t->tries;
-  RetryPolicy::Verdict verdict = job_->retries->AfterFailure(t->tries, kind);
-  if (verdict.give_up) {
-    job_->retries->EntryGaveUp();
-    Finish(t, what + " (gave up after " + std::to_string(t->tries) + " tries)");
-    return;
+  switch (verdict.next) {
+    case RetryPolicy::Next::kFail:
+      Finish(t, what);
+      return;
+    case RetryPolicy::Next::kGiveUp:
+      Finish(t, what + " (gave up after " + std::to_string(t->tries.failed) +
+                    " tries)");
+      return;
+    case RetryPolicy::Next::kRetry:
+      break;
   }
   // The entry keeps its slot while it waits, but no open file.
   ClosePart(t);
+  t->last_error = what;
   t->waiting = true;
   t->retry_at = verdict.retry_at;
+}
+
+void JobRunner::EndStalled() {
+  const std::string why = "no data from the server for " +
+                          std::to_string(RetryPolicy::kStallLimit.count()) +
+                          " s";
+  for (auto& t : job_->transfers) {
+    if (!t->job)
+      continue;  // Done, or ended with another range of its entry.
+    Finish(t.get(), t->last_error.empty()
+                        ? why + " for " + t->url
+                        : t->last_error + " (gave up: " + why + ")");
+  }
+  while (!job_->pending.empty()) {
+    const size_t index = job_->pending.front();
+    job_->pending.pop_front();
+    FileError(job_->work[index].entry.filepath,
+              "not fetched: " + why + " for " + EntryUrl(index));
+  }
 }
 
 }  // namespace cv_paxkit

@@ -26,21 +26,24 @@ constexpr int kMadeFileWaitMs = 5;
 
 }  // namespace
 
-JobRunner::JobRunner(DownloadEngine* engine, CURLM* multi, Job* job)
-    : engine_(engine), multi_(multi), job_(job) {}
+JobRunner::JobRunner(DownloadEngine* engine,
+                     CURLM* multi,
+                     RetryClock* clock,
+                     Job* job)
+    : engine_(engine), multi_(multi), clock_(clock), job_(job) {}
 
 void JobRunner::Run() {
+  job_->retries = std::make_unique<RetryPolicy>(clock_);
   Report(false, FileReport(kLocalCheck));
   std::error_code ec;
   std::filesystem::create_directories(job_->request.rootpath, ec);
   if (!LocalCheck() || Stopped())
     return;
   Report(false, FileReport(kRequestStart));
-  job_->start = Clock::now();
+  job_->start = Now();
   size_t cores = std::max(1u, std::thread::hardware_concurrency());
   job_->writer = std::make_unique<ChunkWriter>(
       std::min(static_cast<size_t>(job_->request.threadnum), cores));
-  job_->retries = std::make_unique<RetryPolicy>();
   job_->files = std::make_unique<SmallFileWriter>(kFileThreads);
   Transfers();
   if (Stopped())
@@ -51,6 +54,11 @@ void JobRunner::Run() {
 
 bool JobRunner::Stopped() const {
   return engine_->IsCancelled(job_->id);
+}
+
+std::string JobRunner::EntryUrl(size_t index) const {
+  return job_->request.rooturl +
+         EscapeUrlPath(job_->work[index].entry.targeturl);
 }
 
 void JobRunner::Report(bool progress, const Json& json) {
@@ -75,11 +83,11 @@ void JobRunner::DiskReport(const std::string& filepath,
   report["size"] = size;
   report["bytes"] = bytes;
   Report(false, report);
-  last_report_ = Clock::now();
+  last_report_ = Now();
 }
 
 void JobRunner::ReportProgress() {
-  Clock::time_point now = Clock::now();
+  TimePoint now = Now();
   last_report_ = now;
   job_->samples.emplace_back(now, job_->received);
   while (job_->samples.size() > 1 &&
@@ -108,7 +116,9 @@ void JobRunner::ReportProgress() {
 // for a retry. A slot that frees up is refilled before the engine waits for
 // network activity again.
 void JobRunner::Transfers() {
-  last_report_ = Clock::now();
+  last_report_ = Now();
+  job_->retries->Progressed();
+  int64_t received = job_->received;
   while (!job_->pending.empty() || !job_->transfers.empty() ||
          !job_->splits.empty() || job_->files->unreported() > 0) {
     if (Stopped()) {
@@ -129,29 +139,47 @@ void JobRunner::Transfers() {
       OnDone(t, msg->data.result);
       ended = true;
     }
-    RemoveFinished();
+    if (job_->received != received) {
+      received = job_->received;
+      job_->retries->Progressed();
+    }
     ReportMadeFiles();
-    if (Clock::now() - last_report_ >= kReportInterval)
+    if (job_->retries->Stalled())
+      EndStalled();
+    RemoveFinished();
+    if (Now() - last_report_ >= kReportInterval)
       ReportProgress();
     if (ended)
       continue;  // Slots may have freed up: refill them first.
-    int timeout_ms = job_->files->unreported() > 0 ? kMadeFileWaitMs : 100;
-    for (auto& t : job_->transfers) {
-      if (t->job && t->waiting) {
-        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-            t->retry_at - Clock::now());
-        timeout_ms = std::clamp(static_cast<int>(wait.count()), 0, timeout_ms);
-      }
-    }
     if (!job_->transfers.empty())
-      curl_multi_poll(multi_, nullptr, 0, timeout_ms, nullptr);
+      curl_multi_poll(multi_, nullptr, 0, WaitMs(running), nullptr);
     else if (job_->pending.empty() && job_->splits.empty())
       job_->files->WaitForOutcome();
   }
 }
 
+// Until the first retry is due or the request would stall, at most a tenth
+// of a second (a little while for small files made meanwhile).
+int JobRunner::WaitMs(int in_flight) {
+  const bool files = job_->files->unreported() > 0;
+  TimePoint until = job_->retries->StallDeadline();
+  for (auto& t : job_->transfers) {
+    if (t->job && t->waiting)
+      until = std::min(until, t->retry_at);
+  }
+  std::chrono::milliseconds wait;
+  if (in_flight == 0 && !files) {
+    // Only the time is awaited: a clock of simulated time lets it pass.
+    wait = clock_->IdleUntil(until);
+  } else {
+    wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - Now());
+  }
+  return std::clamp(static_cast<int>(wait.count()), 0,
+                    files ? kMadeFileWaitMs : 100);
+}
+
 void JobRunner::StartDueRetries() {
-  Clock::time_point now = Clock::now();
+  TimePoint now = Now();
   for (auto& t : job_->transfers) {
     if (t->job && t->waiting && now >= t->retry_at)
       StartAttempt(t.get());
@@ -177,6 +205,7 @@ void JobRunner::Refill() {
     auto t = std::make_unique<Transfer>();
     t->job = job_;
     t->index = job_->pending.front();
+    t->url = EntryUrl(t->index);
     job_->pending.pop_front();
     Transfer* raw = t.get();
     job_->transfers.push_back(std::move(t));
@@ -189,8 +218,7 @@ void JobRunner::Refill() {
 bool JobRunner::Begin(Transfer* t) {
   EntryWork& w = job_->work[t->index];
   t->offset = w.resume;
-  t->high_water = w.resume;
-  t->url = job_->request.rooturl + EscapeUrlPath(w.entry.targeturl);
+  t->tries.reached = w.resume;
   t->probe = !w.entry.is_part && job_->request.threadnum > 1 &&
              w.entry.expected_size - t->offset > kSplitThreshold;
   t->whole = !w.entry.is_part && t->offset == 0 && w.entry.expected_size >= 0 &&

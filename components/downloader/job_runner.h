@@ -25,7 +25,8 @@ class JobRunner {
  public:
   using Json = nlohmann::ordered_json;
 
-  JobRunner(DownloadEngine* engine, CURLM* multi, Job* job);
+  // `clock` (not owned) is the time of the request's retries and reports.
+  JobRunner(DownloadEngine* engine, CURLM* multi, RetryClock* clock, Job* job);
   JobRunner(const JobRunner&) = delete;
   JobRunner& operator=(const JobRunner&) = delete;
 
@@ -33,6 +34,8 @@ class JobRunner {
 
  private:
   bool Stopped() const;
+  TimePoint Now() const { return job_->retries->Now(); }
+  std::string EntryUrl(size_t index) const;
   void Report(bool progress, const Json& json);
   void FileError(const std::string& filepath, const std::string& error);
   void DiskReport(const std::string& filepath, int64_t size, int64_t bytes);
@@ -48,6 +51,8 @@ class JobRunner {
   void StartDueRetries();
   void Refill();
   bool Begin(Transfer* t);
+  // How long to wait for network activity; `in_flight` attempts run.
+  int WaitMs(int in_flight);
   void RemoveFinished();
   void Abort();
 
@@ -67,6 +72,9 @@ class JobRunner {
   // Retries.
   void OnDone(Transfer* t, CURLcode result);
   void Retry(Transfer* t, FailureKind kind, const std::string& what);
+  // Nothing arrived for the policy's stall limit: every entry not done yet
+  // fails.
+  void EndStalled();
 
   // Completion.
   void Verify(Transfer* t);
@@ -77,8 +85,9 @@ class JobRunner {
 
   DownloadEngine* const engine_;
   CURLM* const multi_;
+  RetryClock* const clock_;
   Job* const job_;
-  Clock::time_point last_report_;
+  TimePoint last_report_;
   HandlePool handles_;
   // Folders known to exist: each is made once per request.
   std::unordered_set<std::string> folders_;

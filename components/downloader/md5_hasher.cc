@@ -1,5 +1,7 @@
 #include "components/downloader/md5_hasher.h"
 
+#include "components/downloader/own_file.h"
+
 #include <openssl/evp.h>
 
 #include <fcntl.h>
@@ -71,7 +73,7 @@ int64_t HashFile(const std::string& path,
                  int64_t length,
                  Md5Hasher* hasher,
                  const std::function<bool(int64_t)>& on_chunk) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenOwnFile(path, O_RDONLY);
   if (fd < 0)
     return -1;
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -1,5 +1,7 @@
 #include "components/downloader/prefix_hasher.h"
 
+#include "components/downloader/own_file.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,10 +24,7 @@ constexpr size_t kReadSize = 1 << 20;
 PrefixHasher::PrefixHasher(const std::string& path,
                            int64_t from,
                            Md5Hasher* md5)
-    : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)),
-      md5_(md5),
-      ready_(from),
-      hashed_(from) {
+    : fd_(OpenOwnFile(path, O_RDONLY)), md5_(md5), ready_(from), hashed_(from) {
   failed_ = fd_ < 0;
   thread_ = base::StartThread(&PrefixHasher::Loop, this);
 }

@@ -1,5 +1,7 @@
 #include "components/downloader/prefix_record.h"
 
+#include "components/downloader/own_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +26,7 @@ PrefixRecord::~PrefixRecord() {
 
 bool PrefixRecord::Create(const std::string& part_path, int64_t prefix) {
   path_ = RecordPath(part_path);
-  fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  fd_ = OpenOwnFile(path_, O_WRONLY | O_CREAT | O_TRUNC);
   return fd_ >= 0 && Update(prefix);
 }
 
@@ -47,21 +49,24 @@ void PrefixRecord::Remove() {
 
 void PrefixRecord::Settle(const std::string& part_path) {
   const std::string path = RecordPath(part_path);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenOwnFile(path, O_RDONLY);
   if (fd < 0)
     return;
   char text[24] = {};
   ssize_t n = read(fd, text, sizeof(text) - 1);
   close(fd);
   long long prefix = n > 0 ? std::strtoll(text, nullptr, 10) : 0;
+  int part = OpenOwnFile(part_path, O_WRONLY);
   struct stat st;
-  if (stat(part_path.c_str(), &st) == 0) {
+  if (part >= 0 && fstat(part, &st) == 0) {
     // A file shorter than its record lost data: none of it is trusted.
     if (prefix < 0 || prefix > st.st_size)
       prefix = 0;
-    if (truncate(part_path.c_str(), prefix) != 0)
+    if (ftruncate(part, prefix) != 0)
       unlink(part_path.c_str());
   }
+  if (part >= 0)
+    close(part);
   unlink(path.c_str());
 }
 

@@ -1,8 +1,22 @@
 #include "components/downloader/retry_policy.h"
 
-#include <utility>
+#include <algorithm>
 
 namespace cv_paxkit {
+
+namespace {
+
+class SteadyClock final : public RetryClock {
+ public:
+  TimePoint Now() override { return std::chrono::steady_clock::now(); }
+  std::chrono::milliseconds IdleUntil(TimePoint when) override {
+    return std::max(
+        std::chrono::milliseconds(0),
+        std::chrono::duration_cast<std::chrono::milliseconds>(when - Now()));
+  }
+};
+
+}  // namespace
 
 FailureKind ClassifyFailure(CURLcode result, long status) {
   if (result == CURLE_HTTP_RETURNED_ERROR) {
@@ -30,17 +44,36 @@ FailureKind ClassifyFailure(CURLcode result, long status) {
   }
 }
 
-RetryPolicy::RetryPolicy(NowFunction now) : now_(std::move(now)) {}
+RetryClock* RetryClock::Steady() {
+  static SteadyClock clock;
+  return &clock;
+}
 
-RetryPolicy::Verdict RetryPolicy::AfterFailure(int tries,
-                                               FailureKind kind) const {
+RetryPolicy::RetryPolicy(RetryClock* clock)
+    : clock_(clock), last_progress_(clock->Now()) {}
+
+RetryPolicy::Verdict RetryPolicy::AfterFailure(Tries* tries,
+                                               FailureKind kind,
+                                               int64_t reached,
+                                               bool restartable) {
   Verdict verdict;
-  const int max_tries = streak_ >= kGiveUpStreak ? 1 : kMaxTries;
-  if (kind == FailureKind::kFinal || tries >= max_tries) {
-    verdict.give_up = true;
+  if (kind == FailureKind::kFinal ||
+      (kind == FailureKind::kRangeRefused && !restartable)) {
+    verdict.next = Next::kFail;
     return verdict;
   }
-  verdict.retry_at = now_() + kFirstBackoff * (1 << (tries - 1));
+  verdict.restart = kind == FailureKind::kRangeRefused;
+  if (reached > tries->reached) {
+    // The attempt got further than any before: its tries count again.
+    tries->reached = reached;
+    tries->failed = 0;
+  }
+  ++tries->failed;
+  if (tries->failed >= kMaxTries) {
+    verdict.next = Next::kGiveUp;
+    return verdict;
+  }
+  verdict.retry_at = Now() + kFirstBackoff * (1 << (tries->failed - 1));
   return verdict;
 }
 

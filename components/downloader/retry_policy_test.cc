@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
+
+#include "components/downloader/fake_retry_clock.h"
 
 namespace cv_paxkit {
 namespace {
@@ -35,43 +38,103 @@ TEST(RetryPolicyTest, ClassifiesFailures) {
   }
 }
 
-// After each failed attempt: a wait that doubles from half a second, until
-// the fifth try gives up; once entries give up one after another, the next
-// failure gives up at once; an entry that is done restores the tries.
+// Each failed attempt of an entry that gets no further waits twice as long
+// as the one before, from half a second, until its sixth gives up; an
+// attempt that got further counts again from one; a refused range starts a
+// resumed whole file over and fails anything else.
 TEST(RetryPolicyTest, WaitsThenGivesUp) {
-  const auto start = std::chrono::steady_clock::time_point() + milliseconds(7);
-  RetryPolicy policy([start] { return start; });
+  FakeRetryClock clock;
+  RetryPolicy policy(&clock);
+  using Next = RetryPolicy::Next;
   struct Case {
-    int gave_up_before;  // Entries that gave up in a row before.
-    int tries;
-    FailureKind kind;
-    int wait_ms;  // -1: gives up.
+    const char* what;
+    std::vector<FailureKind> kinds;  // The failures, in order.
+    std::vector<int64_t> reached;    // Offset of each (default 0).
+    bool restartable;
+    Next next;  // After the last failure.
+    int wait_ms;
+    bool restart;
   } cases[] = {
-      {0, 1, FailureKind::kTransient, 500},
-      {0, 2, FailureKind::kTransient, 1000},
-      {0, 3, FailureKind::kRangeRefused, 2000},
-      {0, 4, FailureKind::kTransient, 4000},
-      {0, 5, FailureKind::kTransient, -1},
-      {0, 1, FailureKind::kFinal, -1},
-      {3, 1, FailureKind::kTransient, 500},
-      {3, 4, FailureKind::kTransient, 4000},
-      {4, 1, FailureKind::kTransient, -1},
-      {9, 1, FailureKind::kRangeRefused, -1},
+      {"first", {FailureKind::kTransient}, {}, false, Next::kRetry, 500, false},
+      {"fifth",
+       std::vector<FailureKind>(5, FailureKind::kTransient),
+       {},
+       false,
+       Next::kRetry,
+       8000,
+       false},
+      {"sixth",
+       std::vector<FailureKind>(6, FailureKind::kTransient),
+       {},
+       false,
+       Next::kGiveUp,
+       -1,
+       false},
+      {"sixth after progress",
+       std::vector<FailureKind>(6, FailureKind::kTransient),
+       {0, 0, 0, 0, 0, 100},
+       false,
+       Next::kRetry,
+       500,
+       false},
+      {"progress, then no more",
+       std::vector<FailureKind>(6, FailureKind::kTransient),
+       {100, 100, 100, 100, 100, 100},
+       false,
+       Next::kGiveUp,
+       -1,
+       false},
+      {"final", {FailureKind::kFinal}, {}, true, Next::kFail, -1, false},
+      {"range refused, resumed file",
+       {FailureKind::kTransient, FailureKind::kRangeRefused},
+       {10, 10},
+       true,
+       Next::kRetry,
+       1000,
+       true},
+      {"range refused, asked range",
+       {FailureKind::kRangeRefused},
+       {10},
+       false,
+       Next::kFail,
+       -1,
+       false},
   };
   for (const Case& c : cases) {
-    policy.EntryDone();
-    for (int i = 0; i < c.gave_up_before; ++i)
-      policy.EntryGaveUp();
-    RetryPolicy::Verdict verdict = policy.AfterFailure(c.tries, c.kind);
-    SCOPED_TRACE(testing::Message() << "gave up before " << c.gave_up_before
-                                    << ", try " << c.tries);
-    EXPECT_EQ(c.wait_ms < 0, verdict.give_up);
+    SCOPED_TRACE(c.what);
+    RetryPolicy::Tries tries;
+    RetryPolicy::Verdict verdict;
+    for (size_t i = 0; i < c.kinds.size(); ++i) {
+      verdict = policy.AfterFailure(&tries, c.kinds[i],
+                                    i < c.reached.size() ? c.reached[i] : 0,
+                                    c.restartable);
+    }
+    EXPECT_EQ(c.next, verdict.next);
+    EXPECT_EQ(c.restart, verdict.restart);
     if (c.wait_ms >= 0) {
-      EXPECT_EQ(start + milliseconds(c.wait_ms), verdict.retry_at);
+      EXPECT_EQ(clock.Now() + milliseconds(c.wait_ms), verdict.retry_at);
     }
   }
-  policy.EntryDone();
-  EXPECT_FALSE(policy.AfterFailure(1, FailureKind::kTransient).give_up);
+}
+
+// What ends a request whose server fails everything is time without
+// progress, not the tries of its entries.
+TEST(RetryPolicyTest, StallsAfterThirtySecondsWithoutProgress) {
+  FakeRetryClock clock;
+  RetryPolicy policy(&clock);
+  EXPECT_EQ(clock.Now() + std::chrono::seconds(30), policy.StallDeadline());
+  clock.Advance(milliseconds(29999));
+  EXPECT_FALSE(policy.Stalled());
+  policy.Progressed();
+  clock.Advance(milliseconds(29999));
+  EXPECT_FALSE(policy.Stalled());
+  clock.Advance(milliseconds(1));
+  EXPECT_TRUE(policy.Stalled());
+  // Entries that fail meanwhile keep their tries.
+  RetryPolicy::Tries tries;
+  EXPECT_EQ(
+      RetryPolicy::Next::kRetry,
+      policy.AfterFailure(&tries, FailureKind::kTransient, 0, false).next);
 }
 
 }  // namespace

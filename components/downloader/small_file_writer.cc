@@ -9,6 +9,7 @@
 
 #include "base/threading/thread_start.h"
 #include "components/downloader/chunk_writer.h"
+#include "components/downloader/own_file.h"
 
 namespace cv_paxkit {
 
@@ -19,9 +20,9 @@ constexpr size_t kMaxQueued = 256;
 
 // Makes the file; empty, or why it could not be made (and then it is gone).
 std::string MakeFile(const std::string& path, const std::string& data) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int fd = OpenOwnFile(path, O_WRONLY | O_CREAT | O_EXCL);
   if (fd < 0 && errno == EEXIST)
-    fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    fd = OpenOwnFile(path, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0)
     return "cannot create " + path + ": " + std::strerror(errno);
   int error = WriteAll(fd, data.data(), data.size());

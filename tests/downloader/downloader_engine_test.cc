@@ -286,8 +286,8 @@ TEST_F(DownloaderEngineTest, FileErrorsAreReportedAndNothingLeavesTheRoot) {
   EXPECT_FALSE(fs::exists("/tmp/abs.bin"));
 
   error = run.FileReport("short.bin")["error"];
-  EXPECT_NE(std::string::npos, error.find("gave up after 5 tries")) << error;
-  EXPECT_EQ(5u, RequestsFor("short.bin").size());
+  EXPECT_NE(std::string::npos, error.find("gave up after 6 tries")) << error;
+  EXPECT_EQ(6u, RequestsFor("short.bin").size());
 
   error = run.FileReport("blocker/good.bin")["error"];
   EXPECT_EQ(0u, error.find("cannot create ")) << error;
@@ -509,6 +509,59 @@ TEST_F(DownloaderEngineTest, KilledRangesResumeFromTheRecordedPrefix) {
   }
 }
 
+// The names the engine writes in the download folder are its own: a link
+// planted there is not followed, a FIFO does not hold the engine up, and a
+// folder does not fail the entry; each is replaced by the engine's file.
+TEST_F(DownloaderEngineTest, PlantedNamesAreReplacedNotFollowed) {
+  const std::string big = Bytes(5 * kRange + 1, 19);  // Fetched in ranges.
+  const std::string small = Bytes(1000, 20);
+  Serve("big.bin", big);
+  Serve("small.bin", small);
+  const fs::path outside = temp_.path() / "outside";
+  enum class Kind { kDanglingLink, kFifo, kFolder };
+  struct Case {
+    const char* name;
+    Kind kind;
+  } cases[] = {
+      {"big.bin.part.prefix", Kind::kDanglingLink},
+      {"big.bin.part.prefix", Kind::kFifo},
+      {"big.bin.part.prefix", Kind::kFolder},
+      {"big.bin.part", Kind::kDanglingLink},
+      {"big.bin.part", Kind::kFifo},
+      {"small.bin", Kind::kDanglingLink},
+      {"small.bin", Kind::kFolder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.name << " " << static_cast<int>(c.kind));
+    fs::remove_all(root_);
+    fs::remove_all(outside);
+    fs::create_directories(root_);
+    const fs::path planted = root_ / c.name;
+    switch (c.kind) {
+      case Kind::kDanglingLink:
+        fs::create_symlink(outside, planted);
+        break;
+      case Kind::kFifo:
+        ASSERT_EQ(0, mkfifo(planted.c_str(), 0644));
+        break;
+      case Kind::kFolder:
+        WriteFileOrDie(planted / "inside", "x");
+        break;
+    }
+    RunResult run = Download(
+        Request({WholeEntry("big.bin", big), WholeEntry("small.bin", small)}));
+    ASSERT_EQ(0, run.exit_code);
+    ASSERT_FALSE(run.finish.empty());
+    EXPECT_EQ(true, run.finish.back()["finished"]) << run.finish.back();
+    EXPECT_TRUE(big == ReadFileOrEmpty(root_ / "big.bin"));
+    EXPECT_EQ(small, ReadFileOrEmpty(root_ / "small.bin"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "big.bin.part")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "big.bin.part.prefix")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(outside)));
+  }
+}
+
 TEST_F(DownloaderEngineTest, LocalCheckSkipsGoodFilesAndRefetchesBadOnes) {
   const std::string good = Bytes(200000, 8);
   const std::string changed = Bytes(100000, 9);
@@ -697,29 +750,44 @@ TEST_F(DownloaderEngineTest, RetriesStayWithinTheParallelLimit) {
   EXPECT_EQ(0u, parts);
 }
 
-// A server that fails every request ends the request soon: once a few
-// entries gave up after all their tries, the others get one attempt (two for
-// those already running), not minutes of back-off each.
-TEST_F(DownloaderEngineTest, ServerFailingEverythingEndsTheRequestSoon) {
-  constexpr int kEntries = 40;
+// Entries that fail one after another cost the others nothing: after four
+// entries answered 503 until they gave up, every file whose first answer
+// breaks off midway is resumed and done.
+TEST_F(DownloaderEngineTest, FailingEntriesLeaveTheOthersTheirTries) {
   std::vector<std::string> entries;
-  for (int i = 0; i < kEntries; ++i) {
-    std::string name = "down/" + std::to_string(i) + ".bin";
+  std::string rules = "{";
+  for (int i = 0; i < 4; ++i) {
+    std::string name = "bad/" + std::to_string(i) + ".bin";
     Serve(name, "x");
     entries.push_back(WholeEntry(name, "x"));
+    rules += "\"/cdn/" + name + "\": {\"status\": 503}, ";
   }
-  server_.SetRules(R"({"*": {"status": 503}})");
+  std::vector<std::string> cut;
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "cut/" + std::to_string(i) + ".bin";
+    cut.push_back(Bytes(100000, 100 + i));
+    Serve(name, cut.back());
+    entries.push_back(WholeEntry(name, cut.back()));
+    rules +=
+        "\"/cdn/" + name + "\": {\"drop_after\": 50000, \"drop_times\": 1}";
+    rules += i + 1 < 40 ? ", " : "}";
+  }
+  server_.SetRules(rules);
   RunResult run = Download(Request(entries, 4));
   ASSERT_EQ(0, run.exit_code);
-  const Json& end = run.finish.back();
-  EXPECT_EQ("__DOWNLOAD_END__", end["filepath"]);
-  EXPECT_EQ(false, end["finished"]);
-  EXPECT_EQ(kEntries, end["failed"]);
-  EXPECT_EQ(0u, end["error"].get<std::string>().find("40 of 40 files failed"))
-      << end["error"];
-  // Five tries for each of the first four entries, at most two for the rest
-  // (five each, 200 requests, without the limit).
-  EXPECT_LE(server_.Requests().size(), 4u * 5 + (kEntries - 4) * 2);
+  EXPECT_EQ(4, run.finish.back()["failed"]) << run.finish.back();
+  for (int i = 0; i < 4; ++i) {
+    std::string error =
+        run.FileReport("bad/" + std::to_string(i) + ".bin")["error"];
+    EXPECT_NE(std::string::npos, error.find("gave up after 6 tries")) << error;
+  }
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "cut/" + std::to_string(i) + ".bin";
+    EXPECT_FALSE(run.FileReport(name).contains("error"))
+        << run.FileReport(name);
+    EXPECT_TRUE(cut[i] == ReadFileOrEmpty(root_ / name)) << name;
+    EXPECT_EQ(2u, RequestsFor(name).size()) << name;
+  }
 }
 
 // The "cost" of the first progress report that shows `bytes`; -1 when none.
