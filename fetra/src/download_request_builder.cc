@@ -245,8 +245,7 @@ std::string ComposeFromServerList(const std::string& data_name,
     list_text = HttpGet(list_url, true, {}, &error);
   std::vector<DownFile> files = ReadXmlFileList(list_text, context);
   if (files.empty()) {
-    *failure =
-        ListFailureText(list_url, error.empty() ? kNoFileInList : error);
+    *failure = ListFailureText(list_url, error.empty() ? kNoFileInList : error);
     return std::string();
   }
   std::cout << "strCDNUrl:" + cdn_url + "\n" << std::flush;
@@ -271,8 +270,7 @@ std::string ComposeFromJsonList(const std::string& name,
   std::vector<DownFile> files =
       ReadJsonFileList(HttpGet(list_url, false, {}, &error));
   if (files.empty()) {
-    *failure =
-        ListFailureText(list_url, error.empty() ? kNoFileInList : error);
+    *failure = ListFailureText(list_url, error.empty() ? kNoFileInList : error);
     return std::string();
   }
   const std::string rooturl = DownloadBaseUrl() + name;

@@ -361,7 +361,8 @@ TEST_F(ComposeTest, PatchSetJoinsItsChunks) {
   }
   config()->type = 2;
   int32_t count = 0;
-  std::string request = BuildPatchRequest(&count, {"1.0.1", "1.0.2", "1.0.3"}, &failure_);
+  std::string request =
+      BuildPatchRequest(&count, {"1.0.1", "1.0.2", "1.0.3"}, &failure_);
   EXPECT_EQ(3, count);
   const std::string entry =
       "{\"targeturl\":\"patch%s.rz2\", \"filepath\":\"patch%s.rz2\", "

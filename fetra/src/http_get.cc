@@ -80,10 +80,10 @@ std::string HttpGet(const std::string& url,
                      curl_easy_strerror(got.code) + "\n"
               << std::flush;
     if (transfer_error) {
-      *transfer_error = got.too_large ? "larger than " +
-                                            std::to_string(limits.max_body_size) +
-                                            " bytes"
-                                      : curl_easy_strerror(got.code);
+      *transfer_error =
+          got.too_large
+              ? "larger than " + std::to_string(limits.max_body_size) + " bytes"
+              : curl_easy_strerror(got.code);
     }
     return std::string();
   }

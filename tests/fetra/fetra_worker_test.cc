@@ -531,11 +531,11 @@ TEST_F(FetraWorkerTest, ListsThatGiveNothingAreFailedDownloads) {
     std::u16string reason;
   } kCases[] = {
       {"127.0.0.1:1", "", u"Couldn't connect to server"},
-      {untrusted.host(), "", u"SSL peer certificate or SSH remote key was not OK"},
+      {untrusted.host(), "",
+       u"SSL peer certificate or SSH remote key was not OK"},
       {server_.host(), "nothing to fetch\n", u"列表中没有安装包"},
   };
-  const std::string settings =
-      ReadFileOrEmpty(dir_.path() / "settings.ini");
+  const std::string settings = ReadFileOrEmpty(dir_.path() / "settings.ini");
   int32_t id = 0;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.host);
@@ -550,9 +550,9 @@ TEST_F(FetraWorkerTest, ListsThatGiveNothingAreFailedDownloads) {
     launcher_.replies.clear();
     launcher_.connected = false;
     StartWorker();
-    const std::u16string said =
-        u"下载列表不可用 " + std::u16string(c.host.begin(), c.host.end()) +
-        u"：";
+    const std::u16string said = u"下载列表不可用 " +
+                                std::u16string(c.host.begin(), c.host.end()) +
+                                u"：";
     StartDownload(++id, 5, {});
     ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(id, 1); },
                                    base::TimeDelta::FromSeconds(60)))
@@ -563,9 +563,8 @@ TEST_F(FetraWorkerTest, ListsThatGiveNothingAreFailedDownloads) {
 
     if (c.mini_list.empty()) {
       StartDownload(++id, 2, {"1.0.1", "1.0.2"});
-      ASSERT_TRUE(
-          launcher_.RunUntil([&] { return launcher_.HasFinish(id, 1); },
-                             base::TimeDelta::FromSeconds(60)))
+      ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(id, 1); },
+                                     base::TimeDelta::FromSeconds(60)))
           << worker_->Stdout() << worker_->Stderr();
       replies = RepliesOf(id);
       ASSERT_EQ(1u, replies.size());

@@ -112,15 +112,14 @@ TEST_F(FullPackageRoadTest, DamagedPackageFailsTheInstall) {
 
   // After the box the install is over: the window shows the install
   // state's start button again, and the status line stops counting.
-  EXPECT_TRUE(delegate_.InOrder(
-      {failure, "Text 安装失败，请重试", "RefreshGameState"}))
+  EXPECT_TRUE(
+      delegate_.InOrder({failure, "Text 安装失败，请重试", "RefreshGameState"}))
       << delegate_.Dump();
   EXPECT_EQ(std::vector<int>{kInstallStateNeedFullPackage}, delegate_.states);
   EXPECT_EQ(std::string::npos,
             delegate_.Find("Text 安装中 ", delegate_.Find("RefreshGameState")))
       << delegate_.Dump();
-  EXPECT_TRUE(
-      RunTicksUntil([&] { return WorkerPids("QVUnZip.exe").empty(); }));
+  EXPECT_TRUE(RunTicksUntil([&] { return WorkerPids("QVUnZip.exe").empty(); }));
 
   // A new start runs the road again, to the same box.
   task_mgr_->Start();
@@ -150,7 +149,8 @@ TEST_F(FullPackageRoadTest, UnfetchableListFailsTheDownloadAndStartTriesAgain) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.host);
-    ASSERT_TRUE(suite_test::ChangeDemoSetting(dir(), "miniVersionHost", c.host));
+    ASSERT_TRUE(
+        suite_test::ChangeDemoSetting(dir(), "miniVersionHost", c.host));
     delegate_.calls.clear();
     const std::string said = "Text 下载失败 下载列表不可用 " + c.host + "：";
     const std::string button = "Button 下载失败 on skin_btn_start_install";
