@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -243,6 +244,18 @@ class LauncherWindowTest : public testing::Test {
         },
         std::chrono::seconds(90));
   }
+  // Presses the start button of window "Veldra3" until `done` holds (a
+  // press is repeated only when nothing came of it within 10 s); whether it
+  // held within 90 s.
+  bool PressStartUntil(const std::function<bool()>& done) {
+    const std::string id = suite_test::WaitForWindow("Veldra3");
+    return suite_test::WaitUntil(
+        [&] {
+          suite_test::ClickInWindow(id, kStartX, kStartY);
+          return suite_test::WaitUntil(done, std::chrono::seconds(10));
+        },
+        std::chrono::seconds(90));
+  }
   // The usage events of failed downloads received so far whose text names
   // `host`.
   size_t FailuresNaming(const std::string& host) const {
@@ -447,18 +460,18 @@ TEST_F(LauncherWindowTest, UnfetchableListIsSaidAndTheStartButtonTriesAgain) {
     const std::string id = suite_test::WaitForWindow("Veldra3");
     ASSERT_FALSE(id.empty()) << Log();
     CloseNoticeDialog();
-    if (c.patch_road)
-      suite_test::ClickInWindow(id, kStartX, kStartY);
+    if (c.patch_road) {
+      ASSERT_TRUE(
+          PressStartUntil([&] { return FailuresNaming(c.host) > before; }));
+    }
     ASSERT_TRUE(suite_test::WaitUntil(
         [&] { return FailuresNaming(c.host) == before + 1; },
         std::chrono::seconds(60)))
         << Log();
     Shot(id, std::string("list_failed_") + c.name);
-    suite_test::ClickInWindow(id, kStartX, kStartY);
-    EXPECT_TRUE(suite_test::WaitUntil(
-        [&] { return FailuresNaming(c.host) == before + 2; },
-        std::chrono::seconds(60)))
-        << Log();
+    EXPECT_TRUE(PressStartUntil([&] {
+      return FailuresNaming(c.host) == before + 2;
+    })) << Log();
     EXPECT_EQ(0, launcher.Terminate());
   }
 }

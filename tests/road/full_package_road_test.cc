@@ -161,8 +161,8 @@ TEST_F(FullPackageRoadTest, UnfetchableListFailsTheDownloadAndStartTriesAgain) {
           base::TimeDelta::FromSeconds(60)))
           << delegate_.Dump();
     }
-    EXPECT_TRUE(delegate_.InOrder(
-        {"Range 0 0.5", said, button, "Range 0 0.5", said, button}))
+    EXPECT_TRUE(delegate_.InOrder({"Range 0 0.5", said, button, "Tips off",
+                                   "Range 0 0.5", said, button, "Tips off"}))
         << delegate_.Dump();
     const std::string line = delegate_.calls[delegate_.Find(said)];
     EXPECT_THAT(line, testing::HasSubstr(c.reason));

@@ -142,8 +142,9 @@ TEST_F(PatchRoadTest, UnfetchableListsFailTheDownloadAndStartTriesAgain) {
           base::TimeDelta::FromSeconds(60)))
           << delegate_.Dump();
     }
-    EXPECT_TRUE(delegate_.InOrder(
-        {"Button 更新 off", said, button, "Button 更新 off", said, button}))
+    EXPECT_TRUE(
+        delegate_.InOrder({"Button 更新 off", said, button, "Tips off",
+                           "Button 更新 off", said, button, "Tips off"}))
         << delegate_.Dump();
     EXPECT_THAT(delegate_.calls[delegate_.Find(said)],
                 testing::HasSubstr(c.reason));
