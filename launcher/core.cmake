@@ -16,6 +16,7 @@ add_library(launcher_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/url_fetch.h
   ${CMAKE_CURRENT_LIST_DIR}/worker_killer.cc
   ${CMAKE_CURRENT_LIST_DIR}/worker_killer.h
+  ${CMAKE_CURRENT_LIST_DIR}/worker_programs.h
 )
 suite_include_root(launcher_core)
 target_link_libraries(launcher_core PUBLIC base platform net_https

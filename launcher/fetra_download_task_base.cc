@@ -185,6 +185,9 @@ void FetraDownloadTaskBase::ShowFinishFailure(int code,
       delegate_->SetProgressText(failed);
       delegate_->SetStartButton(u"下载失败", true, u"skin_btn_start_install");
       delegate_->SetDelayedProgressText(-1, std::u16string());
+      // The download is over: the detail panel, which lies over the start
+      // button, goes, so the button can start it again.
+      delegate_->ShowDownloadTips(false);
       break;
     case FETRA_FINISH_FILE_DONE:
       delegate_->SetProgressText(u"下载完成 " + text);

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <utility>
 
+#include "base/bind.h"
+#include "base/location.h"
 #include "base/strings/stringprintf.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/thread_task_runner_handle.h"
 #include "launcher/fetra_process_delegate.h"
 #include "launcher/install_paths.h"
 #include "launcher/install_state.h"
@@ -174,6 +177,23 @@ void FetraDownloadTaskMiniBag::OnUnZipOutputInfo(int code,
     return;
   delegate()->ReportFailure(LAUNCHER_FAILURE_UNZIP, text);
   reporter::ReportOpEvent("unzipfailed", base::UTF16ToUTF8(text), "");
+  // The unzip host is still delivering this reply; the install ends once it
+  // has returned.
+  base::ThreadTaskRunnerHandle::Get()->PostTask(
+      FROM_HERE, base::BindOnce(&FetraDownloadTaskMiniBag::EndFailedInstall,
+                                weak_factory_.GetWeakPtr()));
+}
+
+void FetraDownloadTaskMiniBag::EndFailedInstall() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  if (!installing_)
+    return;
+  // The package does not unpack: the player is asked to download it again,
+  // so the window offers the start button of the install state once more.
+  unzip_host_.reset();
+  installing_ = false;
+  delegate()->SetProgressText(u"安装失败，请重试");
+  delegate()->RefreshGameState();
 }
 
 void FetraDownloadTaskMiniBag::Tick() {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "base/memory/weak_ptr.h"
 #include "launcher/fetra_download_task_base.h"
 #include "launcher/task_delegate.h"
 
@@ -48,11 +49,15 @@ class FetraDownloadTaskMiniBag : public FetraDownloadTaskBase,
   // The start and quit events carry 100 only once the whole package is
   // there: a whole-number quotient of the two figures.
   float WholeDownloadPercent() const;
+  // After an unpacking failure: ends the install and has the window show
+  // the install state's start button again.
+  void EndFailedInstall();
 
   float unzip_progress_ = 0;
   bool installing_ = false;
   int settle_ticks_ = 0;
   std::unique_ptr<UnZipFullProcessHost> unzip_host_;
+  base::WeakPtrFactory<FetraDownloadTaskMiniBag> weak_factory_{this};
 };
 
 #endif  // LAUNCHER_FETRA_DOWNLOAD_TASK_MINIBAG_H_

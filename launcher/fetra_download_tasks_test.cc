@@ -261,7 +261,7 @@ TEST_F(FetraDownloadTasksTest, FinishAndOutputCodes) {
        1,
        "net",
        {"Text 下载失败 net", "Button 下载失败 on skin_btn_start_install",
-        "Delayed -1 "}},
+        "Delayed -1 ", "Tips off"}},
       {true, 7, "x", {"Text 下载失败 x"}},
   };
   for (const auto& c : kCases) {

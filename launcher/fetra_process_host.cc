@@ -3,11 +3,12 @@
 #include <utility>
 
 #include "base/files/file_path.h"
+#include "launcher/worker_programs.h"
 
 FetraProcessHost::FetraProcessHost(ExitCallback on_exit)
     : on_exit_(std::move(on_exit)) {
   child_process_host_ =
-      ScopedChildProcessHost(this, base::FilePath(kProgramName));
+      ScopedChildProcessHost(this, base::FilePath(kFetraExeName));
 }
 
 FetraProcessHost::~FetraProcessHost() {

@@ -29,8 +29,6 @@ class FetraProcessHost : public ChildProcessHostObserver {
  public:
   using ExitCallback = base::RepeatingCallback<void(int exit_code)>;
 
-  static constexpr char kProgramName[] = "QVFetra.exe";
-
   // Starts the worker at once.
   explicit FetraProcessHost(ExitCallback on_exit);
   FetraProcessHost(const FetraProcessHost&) = delete;

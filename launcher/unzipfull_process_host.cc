@@ -6,6 +6,7 @@
 #include "launcher/install_paths.h"
 #include "launcher/task_codes.h"
 #include "launcher/task_delegate.h"
+#include "launcher/worker_programs.h"
 
 UnZipFullProcessHost::UnZipFullProcessHost(FetraProcessDelegate* delegate,
                                            TaskDelegate* task_delegate)
@@ -23,7 +24,7 @@ UnZipFullProcessHost::~UnZipFullProcessHost() {
 void UnZipFullProcessHost::StartWorker() {
   // Replacing the host releases the previous one with its route.
   child_process_host_ =
-      ScopedChildProcessHost(this, base::FilePath(kProgramName));
+      ScopedChildProcessHost(this, base::FilePath(kUnZipExeName));
 }
 
 void UnZipFullProcessHost::ProcessReady(ChildProcessHost* host) {

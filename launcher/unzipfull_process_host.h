@@ -19,7 +19,6 @@ class TaskDelegate;
 class UnZipFullProcessHost : public ChildProcessHostObserver,
                              public IPC::Listener {
  public:
-  static constexpr char kProgramName[] = "QVUnZip.exe";
   // Worker exits after which the host gives up.
   static constexpr int kMaxExits = 5;
 

@@ -36,6 +36,13 @@ const char kRequestHeader[] =
 const char kRequestClose[] = "] }";
 
 const char kSetupDataName[] = "qv3_setup.exe.data";
+
+// What the player is told when the lists give nothing to download: this,
+// the list's host, and one of the reasons below or the transfer's error.
+const char kListFailurePrefix[] = "下载列表不可用 ";
+const char kUnreadableList[] = "列表无法读取";
+const char kNoFileInList[] = "列表中没有文件";
+const char kNoPackageInList[] = "列表中没有安装包";
 const char kFixDataName[] = "qv2fix.data";
 
 void ReportVersion(const std::string& version) {
@@ -174,24 +181,38 @@ bool KeepOlderApplies(const std::string& bag_version,
   return true;
 }
 
+std::string ListFailureText(const std::string& url, const std::string& reason) {
+  std::string_view host = url;
+  const size_t scheme_end = host.find("://");
+  if (scheme_end != std::string_view::npos)
+    host.remove_prefix(scheme_end + 3);
+  host = host.substr(0, host.find('/'));
+  return std::string(kListFailurePrefix) + std::string(host) + "：" + reason;
+}
+
 std::string ComposeFromServerList(const std::string& data_name,
                                   const std::string& url_base,
                                   int32_t* count,
                                   bool with_header,
-                                  bool close_array) {
+                                  bool close_array,
+                                  std::string* failure) {
   *count = 0;
+  failure->clear();
   const std::string server_list_url = url_base + "/" + data_name;
   std::cout << server_list_url + "\n" << std::flush;
   const std::string context =
       " urlBase:" + url_base + "  dataName:" + data_name;
 
+  std::string error;
   std::string cdn_url;
-  std::string name =
-      ReadServerList(HttpGet(server_list_url, false), context, &cdn_url);
+  std::string name = ReadServerList(HttpGet(server_list_url, false, {}, &error),
+                                    context, &cdn_url);
   if (cdn_url.empty() || name.empty()) {
     std::cerr << "CDNUrl or curVersionName failed url:" + cdn_url +
                      " versionName:" + name + "\n"
               << std::flush;
+    *failure = ListFailureText(server_list_url,
+                               error.empty() ? kUnreadableList : error);
     return std::string();
   }
   std::string list_url = url_base + "/" + name;
@@ -221,8 +242,12 @@ std::string ComposeFromServerList(const std::string& data_name,
 
   std::cout << list_url + "\n" << std::flush;
   if (!took_older)
-    list_text = HttpGet(list_url, true);
+    list_text = HttpGet(list_url, true, {}, &error);
   std::vector<DownFile> files = ReadXmlFileList(list_text, context);
+  if (files.empty()) {
+    *failure = ListFailureText(list_url, error.empty() ? kNoFileInList : error);
+    return std::string();
+  }
   std::cout << "strCDNUrl:" + cdn_url + "\n" << std::flush;
   if (config->useHttps)
     ReplaceFirst(cdn_url, "http:", "https:");
@@ -235,53 +260,76 @@ std::string ComposeFromServerList(const std::string& data_name,
 std::string ComposeFromJsonList(const std::string& name,
                                 int32_t* count,
                                 bool with_header,
-                                bool close_array) {
+                                bool close_array,
+                                std::string* failure) {
   *count = 0;
+  failure->clear();
   const std::string list_url = ListBaseUrl() + name + ".json";
   std::cout << list_url + "\n" << std::flush;
-  std::vector<DownFile> files = ReadJsonFileList(HttpGet(list_url, false));
+  std::string error;
+  std::vector<DownFile> files =
+      ReadJsonFileList(HttpGet(list_url, false, {}, &error));
+  if (files.empty()) {
+    *failure = ListFailureText(list_url, error.empty() ? kNoFileInList : error);
+    return std::string();
+  }
   const std::string rooturl = DownloadBaseUrl() + name;
   std::string entries;
   AppendFileEntries(files, &entries, count);
   return FinishChunk(std::move(entries), with_header, close_array, rooturl);
 }
 
-std::string BuildSetupDataRequest(int32_t* count) {
+std::string BuildSetupDataRequest(int32_t* count, std::string* failure) {
   return ComposeFromServerList(kSetupDataName, SetupDataUrl(), count, true,
-                               true);
+                               true, failure);
 }
 
-std::string BuildFixDataRequest(int32_t* count) {
-  return ComposeFromServerList(kFixDataName, SetupDataUrl(), count, true, true);
+std::string BuildFixDataRequest(int32_t* count, std::string* failure) {
+  return ComposeFromServerList(kFixDataName, SetupDataUrl(), count, true, true,
+                               failure);
 }
 
 std::string BuildPatchRequest(int32_t* count,
-                              std::vector<std::string> versions) {
-  // The count covers the entries of every version, so that a set whose last
-  // version has no list still reaches the downloader (which then reports the
-  // incomplete request) instead of starting nothing.
+                              std::vector<std::string> versions,
+                              std::string* failure) {
+  // The count covers the entries of every version. Patches apply one after
+  // the other, so a version whose lists give nothing fails the whole set.
   *count = 0;
+  failure->clear();
   std::string request;
   const size_t n = versions.size();
   const std::string url_base = PatchUrl();
   for (size_t i = 0; i < n; ++i) {
     const std::string data_name = "/patch" + versions[i] + ".rz2.data";
     int32_t chunk_count = 0;
-    request += ComposeFromServerList(data_name, url_base, &chunk_count,
-                                     n == 1 || i == 0, n == 1 || i == n - 1);
+    request +=
+        ComposeFromServerList(data_name, url_base, &chunk_count,
+                              n == 1 || i == 0, n == 1 || i == n - 1, failure);
+    if (!failure->empty()) {
+      *count = 0;
+      return std::string();
+    }
     *count += chunk_count;
   }
   return request;
 }
 
-std::string BuildMiniPackageRequest(int32_t* count) {
+std::string BuildMiniPackageRequest(int32_t* count, std::string* failure) {
   *count = 0;
-  std::string body = HttpGet(MiniVersionUrl(), false);
-  if (body.empty())
+  failure->clear();
+  const std::string list_url = MiniVersionUrl();
+  std::string error;
+  std::string body = HttpGet(list_url, false, {}, &error);
+  if (body.empty()) {
+    *failure =
+        ListFailureText(list_url, error.empty() ? kUnreadableList : error);
     return std::string();
+  }
   std::optional<MiniPackageLine> line = ReadMiniPackageList(body);
-  if (!line)
+  if (!line) {
+    *failure = ListFailureText(list_url, kNoPackageInList);
     return std::string();
+  }
   *count = 1;
   const std::string file_name = JsonEscape(line->file_name);
   std::string request = FillRequestHeader(MiniDownloadUrl());
@@ -296,23 +344,25 @@ std::string BuildMiniPackageRequest(int32_t* count) {
   return request;
 }
 
-std::string BuildFullVersionRequest(int32_t* count) {
-  return ComposeFromJsonList(FetchFullVersion(), count, true, true);
+std::string BuildFullVersionRequest(int32_t* count, std::string* failure) {
+  return ComposeFromJsonList(FetchFullVersion(), count, true, true, failure);
 }
 
-std::string BuildRequestForType(int32_t type, int32_t* count) {
+std::string BuildRequestForType(int32_t type,
+                                int32_t* count,
+                                std::string* failure) {
   switch (type) {
     case 4:
-      return BuildFixDataRequest(count);
+      return BuildFixDataRequest(count, failure);
     case 2:
-      return BuildPatchRequest(count,
-                               FetraDownloadConfig::GetInstance()->versions);
+      return BuildPatchRequest(
+          count, FetraDownloadConfig::GetInstance()->versions, failure);
     case 5:
-      return BuildMiniPackageRequest(count);
+      return BuildMiniPackageRequest(count, failure);
     case 6:
-      return BuildFullVersionRequest(count);
+      return BuildFullVersionRequest(count, failure);
     default:
-      return BuildSetupDataRequest(count);
+      return BuildSetupDataRequest(count, failure);
   }
 }
 

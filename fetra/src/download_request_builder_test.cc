@@ -208,6 +208,7 @@ class ComposeTest : public DownloadRequestTest {
   ScopedCurrentDirectory cwd_;
   RecordingDelegate delegate_;
   ScopedDelegate scoped_delegate_{&delegate_};
+  std::string failure_;
 };
 
 const char kFileList129[] =
@@ -226,7 +227,7 @@ TEST_F(ComposeTest, SetupDataSavesTheCurrentList) {
   config()->type = 1;
   LoadBagVersion();
   int32_t count = -1;
-  std::string request = BuildSetupDataRequest(&count);
+  std::string request = BuildSetupDataRequest(&count, &failure_);
   EXPECT_EQ(1, count);
   EXPECT_EQ(Header("1234567890123", "false", "D:\\\\qv\\\\download",
                    "https://cdn.test/qv/1.2.9/") +
@@ -255,7 +256,7 @@ TEST_F(ComposeTest, KeepsTheOlderListWithinTenBuilds) {
   config()->type = 1;
   LoadBagVersion();
   int32_t count = 0;
-  std::string request = BuildSetupDataRequest(&count);
+  std::string request = BuildSetupDataRequest(&count, &failure_);
   EXPECT_EQ(1, count);
   // The CDN base is cut behind the version and carries the older one.
   EXPECT_EQ(
@@ -279,7 +280,7 @@ TEST_F(ComposeTest, UnreachableOlderListFallsBackToTheCurrentOne) {
   config()->type = 4;
   LoadBagVersion();
   int32_t count = 0;
-  std::string request = BuildFixDataRequest(&count);
+  std::string request = BuildFixDataRequest(&count, &failure_);
   EXPECT_EQ(1, count);
   EXPECT_NE(std::string::npos,
             request.find("\"rooturl\":\"https://cdn.test/fix/1.2.9/\""));
@@ -293,21 +294,59 @@ TEST_F(ComposeTest, FailedServerListSendsNothing) {
   config()->type = 1;
   int32_t count = 7;
   testing::internal::CaptureStderr();
-  EXPECT_EQ("", BuildSetupDataRequest(&count));
+  EXPECT_EQ("", BuildSetupDataRequest(&count, &failure_));
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
               testing::HasSubstr("CDNUrl or curVersionName failed url:"));
   EXPECT_EQ(0, count);
+  EXPECT_EQ("下载列表不可用 " + host_ + "：列表无法读取", failure_);
   EXPECT_TRUE(delegate_.replies().empty());
 
-  // A server list whose file list fails reports the version only.
+  // A server list whose file list fails reports the version, then fails.
   server().SetRules("{}");
   server().AddFile(
       "qv3_setup.exe.data",
       ServerList("http://cdn.test/", "/7z-installer-9.9.9.slorn.list"));
-  EXPECT_EQ("", BuildSetupDataRequest(&count));
+  EXPECT_EQ("", BuildSetupDataRequest(&count, &failure_));
   EXPECT_EQ(0, count);
+  EXPECT_EQ("下载列表不可用 " + host_ + "：列表中没有文件", failure_);
   ASSERT_EQ(1u, delegate_.replies().size());
   EXPECT_EQ(u"9.9.9", delegate_.replies()[0].text);
+}
+
+// Lists that give nothing to download say why, naming the list's host.
+TEST_F(ComposeTest, ListsThatGiveNothingSayWhy) {
+  int32_t count = 7;
+  // Nothing listens on port 1.
+  EXPECT_EQ("", ComposeFromServerList("/patch1.rz2.data", "https://127.0.0.1:1",
+                                      &count, true, true, &failure_));
+  EXPECT_EQ(0, count);
+  EXPECT_EQ("下载列表不可用 127.0.0.1:1：Couldn't connect to server", failure_);
+
+  // A patch set fails as a whole at its first version without lists.
+  server().AddFile("slorn/patch1.0.1.rz2.data",
+                   ServerList("http://cdn.test/patch/", "/1.0.1.slorn.list"));
+  server().AddFile("slorn/1.0.1.slorn.list",
+                   suite_test::Gzip("<R><Exist><File name=\"patch1.0.1.rz2\" "
+                                    "size=\"3\" md5=\"m\"/></Exist></R>"));
+  count = 7;
+  EXPECT_EQ("",
+            BuildPatchRequest(&count, {"1.0.1", "8.8.8", "1.0.1"}, &failure_));
+  EXPECT_EQ(0, count);
+  EXPECT_EQ("下载列表不可用 " + host_ + "：列表无法读取", failure_);
+  ASSERT_EQ(1u, delegate_.replies().size());
+  EXPECT_EQ(u"1.0.1", delegate_.replies()[0].text);
+
+  // A mini-package list without a package line, then an empty one.
+  server().AddFile("game_notice/minipkg_version", "nothing here\n");
+  EXPECT_EQ("", BuildMiniPackageRequest(&count, &failure_));
+  EXPECT_EQ("下载列表不可用 " + host_ + "：列表中没有安装包", failure_);
+  server().AddFile("game_notice/minipkg_version", "");
+  EXPECT_EQ("", BuildMiniPackageRequest(&count, &failure_));
+  EXPECT_EQ("下载列表不可用 " + host_ + "：列表无法读取", failure_);
+
+  // A list that gives something leaves no failure behind.
+  EXPECT_NE("", BuildPatchRequest(&count, {"1.0.1"}, &failure_));
+  EXPECT_EQ("", failure_);
 }
 
 TEST_F(ComposeTest, PatchSetJoinsItsChunks) {
@@ -322,7 +361,8 @@ TEST_F(ComposeTest, PatchSetJoinsItsChunks) {
   }
   config()->type = 2;
   int32_t count = 0;
-  std::string request = BuildPatchRequest(&count, {"1.0.1", "1.0.2", "1.0.3"});
+  std::string request =
+      BuildPatchRequest(&count, {"1.0.1", "1.0.2", "1.0.3"}, &failure_);
   EXPECT_EQ(3, count);
   const std::string entry =
       "{\"targeturl\":\"patch%s.rz2\", \"filepath\":\"patch%s.rz2\", "
@@ -347,10 +387,10 @@ TEST_F(ComposeTest, PatchSetJoinsItsChunks) {
                                       "GET /slorn///patch1.0.2.rz2.data "));
 
   // One version carries header and closing itself.
-  request = BuildPatchRequest(&count, {"1.0.2"});
+  request = BuildPatchRequest(&count, {"1.0.2"}, &failure_);
   EXPECT_EQ(1, count);
   EXPECT_TRUE(ParseJson(request).is_object());
-  EXPECT_EQ("", BuildPatchRequest(&count, {}));
+  EXPECT_EQ("", BuildPatchRequest(&count, {}, &failure_));
   EXPECT_EQ(0, count);
 }
 
@@ -359,7 +399,7 @@ TEST_F(ComposeTest, MiniPackage) {
                    "1 pc/qvmini-2.1.7z 11 old x\n"
                    "2.0.7 pc/qvmini-2.0.7.7z 123456 abcdef x\n");
   int32_t count = 0;
-  std::string request = BuildMiniPackageRequest(&count);
+  std::string request = BuildMiniPackageRequest(&count, &failure_);
   EXPECT_EQ(1, count);
   EXPECT_EQ(Header("1234567890123", "false", "D:\\\\qv\\\\download",
                    "https://" + host_ + "/") +
@@ -373,7 +413,7 @@ TEST_F(ComposeTest, MiniPackage) {
   // A size that is not a number cannot break out of its value.
   server().AddFile("game_notice/minipkg_version",
                    "3 qvmini-2.3.7z 1,\"x\":\"y\" m x\n");
-  request = BuildMiniPackageRequest(&count);
+  request = BuildMiniPackageRequest(&count, &failure_);
   nlohmann::ordered_json parsed = ParseJson(request);
   ASSERT_TRUE(parsed.is_object());
   EXPECT_EQ("1,\"x\":\"y\"", parsed["downfile"][0]["size"]);
@@ -392,15 +432,16 @@ TEST_F(ComposeTest, MiniPackage) {
   for (const auto& c : kSizes) {
     server().AddFile("game_notice/minipkg_version",
                      std::string("3 qvmini-2.3.7z ") + c.size + " m x\n");
-    request = BuildMiniPackageRequest(&count);
+    request = BuildMiniPackageRequest(&count, &failure_);
     parsed = ParseJson(request);
     ASSERT_TRUE(parsed.is_object()) << request;
     EXPECT_EQ(c.value, parsed["downfile"][0]["size"]) << c.size;
   }
 
   server().AddFile("game_notice/minipkg_version", "nothing here\n");
-  EXPECT_EQ("", BuildMiniPackageRequest(&count));
+  EXPECT_EQ("", BuildMiniPackageRequest(&count, &failure_));
   EXPECT_EQ(0, count);
+  EXPECT_FALSE(failure_.empty());
 }
 
 TEST_F(ComposeTest, FullVersionJsonList) {
@@ -408,7 +449,7 @@ TEST_F(ComposeTest, FullVersionJsonList) {
   server().AddFile("5.0.1.json",
                    R"({"x/big.pak": ["m1", 6000000000], "y": ["m2", 2]})");
   int32_t count = 0;
-  std::string request = BuildFullVersionRequest(&count);
+  std::string request = BuildFullVersionRequest(&count, &failure_);
   EXPECT_EQ(2, count);
   EXPECT_EQ(Header("1234567890123", "false", "D:\\\\qv\\\\download",
                    "https://" + host_ + "/qv4/5.0.1") +

@@ -1,9 +1,11 @@
 #include "fetra/src/fetra_download_normal_task.h"
 
+#include <iostream>
 #include <memory>
 
 #include "base/bind.h"
 #include "base/location.h"
+#include "base/strings/utf_string_conversions.h"
 #include "base/threading/thread_task_runner_handle.h"
 #include "fetra/src/content/child/child_thread.h"
 #include "fetra/src/content/child/child_thread_impl.h"
@@ -72,7 +74,16 @@ FetraDownloadNormalTask::FetraDownloadNormalTask(
   FetraDownloadState::GetInstance()->delegate = this;
 
   int32_t count = 0;
-  std::string request = BuildRequestForType(config->type, &count);
+  std::string failure;
+  std::string request = BuildRequestForType(config->type, &count, &failure);
+  if (!failure.empty()) {
+    // Nothing can be downloaded: the launcher learns it as a failed
+    // download, so the player is told and may start again.
+    std::cerr << "[FetraDownloadNormalTask] no download: " + failure + "\n"
+              << std::flush;
+    SendFinish(FETRA_FINISH_FAILED, base::UTF8ToUTF16(failure));
+    return;
+  }
   StartDownloadTask(request, count);
 }
 

@@ -57,7 +57,10 @@ std::string GunzipBody(const std::string& body, size_t max_size) {
 
 std::string HttpGet(const std::string& url,
                     bool gunzip,
-                    const platform::FetchLimits& limits) {
+                    const platform::FetchLimits& limits,
+                    std::string* transfer_error) {
+  if (transfer_error)
+    transfer_error->clear();
   // A list server that stops answering, or trickles its answer, must not
   // hold the worker for long.
   net::GetResult got = net::HttpsGet(url, net::TlsSettingsFromFile(),
@@ -76,6 +79,12 @@ std::string HttpGet(const std::string& url,
     std::cerr << "curl_easy_perform() failed: " + url +
                      curl_easy_strerror(got.code) + "\n"
               << std::flush;
+    if (transfer_error) {
+      *transfer_error =
+          got.too_large
+              ? "larger than " + std::to_string(limits.max_body_size) + " bytes"
+              : curl_easy_strerror(got.code);
+    }
     return std::string();
   }
   if (gunzip)

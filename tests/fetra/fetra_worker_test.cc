@@ -352,15 +352,19 @@ TEST_F(FetraWorkerTest, FailuresReachTheLauncherAsFinishCodes) {
   EXPECT_NE(u"patch1.0.1.rz2", file_error->output.text);
   EXPECT_FALSE(launcher_.HasFinish(1, 0));
 
-  // A patch set whose last version has no server list: the request lacks
-  // its closing and the engine refuses it, which the launcher learns.
+  // A patch set whose last version has no server list fails as a whole,
+  // after the version reports of the lists that were read.
   server_.SetRules("{}");
   StartDownload(2, 2, {"1.0.2", "9.9.9"});
   ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(2, 1); }))
       << worker_->Stdout() << worker_->Stderr();
   replies = RepliesOf(2);
-  ASSERT_FALSE(replies.empty());
+  ASSERT_EQ(2u, replies.size());
   EXPECT_TRUE(IsOutput(replies[0], 3, u"1.0.2"));
+  const std::string host = server_.host();
+  EXPECT_EQ(u"下载列表不可用 " + std::u16string(host.begin(), host.end()) +
+                u"：列表无法读取",
+            replies[1].output.text);
   EXPECT_THAT(worker_->Stderr(),
               testing::HasSubstr("CDNUrl or curVersionName failed url:"));
 }
@@ -499,7 +503,7 @@ TEST_F(FetraWorkerTest, EveryFileOfAManyFilePatchIsReportedOnce) {
   }
 }
 
-TEST_F(FetraWorkerTest, UnreadableStartAndEmptyRequestSendNothing) {
+TEST_F(FetraWorkerTest, UnreadableStartSendsNothing) {
   StartWorker();
   // A start message whose payload stops short.
   auto* bad = new IPC::Message(IPC::kControlRoutingId,
@@ -507,14 +511,70 @@ TEST_F(FetraWorkerTest, UnreadableStartAndEmptyRequestSendNothing) {
                                IPC::Message::PRIORITY_NORMAL);
   bad->WriteInt(1);
   channel_->Send(bad);
-  // A mini-package list without a qualifying line.
-  server_.AddFile("game_notice/minipkg_version", "nothing to fetch\n");
-  StartDownload(2, 5, {});
   launcher_.RunFor(base::TimeDelta::FromMilliseconds(1500));
   EXPECT_TRUE(launcher_.replies.empty());
   EXPECT_FALSE(launcher_.channel_error);
   channel_.reset();
   EXPECT_EQ(0, worker_->WaitForExit(10));
+}
+
+// Lists that give nothing to download are failed downloads whose text names
+// the list's host and the reason, said within the fetch limits; the worker
+// takes the next start as usual.
+TEST_F(FetraWorkerTest, ListsThatGiveNothingAreFailedDownloads) {
+  suite_test::TestServer untrusted(
+      suite_test::TestServer::Scheme::kHttpsUntrusted);
+  ASSERT_TRUE(untrusted.Start());
+  const struct {
+    std::string host;
+    std::string mini_list;  // Served when the host is the test's server.
+    std::u16string reason;
+  } kCases[] = {
+      {"127.0.0.1:1", "", u"Couldn't connect to server"},
+      {untrusted.host(), "",
+       u"SSL peer certificate or SSH remote key was not OK"},
+      {server_.host(), "nothing to fetch\n", u"列表中没有安装包"},
+  };
+  const std::string settings = ReadFileOrEmpty(dir_.path() / "settings.ini");
+  int32_t id = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.host);
+    std::string changed = settings;
+    for (const char* key : {"miniVersionHost=", "patchHost="}) {
+      const std::string from = std::string(key) + server_.host();
+      changed.replace(changed.find(from), from.size(), key + c.host);
+    }
+    suite_test::WriteFileOrDie(dir_.path() / "settings.ini", changed);
+    if (!c.mini_list.empty())
+      server_.AddFile("game_notice/minipkg_version", c.mini_list);
+    launcher_.replies.clear();
+    launcher_.connected = false;
+    StartWorker();
+    const std::u16string said = u"下载列表不可用 " +
+                                std::u16string(c.host.begin(), c.host.end()) +
+                                u"：";
+    StartDownload(++id, 5, {});
+    ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(id, 1); },
+                                   base::TimeDelta::FromSeconds(60)))
+        << worker_->Stdout() << worker_->Stderr();
+    std::vector<Reply> replies = RepliesOf(id);
+    ASSERT_EQ(1u, replies.size());
+    EXPECT_EQ(said + c.reason, replies[0].output.text);
+
+    if (c.mini_list.empty()) {
+      StartDownload(++id, 2, {"1.0.1", "1.0.2"});
+      ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(id, 1); },
+                                     base::TimeDelta::FromSeconds(60)))
+          << worker_->Stdout() << worker_->Stderr();
+      replies = RepliesOf(id);
+      ASSERT_EQ(1u, replies.size());
+      EXPECT_EQ(said + c.reason, replies[0].output.text);
+    }
+    EXPECT_THAT(worker_->Stderr(),
+                testing::HasSubstr("[FetraDownloadNormalTask] no download: "));
+    channel_.reset();
+    EXPECT_EQ(0, worker_->WaitForExit(10));
+  }
 }
 
 }  // namespace

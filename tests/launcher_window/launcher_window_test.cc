@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -243,6 +244,30 @@ class LauncherWindowTest : public testing::Test {
         },
         std::chrono::seconds(90));
   }
+  // Presses the start button of window "Veldra3" until `done` holds (a
+  // press is repeated only when nothing came of it within 10 s); whether it
+  // held within 90 s.
+  bool PressStartUntil(const std::function<bool()>& done) {
+    const std::string id = suite_test::WaitForWindow("Veldra3");
+    return suite_test::WaitUntil(
+        [&] {
+          suite_test::ClickInWindow(id, kStartX, kStartY);
+          return suite_test::WaitUntil(done, std::chrono::seconds(10));
+        },
+        std::chrono::seconds(90));
+  }
+  // The usage events of failed downloads received so far whose text names
+  // `host`.
+  size_t FailuresNaming(const std::string& host) const {
+    size_t count = 0;
+    for (const suite_test::TestServer::Post& post : server_.Posts()) {
+      if (post.body.find("\"finish_failed\"") != std::string::npos &&
+          post.body.find(host) != std::string::npos) {
+        ++count;
+      }
+    }
+    return count;
+  }
   fs::path Marker() const {
     return dir_.path() / "qv3" / suite_test::kDemoMarkerFile;
   }
@@ -387,8 +412,68 @@ TEST_F(LauncherWindowTest, FailureShowsItsMessageBoxAndTheButtonAgain) {
   EXPECT_TRUE(launcher.Running());
   EXPECT_TRUE(suite_test::WindowExists("Veldra3"));
   Shot(id, "failure_state1_again");
+  // The start button is usable again: it runs the road once more, to the
+  // same box.
+  suite_test::ClickInWindow(id, kStartX, kStartY);
+  const std::string again =
+      suite_test::WaitForWindow("提示", std::chrono::seconds(90));
+  ASSERT_FALSE(again.empty()) << Log();
+  suite_test::PressKey(again, "Return");
+  EXPECT_TRUE(suite_test::WaitForWindowGone("提示")) << Log();
   EXPECT_EQ(0, launcher.Terminate());
   EXPECT_FALSE(fs::exists(Marker()));
+}
+
+// A list host that cannot be reached or is not trusted, on the install road
+// (right after setup's hand-over) and on the patch road: the failure is
+// said as a failed download (its usage event carries the text naming the
+// host) within the fetch limits, and the start button tries again.
+TEST_F(LauncherWindowTest, UnfetchableListIsSaidAndTheStartButtonTriesAgain) {
+  ASSERT_TRUE(display_.Start());
+  suite_test::TestServer untrusted(
+      suite_test::TestServer::Scheme::kHttpsUntrusted);
+  ASSERT_TRUE(untrusted.Start());
+  Prepare();
+  const struct {
+    const char* name;
+    bool patch_road;
+    std::string host;
+  } kCases[] = {
+      {"install_unreachable", false, "127.0.0.1:1"},
+      {"install_untrusted", false, untrusted.host()},
+      {"patch_unreachable", true, "127.0.0.1:1"},
+      {"patch_untrusted", true, untrusted.host()},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const char* key = c.patch_road ? "patchHost" : "miniVersionHost";
+    ASSERT_TRUE(suite_test::ChangeDemoSetting(dir_.path(), "miniVersionHost",
+                                              server_.host()));
+    ASSERT_TRUE(suite_test::ChangeDemoSetting(dir_.path(), "patchHost",
+                                              server_.host()));
+    ASSERT_TRUE(suite_test::ChangeDemoSetting(dir_.path(), key, c.host));
+    if (c.patch_road)
+      suite_test::InstallDemoGame(dir_.path(), content_);
+    const size_t before = FailuresNaming(c.host);
+    Launcher launcher(dir_.path(), {c.patch_road ? "--open_patch_module"
+                                                 : "--auto_start_download"});
+    const std::string id = suite_test::WaitForWindow("Veldra3");
+    ASSERT_FALSE(id.empty()) << Log();
+    CloseNoticeDialog();
+    if (c.patch_road) {
+      ASSERT_TRUE(
+          PressStartUntil([&] { return FailuresNaming(c.host) > before; }));
+    }
+    ASSERT_TRUE(suite_test::WaitUntil(
+        [&] { return FailuresNaming(c.host) == before + 1; },
+        std::chrono::seconds(60)))
+        << Log();
+    Shot(id, std::string("list_failed_") + c.name);
+    EXPECT_TRUE(PressStartUntil([&] {
+      return FailuresNaming(c.host) == before + 2;
+    })) << Log();
+    EXPECT_EQ(0, launcher.Terminate());
+  }
 }
 
 TEST_F(LauncherWindowTest, WindowSizeFollowsScreenAndScale) {

@@ -110,9 +110,66 @@ TEST_F(FullPackageRoadTest, DamagedPackageFailsTheInstall) {
   EXPECT_FALSE(fs::exists(dir() / "state.data"));
   EXPECT_EQ(kInstallStateNeedFullPackage, GetGameInstallState(4));
 
+  // After the box the install is over: the window shows the install
+  // state's start button again, and the status line stops counting.
+  EXPECT_TRUE(
+      delegate_.InOrder({failure, "Text 安装失败，请重试", "RefreshGameState"}))
+      << delegate_.Dump();
+  EXPECT_EQ(std::vector<int>{kInstallStateNeedFullPackage}, delegate_.states);
+  EXPECT_EQ(std::string::npos,
+            delegate_.Find("Text 安装中 ", delegate_.Find("RefreshGameState")))
+      << delegate_.Dump();
+  EXPECT_TRUE(RunTicksUntil([&] { return WorkerPids("QVUnZip.exe").empty(); }));
+
+  // A new start runs the road again, to the same box.
+  task_mgr_->Start();
+  ASSERT_TRUE(RunTicksUntil([&] { return delegate_.Count(failure) == 2; }))
+      << delegate_.Dump();
+
   std::vector<std::string> events = UsageEvents(3);
   EXPECT_THAT(events, Contains("unzipfailed"));
   EXPECT_EQ(0u, CountOf(events, "minibag_install_complete 100.0"));
+}
+
+// A mini-package list host that cannot be reached or is not trusted: the
+// worker says so as a failed download naming the host and the reason
+// (within the fetch limits), the start button comes back, and a new start
+// tries again.
+TEST_F(FullPackageRoadTest, UnfetchableListFailsTheDownloadAndStartTriesAgain) {
+  suite_test::TestServer untrusted(
+      suite_test::TestServer::Scheme::kHttpsUntrusted);
+  ASSERT_TRUE(untrusted.Start());
+  PrepareRoad();
+  const struct {
+    std::string host;
+    std::string reason;
+  } kCases[] = {
+      {"127.0.0.1:1", "Couldn't connect to server"},
+      {untrusted.host(), "certificate"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.host);
+    ASSERT_TRUE(
+        suite_test::ChangeDemoSetting(dir(), "miniVersionHost", c.host));
+    delegate_.calls.clear();
+    const std::string said = "Text 下载失败 下载列表不可用 " + c.host + "：";
+    const std::string button = "Button 下载失败 on skin_btn_start_install";
+    for (size_t attempt = 1; attempt <= 2; ++attempt) {
+      task_mgr_->Start();
+      ASSERT_TRUE(RunTicksUntil(
+          [&] { return delegate_.CountStartingWith(said) == attempt; },
+          base::TimeDelta::FromSeconds(60)))
+          << delegate_.Dump();
+    }
+    EXPECT_TRUE(delegate_.InOrder({"Range 0 0.5", said, button, "Tips off",
+                                   "Range 0 0.5", said, button, "Tips off"}))
+        << delegate_.Dump();
+    const std::string line = delegate_.calls[delegate_.Find(said)];
+    EXPECT_THAT(line, testing::HasSubstr(c.reason));
+    EXPECT_EQ(std::string::npos, delegate_.Find("Text 开始安装"));
+  }
+  std::vector<std::string> events = UsageEvents(8);
+  EXPECT_EQ(4u, CountOf(events, "finish_failed"));
 }
 
 TEST_F(FullPackageRoadTest, FifthLossOfTheDownloadWorkerGivesUp) {

@@ -1,6 +1,7 @@
 // State 2 (with open_patch_module): the patch road with the real download
 // worker and the patch applier on its own thread.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "base/command_line.h"
@@ -111,6 +112,46 @@ TEST_F(PatchRoadTest, FailingPatchIsReportedAndTheNextOneApplied) {
   EXPECT_EQ("version 1.0.2\n",
             ReadFileOrEmpty(dir() / "qv3" / suite_test::kDemoNotesFile));
   EXPECT_EQ(std::vector<int>{kInstallStateReady}, delegate_.states);
+}
+
+// A patch host that cannot be reached or is not trusted: the worker says so
+// as a failed download naming the host and the reason (within the fetch
+// limits), the start button comes back, and a new start tries again.
+TEST_F(PatchRoadTest, UnfetchableListsFailTheDownloadAndStartTriesAgain) {
+  suite_test::TestServer untrusted(
+      suite_test::TestServer::Scheme::kHttpsUntrusted);
+  ASSERT_TRUE(untrusted.Start());
+  PrepareInstalledGame({});
+  const struct {
+    std::string host;
+    std::string reason;
+  } kCases[] = {
+      {"127.0.0.1:1", "Couldn't connect to server"},
+      {untrusted.host(), "certificate"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.host);
+    ASSERT_TRUE(suite_test::ChangeDemoSetting(dir(), "patchHost", c.host));
+    delegate_.calls.clear();
+    const std::string said = "Text 下载失败 下载列表不可用 " + c.host + "：";
+    const std::string button = "Button 下载失败 on skin_btn_start_install";
+    for (size_t attempt = 1; attempt <= 2; ++attempt) {
+      task_mgr_->Start();
+      ASSERT_TRUE(RunTicksUntil(
+          [&] { return delegate_.CountStartingWith(said) == attempt; },
+          base::TimeDelta::FromSeconds(60)))
+          << delegate_.Dump();
+    }
+    EXPECT_TRUE(
+        delegate_.InOrder({"Button 更新 off", said, button, "Tips off",
+                           "Button 更新 off", said, button, "Tips off"}))
+        << delegate_.Dump();
+    EXPECT_THAT(delegate_.calls[delegate_.Find(said)],
+                testing::HasSubstr(c.reason));
+  }
+  // Nothing was applied.
+  EXPECT_FALSE(fs::exists(dir() / "qv3" / suite_test::kDemoNotesFile));
+  EXPECT_EQ(kInstallStatePatchPending, GetGameInstallState(4));
 }
 
 }  // namespace

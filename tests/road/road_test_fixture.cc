@@ -91,6 +91,13 @@ size_t RecordingDelegate::Count(const std::string& call) const {
   return static_cast<size_t>(std::count(calls.begin(), calls.end(), call));
 }
 
+size_t RecordingDelegate::CountStartingWith(const std::string& prefix) const {
+  return static_cast<size_t>(
+      std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
+        return call.compare(0, prefix.size(), prefix) == 0;
+      }));
+}
+
 size_t RecordingDelegate::Find(const std::string& prefix, size_t from) const {
   for (size_t i = from; i < calls.size(); ++i) {
     if (calls[i].compare(0, prefix.size(), prefix) == 0)

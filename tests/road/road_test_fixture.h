@@ -46,6 +46,7 @@ class RecordingDelegate : public FetraProcessDelegate {
   void ShowDownloadTips(bool show) override;
 
   size_t Count(const std::string& call) const;
+  size_t CountStartingWith(const std::string& prefix) const;
   bool Has(const std::string& call) const { return Count(call) > 0; }
   // The index of the first call at or after `from` that starts with
   // `prefix`, or npos.

@@ -105,6 +105,21 @@ std::string DemoServerSettings(const std::string& host) {
   return text;
 }
 
+bool ChangeDemoSetting(const fs::path& launcher_dir,
+                       const std::string& key,
+                       const std::string& value) {
+  const fs::path file = launcher_dir / "settings.ini";
+  std::string text = ReadFileOrEmpty(file);
+  const std::string line_start = "\n" + key + "=";
+  const size_t at = text.find(line_start);
+  if (at == std::string::npos)
+    return false;
+  const size_t begin = at + line_start.size();
+  text.replace(begin, text.find('\n', begin) - begin, value);
+  WriteFileOrDie(file, text);
+  return true;
+}
+
 bool SetUpDemoWorld(const TestServer& server,
                     const fs::path& launcher_dir,
                     DemoContentOptions options,

@@ -67,6 +67,13 @@ void InstallDemoGame(const std::filesystem::path& launcher_dir,
 // /report on the same server).
 std::string DemoServerSettings(const std::string& host);
 
+// Points the setting `key` (a [fetra] host, say) of the launcher folder's
+// settings.ini at `value` instead of the demo server; false when the
+// settings hold no such key.
+bool ChangeDemoSetting(const std::filesystem::path& launcher_dir,
+                       const std::string& key,
+                       const std::string& value);
+
 class TestServer;
 
 // The demo game's world for a test: `server` (started) publishes the demo

@@ -48,6 +48,15 @@ std::string JsonField(const std::string& line, const std::string& key) {
   return out;
 }
 
+// A fresh authority in `dir`.
+const LocalCa* MakeCa(const ScopedTempDir& dir) {
+  std::string script =
+      std::string(SUITE_SOURCE_DIR) + "/tests/support/make_ca.sh";
+  RunProgram({"/bin/bash", script, dir.path().string()}, 60);
+  return new LocalCa{dir.path() / "ca.pem", dir.path() / "server.pem",
+                     dir.path() / "server.key"};
+}
+
 }  // namespace
 
 const LocalCa& GetLocalCa() {
@@ -55,13 +64,16 @@ const LocalCa& GetLocalCa() {
     // Lives for the whole test process and goes with it.
     static ScopedTempDir* dir = new ScopedTempDir();
     std::atexit([] { delete dir; });
-    std::string script =
-        std::string(SUITE_SOURCE_DIR) + "/tests/support/make_ca.sh";
-    RunProgram({"/bin/bash", script, dir->path().string()}, 60);
-    auto* result =
-        new LocalCa{dir->path() / "ca.pem", dir->path() / "server.pem",
-                    dir->path() / "server.key"};
-    return result;
+    return MakeCa(*dir);
+  }();
+  return *ca;
+}
+
+const LocalCa& GetUntrustedCa() {
+  static const LocalCa* ca = [] {
+    static ScopedTempDir* dir = new ScopedTempDir();
+    std::atexit([] { delete dir; });
+    return MakeCa(*dir);
   }();
   return *ca;
 }
@@ -81,8 +93,9 @@ bool TestServer::Start() {
       root().string(),
       "--port-file",
       port_file.string()};
-  if (scheme_ == Scheme::kHttps) {
-    const LocalCa& ca = GetLocalCa();
+  if (scheme_ != Scheme::kHttp) {
+    const LocalCa& ca =
+        scheme_ == Scheme::kHttps ? GetLocalCa() : GetUntrustedCa();
     argv.insert(argv.end(), {"--cert", ca.cert_file.string(), "--key",
                              ca.key_file.string()});
   }
@@ -107,7 +120,7 @@ std::string TestServer::host() const {
 }
 
 std::string TestServer::base_url() const {
-  return std::string(scheme_ == Scheme::kHttps ? "https://" : "http://") +
+  return std::string(scheme_ == Scheme::kHttp ? "http://" : "https://") +
          host();
 }
 

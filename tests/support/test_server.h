@@ -19,13 +19,17 @@ struct LocalCa {
   std::filesystem::path key_file;
 };
 const LocalCa& GetLocalCa();
+// Another authority of the same form that no settings of the tests trust.
+const LocalCa& GetUntrustedCa();
 
 // A real HTTP(S) server on 127.0.0.1 (tests/support/https_server.py) serving
 // files from its document root. See the script for the rules file, the
 // request log and the POST record.
 class TestServer {
  public:
-  enum class Scheme { kHttps, kHttp };
+  // kHttpsUntrusted: https with a certificate of GetUntrustedCa(), which
+  // the programs under test refuse.
+  enum class Scheme { kHttps, kHttp, kHttpsUntrusted };
 
   explicit TestServer(Scheme scheme = Scheme::kHttps);
   ~TestServer();
