@@ -14,6 +14,7 @@
 #include "launcher/task_mgr.h"
 #include "launcher/ui/button_link_table.h"
 #include "launcher/ui/launcher_dialogs.h"
+#include "launcher/ui/status_line.h"
 #include "launcher/ui/taskbar_progress.h"
 #include "launcher/update_config.h"
 #include "platform/message_box.h"
@@ -375,7 +376,8 @@ void CMainDlg::OnTaskbarPercent(int percent) {
 }
 
 void CMainDlg::OnProgressText(const std::u16string& text) {
-  SetText("prog_text", text);
+  if (SWindow* line = FindChildByName("prog_text"))
+    SetStatusLineText(line, text);
 }
 
 void CMainDlg::OnStartButton(const std::u16string& skin, bool enabled) {
