@@ -1,7 +1,6 @@
 #include "launcher/ui/main_dlg.h"
 
-#include <stdio.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <atomic>
 
@@ -182,11 +181,9 @@ void CMainDlg::StartGame() {
   // ends.
   platform::ShellExecuteRunAsAndWait(game);
   reporter::ReportOpEvent("new_launcher", "start_old_launch", "");
-  // The process ends at once with 0. A usage report may still be in flight
-  // on its own thread; ending without tearing down the libraries under it
-  // keeps that thread from crashing.
-  fflush(nullptr);
-  _exit(0);
+  // The process ends at once with 0 through the normal exit, whose hooks
+  // give the usage reports still in flight their time to arrive.
+  exit(0);
 }
 
 void CMainDlg::StartFrameTicks() {
