@@ -1,6 +1,6 @@
 # launcher.exe: start-up and shutdown around the UI message loop.
 set(launcher_app_deps launcher_ui launcher_tasks launcher_hosting
-  launcher_core reporter platform base)
+  launcher_core reporter platform_folder_picker platform base)
 
 suite_program(NAME launcher OUTPUT launcher.exe
   SOURCES

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "launcher/patch_applier_internal.h"
 #include "launcher/patch_log.h"
+#include "launcher/rz2_format.h"
 
 namespace {
 

@@ -6,14 +6,7 @@
 #include <string>
 #include <vector>
 
-// Layout of one decompressed record. `name` holds name_len bytes ending in a
-// NUL, followed by the u32 data length and the data.
-struct UpdateSec {
-  uint32_t tag;
-  uint32_t new_length;
-  uint32_t name_len;
-  char name[1];
-};
+#include "launcher/rz2_format.h"
 
 // Reads one patch file: checks its head, then hands out its records one at a
 // time through the bzip2 stdio reader. One instance per patch file.

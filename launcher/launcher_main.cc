@@ -12,8 +12,8 @@
 #include "launcher/ui/soui_init.h"
 #include "launcher/worker_killer.h"
 #include "platform/dpi_awareness.h"
-#include "platform/message_box.h"
 #include "platform/single_instance.h"
+#include "platform/system_message_box.h"
 #include "reporter/usage_reporter.h"
 
 namespace {
@@ -31,8 +31,8 @@ int LauncherMain(int argc, char** argv) {
 
   // One launcher per executable path.
   if (platform::IsAlreadyRunning()) {
-    platform::MessageBoxA(nullptr, "进程已启动, 无需重复启动.", "提示",
-                          platform::MB_OK);
+    // The toolkit is not up yet: the system's own box answers.
+    platform::ShowSystemMessageBox("进程已启动, 无需重复启动.", "提示");
     return 0;
   }
 

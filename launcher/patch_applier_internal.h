@@ -10,15 +10,7 @@
 #include <string>
 
 #include "launcher/patch_applier.h"
-
-// The head word and the record tags of a ".rz2" file.
-inline constexpr uint32_t kPatchMagic = 0x525A425A;     // "ZBZR"
-inline constexpr uint32_t kSectionModify = 0x4D4F4449;  // "IDOM"
-inline constexpr uint32_t kSectionAdd = 0x41444446;     // "FDDA"
-
-// One record as it lies in memory: the 12-byte head, the name, the data
-// length and the data (see BzUpdateHelper).
-struct UpdateSec;
+#include "launcher/rz2_format.h"
 
 // Applies one record; `file_name` names the patch file in messages.
 bool ApplySection(const std::string& file_name,

@@ -75,7 +75,7 @@ class PatchApplierTest : public testing::Test {
   bool Apply(const std::string& version,
              const std::string& body,
              uint32_t expected_version = 0,
-             uint32_t magic = 0x525A425A) {
+             uint32_t magic = kPatchMagic) {
     uint32_t packed = PackVersion(version);
     file_name_ = "patch" + version + ".rz2";
     WriteFileOrDie(download_ / file_name_,

@@ -1,9 +1,11 @@
 # Patch applier, download tasks and task manager.
 
-# The patch head's version number, shared with the patch-writing tool.
+# The patch file's format and its head's version number, shared with the
+# patch-writing tool.
 add_library(launcher_pack_version STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/pack_version.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/pack_version.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/rz2_format.h
 )
 suite_include_root(launcher_pack_version)
 

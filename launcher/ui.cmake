@@ -1,3 +1,15 @@
+# The status line under the progress bar, on offscreen windows in its test.
+add_library(launcher_status_line STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/status_line.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/status_line.h)
+target_link_libraries(launcher_status_line PUBLIC soui base)
+
+suite_test(NAME launcher_status_line_unittests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ui/status_line_test.cc
+  DEPS launcher_status_line soui_test_support test_support)
+set_tests_properties(launcher_status_line_unittests PROPERTIES
+  ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:")
+
 # The main window and the UI bootstrap (library launcher_ui), the UI
 # resources with their artwork drawn at build time, and the toolkit's
 # system resources soui-sys-resource.dll.
@@ -8,7 +20,8 @@ add_library(launcher_ui STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/taskbar_progress.cc
 )
 target_link_libraries(launcher_ui PUBLIC soui launcher_main_window_model
-  launcher_tasks platform_resources launcher_custom_controls)
+  launcher_status_line launcher_tasks platform_resources
+  launcher_custom_controls)
 
 # The resource folder of the build: the XML files and manifests beside the
 # PNG images and the icon that make_ui_artwork draws.

@@ -244,7 +244,6 @@ void PostReportWithMachine(ReportJob job, const MachineDescription& machine) {
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, &ReadReportBody);
   curl_easy_setopt(curl, CURLOPT_READDATA, &state);
-  curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
                    static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT,

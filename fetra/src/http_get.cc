@@ -77,7 +77,7 @@ std::string HttpGet(const std::string& url,
                 << std::flush;
     }
     std::cerr << "curl_easy_perform() failed: " + url +
-                     curl_easy_strerror(got.code) + "\n"
+                     " error:" + curl_easy_strerror(got.code) + "\n"
               << std::flush;
     if (transfer_error) {
       *transfer_error =

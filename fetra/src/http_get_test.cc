@@ -84,7 +84,7 @@ TEST_F(HttpGetTest, TransferFailuresGiveEmptyText) {
   EXPECT_EQ("", HttpGet("https://127.0.0.1:1/x", false));
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
               HasSubstr("curl_easy_perform() failed: https://127.0.0.1:1/x"
-                        "Couldn't connect to server"));
+                        " error:Couldn't connect to server"));
 
   // A server dropping the connection mid-body.
   server().AddFile("get/drop", std::string(100000, 'd'));
@@ -140,7 +140,7 @@ TEST_F(HttpGetTest, TricklingServerHitsTheTimeLimit) {
   EXPECT_EQ("", HttpGet(base_ + "/get/trickle", false, limits));
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
               HasSubstr("curl_easy_perform() failed: " + base_ +
-                        "/get/trickle" + "Timeout was reached"));
+                        "/get/trickle error:Timeout was reached"));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 

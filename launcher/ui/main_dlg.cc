@@ -1,7 +1,6 @@
 #include "launcher/ui/main_dlg.h"
 
-#include <stdio.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <atomic>
 
@@ -14,6 +13,7 @@
 #include "launcher/task_mgr.h"
 #include "launcher/ui/button_link_table.h"
 #include "launcher/ui/launcher_dialogs.h"
+#include "launcher/ui/status_line.h"
 #include "launcher/ui/taskbar_progress.h"
 #include "launcher/update_config.h"
 #include "platform/message_box.h"
@@ -181,11 +181,9 @@ void CMainDlg::StartGame() {
   // ends.
   platform::ShellExecuteRunAsAndWait(game);
   reporter::ReportOpEvent("new_launcher", "start_old_launch", "");
-  // The process ends at once with 0. A usage report may still be in flight
-  // on its own thread; ending without tearing down the libraries under it
-  // keeps that thread from crashing.
-  fflush(nullptr);
-  _exit(0);
+  // The process ends at once with 0 through the normal exit, whose hooks
+  // give the usage reports still in flight their time to arrive.
+  exit(0);
 }
 
 void CMainDlg::StartFrameTicks() {
@@ -375,7 +373,8 @@ void CMainDlg::OnTaskbarPercent(int percent) {
 }
 
 void CMainDlg::OnProgressText(const std::u16string& text) {
-  SetText("prog_text", text);
+  if (SWindow* line = FindChildByName("prog_text"))
+    SetStatusLineText(line, text);
 }
 
 void CMainDlg::OnStartButton(const std::u16string& skin, bool enabled) {

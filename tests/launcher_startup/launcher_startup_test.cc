@@ -95,7 +95,26 @@ uint64_t CaughtSignals(pid_t pid) {
 }
 
 constexpr char kReady[] = "install state 1";
-constexpr char kSecondInstanceText[] = "进程已启动, 无需重复启动.";
+// The caption of the second instance's box.
+constexpr char kBoxCaption[] = "提示";
+
+// The box of a second instance once it is painted (a screenshot named
+// `picture` under the test's artifacts shows it); "" when none appeared.
+std::string WaitForSecondInstanceBox(const std::string& picture) {
+  const std::string box = suite_test::WaitForWindow(kBoxCaption);
+  if (box.empty())
+    return box;
+  EXPECT_TRUE(suite_test::ScreenshotOfPaintedWindow(
+      box, suite_test::ArtifactDir("launcher_startup") / picture));
+  return box;
+}
+
+// Clicks the box's OK button: the one button, along the bottom of the box.
+void ClickOk(const std::string& box) {
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(suite_test::WindowGeometry(box, &x, &y, &w, &h));
+  suite_test::ClickInWindow(box, w / 2, h - 20);
+}
 
 // A copy of sleep(1) named `name` in `dir`, running.
 std::unique_ptr<Program> StartFakeWorker(const fs::path& dir,
@@ -163,9 +182,13 @@ TEST_F(LauncherStartupTest, OneInstancePerPath) {
   fs::path second_out = temp_.path() / "second";
   fs::create_directories(second_out);
   Program second(a / "launcher.exe", second_out);
+  // The second start shows the system box and waits for its OK.
+  const std::string box = WaitForSecondInstanceBox("second_instance_box.png");
+  ASSERT_FALSE(box.empty()) << second.Stderr();
+  EXPECT_FALSE(second.HasEnded());
+  ClickOk(box);
   EXPECT_EQ(0, second.Wait());
-  EXPECT_NE(std::string::npos, second.Stderr().find(kSecondInstanceText))
-      << second.Stderr();
+  EXPECT_TRUE(suite_test::WaitForWindowGone(kBoxCaption));
   EXPECT_EQ(std::string::npos, second.Stderr().find(kReady));
   EXPECT_FALSE(worker->HasEnded());
   EXPECT_FALSE(first.HasEnded());
@@ -183,6 +206,22 @@ TEST_F(LauncherStartupTest, OneInstancePerPath) {
   ASSERT_TRUE(third.WaitForStderr(kReady)) << third.Stderr();
   EXPECT_EQ(0, third.Terminate());
   EXPECT_EQ(0, other.Terminate());
+}
+
+// A request to end answers the second instance's box: it ends with 0.
+TEST_F(LauncherStartupTest, SigtermEndsTheSecondInstanceBox) {
+  fs::path dir = LayOut("B");
+  Program first(dir / "launcher.exe", temp_.path());
+  ASSERT_TRUE(first.WaitForStderr(kReady)) << first.Stderr();
+  fs::path second_out = temp_.path() / "second";
+  fs::create_directories(second_out);
+  Program second(dir / "launcher.exe", second_out);
+  const std::string box = WaitForSecondInstanceBox("second_instance_term.png");
+  ASSERT_FALSE(box.empty()) << second.Stderr();
+  EXPECT_EQ(0, second.Terminate()) << second.Stderr();
+  EXPECT_TRUE(suite_test::WaitForWindowGone(kBoxCaption));
+  EXPECT_FALSE(first.HasEnded());
+  EXPECT_EQ(0, first.Terminate());
 }
 
 TEST_F(LauncherStartupTest, KillsLeftoverWorkersByExactName) {

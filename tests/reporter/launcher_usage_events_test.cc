@@ -1,4 +1,5 @@
-// launcher.exe reports its start and its end to the statistics host.
+// launcher.exe reports its start, its end and the end of the game it started
+// to the statistics host.
 
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gtest/gtest.h"
+#include "tests/support/demo_content.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_server.h"
 #include "tests/support/wait_until.h"
@@ -93,6 +95,43 @@ TEST(LauncherUsageEventsTest, StartAndQuitGoToTheCollector) {
   EXPECT_TRUE(messages == std::vector<std::string>{"start"} ||
               messages == (std::vector<std::string>{"start", "quit"}))
       << testing::PrintToString(messages);
+}
+
+// With the game installed the launcher starts it at once, and after the
+// game ends reports so and ends through the normal exit: the report arrives
+// although the process ends right after it.
+TEST(LauncherUsageEventsTest, StartOldLaunchReachesTheCollector) {
+  const fs::path launcher = fs::path(SUITE_BIN_DIR) / "launcher.exe";
+  if (!fs::exists(launcher))
+    GTEST_SKIP() << "launcher.exe is not built";
+
+  suite_test::XDisplay display;
+  ASSERT_TRUE(display.Start());
+  TestServer collector;
+  ASSERT_TRUE(collector.Start());
+  ScopedTempDir root;
+  // The game's desktop shortcut goes to a home of the test's own.
+  suite_test::UseOwnHome(root.path() / "home");
+  const fs::path dir = root.path() / "Veldra3";
+  suite_test::LayOutLauncherDir(
+      dir, "[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() +
+               "\n[reporter]\nstatisticsHost=" + collector.host() + "\n");
+  suite_test::DemoContent game;
+  game.game_version = "1.0.0";
+  game.update_list_url = "https://" + collector.host() + "/update/list.txt";
+  suite_test::InstallDemoGame(dir, game);
+
+  const fs::path log = root.path() / "launcher.log";
+  LauncherProcess process(dir, log);
+  ASSERT_TRUE(process.started());
+  EXPECT_EQ(0, process.WaitForExit(std::chrono::seconds(30)))
+      << suite_test::ReadFileOrEmpty(log);
+  EXPECT_EQ("launched\n", suite_test::ReadFileOrEmpty(
+                              dir / "qv3" / suite_test::kDemoMarkerFile));
+  // Everything was sent before the process ended: no waiting here.
+  EXPECT_EQ((std::vector<std::string>{"start", "start_old_launch"}),
+            LauncherMessages(collector))
+      << suite_test::ReadFileOrEmpty(log);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/test_server.h"
 
 namespace {
@@ -31,13 +32,18 @@ class ReportExitTest : public testing::Test {
 
 // The program's last reports are still under way when it returns; a
 // collector that answers each after 300 ms receives every one of them, in
-// the order they were sent.
+// the order they were sent. Delivered reports write nothing to standard
+// error: no dump of the connections buries the lines that explain a
+// failure.
 TEST_F(ReportExitTest, ReportsAnsweredInTimeAllArriveInOrder) {
   collector_.SetRules(R"({"/report": {"delay_ms": 300}})");
+  const fs::path errors = dir_.path() / "probe.err";
   for (int run = 0; run < 3; ++run) {
-    EXPECT_EQ(0, suite_test::RunProgram({SUITE_TEST_DIR "/report_exit_probe",
-                                         settings_.string(), "4"},
-                                        30));
+    suite_test::ChildProgram probe(
+        {SUITE_TEST_DIR "/report_exit_probe", settings_.string(), "4"},
+        {.stdout_file = dir_.path() / "probe.out", .stderr_file = errors});
+    EXPECT_EQ(0, probe.WaitForExit(std::chrono::seconds(30)).value_or(-1));
+    EXPECT_EQ("", suite_test::ReadFileOrEmpty(errors)) << "run " << run;
   }
   std::vector<std::string> received;
   for (const auto& post : collector_.Posts()) {

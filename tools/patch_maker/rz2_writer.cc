@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/rz2_format.h"
+
 namespace rz2 {
 
 namespace {
@@ -20,7 +22,7 @@ std::string EncodeBody(const std::vector<Record>& records) {
   std::string body;
   for (const Record& r : records) {
     const bool modify = r.kind == Record::Kind::kModify;
-    PutU32(&body, modify ? 0x4D4F4449u : 0x41444446u);
+    PutU32(&body, modify ? kSectionModify : kSectionAdd);
     PutU32(&body, r.new_length);
     PutU32(&body, static_cast<uint32_t>(r.name.size() + 1));
     body.append(r.name);

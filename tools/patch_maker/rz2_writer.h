@@ -6,10 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "launcher/rz2_format.h"
+
 namespace rz2 {
 
-// One record of a patch file. MODI records carry chunks (gap from the end of
-// the previous chunk, bytes to write); ADDF records carry the whole content.
+// One record of a patch file (see launcher/rz2_format.h). MODI records carry
+// chunks (gap from the end of the previous chunk, bytes to write); ADDF records
+// carry the whole content.
 struct Record {
   enum class Kind { kModify, kAdd };
   Kind kind = Kind::kAdd;
@@ -25,7 +28,7 @@ std::string EncodeBody(const std::vector<Record>& records);
 // bzip2-compresses `body` behind the 12-byte head (magic, version, 0).
 std::string EncodeFile(uint32_t version,
                        const std::string& body,
-                       uint32_t magic = 0x525A425A);
+                       uint32_t magic = kPatchMagic);
 
 // Writes a whole patch file; false (with `error`) when it cannot be written.
 bool WriteFile(const std::string& path,
