@@ -166,6 +166,22 @@ void ClickInWindow(const std::string& id, int x, int y) {
   XDoTool({"click", "1"});
 }
 
+void MoveAndClickInWindow(const std::string& id, int x, int y) {
+  int wx = 0, wy = 0, w = 0, h = 0;
+  WindowGeometry(id, &wx, &wy, &w, &h);
+  XDoTool({"mousemove", std::to_string(wx + x), std::to_string(wy + y), "click",
+           "1"});
+}
+
+void PressInWindow(const std::string& id, int x, int y) {
+  MoveInWindow(id, x, y);
+  XDoTool({"mousedown", "1"});
+}
+
+void ReleaseButton() {
+  XDoTool({"mouseup", "1"});
+}
+
 namespace {
 
 // Moves the pointer to (x, y) on the screen and returns once it is there.
