@@ -51,24 +51,34 @@ void NetWorkPic::LoadPicture(int scale) {
     return;
   std::vector<uint8_t> copy(bytes->data.begin(),
                             bytes->data.begin() + bytes->count);
-  base::OnceCallback<void(Surface)> reply = base::BindOnce(
-      &NetWorkPic::ShowDecoded, weak_factory_.GetWeakPtr(), ++loads_);
+  std::promise<void> done;
+  const std::shared_future<void> previous =
+      std::exchange(last_decode_, done.get_future().share());
   try {
     // The thread holds all it uses (the decoder is shared), so it may run
     // on after the control and the application are gone.
-    base::StartThread(&NetWorkPic::Decode, std::move(decoder), std::move(copy),
-                      base::ThreadTaskRunnerHandle::Get(), std::move(reply))
+    base::StartThread(
+        &NetWorkPic::Decode, std::move(decoder), std::move(copy), previous,
+        std::move(done), base::ThreadTaskRunnerHandle::Get(),
+        base::OnceCallback<void(Surface)>(base::BindOnce(
+            &NetWorkPic::ShowDecoded, weak_factory_.GetWeakPtr())))
         .detach();
   } catch (const std::system_error&) {
-    // No thread to be had: the picture stays as it is.
+    // No thread to be had: the picture stays as it is, and the decodes
+    // asked for later wait for the one before this.
+    last_decode_ = previous;
   }
 }
 
 // static
 void NetWorkPic::Decode(std::shared_ptr<SOUI::IImgDecoderFactory> decoder,
                         std::vector<uint8_t> bytes,
+                        std::shared_future<void> previous,
+                        std::promise<void> done,
                         base::scoped_refptr<base::SingleThreadTaskRunner> ui,
                         base::OnceCallback<void(Surface)> reply) {
+  if (previous.valid())
+    previous.wait();
   Surface surface(decoder->Decode(bytes.data(), bytes.size()));
   // When the UI loop has gone the task is dropped here, and the picture
   // with it.
@@ -76,18 +86,16 @@ void NetWorkPic::Decode(std::shared_ptr<SOUI::IImgDecoderFactory> decoder,
                            surface = std::move(surface)]() mutable {
     std::move(reply).Run(std::move(surface));
   });
+  done.set_value();
 }
 
-void NetWorkPic::ShowDecoded(int number, Surface surface) {
-  if (!surface || number < shown_)
-    return;
+void NetWorkPic::ShowDecoded(Surface surface) {
   SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
   SOUI::IRenderFactory* factory = app ? app->GetRenderFactory() : nullptr;
   std::shared_ptr<SOUI::IBitmap> bitmap =
       factory ? factory->CreateBitmap() : nullptr;
-  if (!bitmap)
+  if (!surface || !bitmap)
     return;
-  shown_ = number;
   bitmap->Adopt(surface.release());
   SetImage(std::move(bitmap), false);
 }

@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@
 // on the UI thread, and its bytes are kept for later scale changes. A
 // picture whose header declares more than kMaxPicturePixels, or that is in
 // a format the image decoder does not take, is refused; the others decode
-// on a thread of their own and show when ready.
+// away from the UI thread, one after the other, and show when ready.
 class NetWorkPic : public SOUI::SImageWnd {
  public:
   NetWorkPic();
@@ -47,21 +48,24 @@ class NetWorkPic : public SOUI::SImageWnd {
   };
   using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
-  // On a decode thread: decodes `bytes` and hands the picture to `reply`
-  // on the UI thread (or drops it when the UI loop has gone).
+  // On a decode thread: once the decode before it (`previous`, when valid)
+  // has ended, decodes `bytes`, tells `done`, and hands the picture to
+  // `reply` on the UI thread (or drops it when the UI loop has gone).
   static void Decode(std::shared_ptr<SOUI::IImgDecoderFactory> decoder,
                      std::vector<uint8_t> bytes,
+                     std::shared_future<void> previous,
+                     std::promise<void> done,
                      base::scoped_refptr<base::SingleThreadTaskRunner> ui,
                      base::OnceCallback<void(Surface)> reply);
-  // Shows the picture of load `number` unless the picture of a later load
-  // shows already, so the latest load shows last; one that did not decode
-  // leaves the picture as it was.
-  void ShowDecoded(int number, Surface surface);
+  // Shows a decoded picture; one that did not decode leaves the picture as
+  // it was.
+  void ShowDecoded(Surface surface);
 
   NetworkPictureCache pictures_;
-  // Loads started, and the load whose picture shows.
-  int loads_ = 0;
-  int shown_ = 0;
+  // The end of the last decode asked for: each decode waits for the one
+  // before it, so pictures show in the order they were asked for and the
+  // latest shows last.
+  std::shared_future<void> last_decode_;
   base::WeakPtrFactory<NetWorkPic> weak_factory_{this};
 };
 

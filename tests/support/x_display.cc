@@ -166,11 +166,14 @@ void ClickInWindow(const std::string& id, int x, int y) {
   XDoTool({"click", "1"});
 }
 
+void MoveAndClickAt(int x, int y) {
+  XDoTool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
 void MoveAndClickInWindow(const std::string& id, int x, int y) {
   int wx = 0, wy = 0, w = 0, h = 0;
   WindowGeometry(id, &wx, &wy, &w, &h);
-  XDoTool({"mousemove", std::to_string(wx + x), std::to_string(wy + y), "click",
-           "1"});
+  MoveAndClickAt(wx + x, wy + y);
 }
 
 void PressInWindow(const std::string& id, int x, int y) {
