@@ -6,7 +6,7 @@ add_library(launcher_picture_fetch STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_size.cc
   ${CMAKE_CURRENT_LIST_DIR}/ui/network_pic_size.h)
 target_link_libraries(launcher_picture_fetch PUBLIC platform net_https
-  PRIVATE CURL::libcurl PkgConfig::GDKPIXBUF)
+  PRIVATE CURL::libcurl soui_image_format)
 
 # The addresses of the pages that the launcher's dialogs show.
 add_library(launcher_dialog_pages STATIC

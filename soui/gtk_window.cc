@@ -198,6 +198,19 @@ void SGtkWindow::Iconify() {
 }
 
 void SGtkWindow::BeginMoveDrag() {
+  // A drag asked for by a press whose release has already come (a page
+  // answers a press late on a busy machine) is not started: the drag would
+  // hold the pointer until the next release and so eat the next click,
+  // which may be on another window.
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
+  GdkModifierType state = static_cast<GdkModifierType>(0);
+  if (!gdk_window || !seat)
+    return;
+  gdk_window_get_device_position(gdk_window, gdk_seat_get_pointer(seat),
+                                 nullptr, nullptr, &state);
+  if (!(state & GDK_BUTTON1_MASK))
+    return;
   const CPoint pointer = GetPointerPosition();
   gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, pointer.x, pointer.y,
                              GDK_CURRENT_TIME);

@@ -15,10 +15,11 @@ namespace SOUI {
 void RunModalLoop(
     const std::function<void(std::function<void()> quit)>& started);
 
-// Asks the UI thread's loops to end, as the original platform's quit
-// message does: the innermost loop ends once idle, and a modal loop that
-// ends while the request stands passes it on to the loop around it, so a
-// program asked to end with a dialog open ends too.
+// Asks the UI thread's loops to end: the innermost loop ends once idle,
+// and a modal loop that ends while the request stands passes it on to the
+// loop around it, so a program asked to end (SIGTERM, a logout) while a
+// dialog or message box is open ends too instead of returning to the
+// window behind the dialog.
 void PostQuitMessage();
 
 }  // namespace SOUI

@@ -83,7 +83,8 @@ class INativeWindow {
   // Raises a shown window and gives it the focus.
   virtual void Present() = 0;
   virtual void Iconify() = 0;
-  // Starts moving the window with the pointer, from where it is.
+  // Starts moving the window with the pointer, from where it is, while
+  // the left button is held; nothing when it is up by then.
   virtual void BeginMoveDrag() = 0;
   // While modal, the window system keeps the window above its owner.
   virtual void SetModal(bool modal) = 0;

@@ -110,7 +110,10 @@ void SNativeWnd::DestroyWindow() {
   if (!native_ || destroying_)
     return;
   destroying_ = true;
-  // Owned windows go first, as on the original platform.
+  // Owned windows go first: a dialog's destruction handling may still
+  // talk to its owner (a notice board tells the main window it closed), so
+  // the owner stays whole until the windows over it are gone, and no
+  // owned window outlives the window it stays over.
   std::vector<SNativeWnd*> owned;
   for (SNativeWnd* wnd : Windows()) {
     if (wnd->owner_ == this && wnd->IsWindow())

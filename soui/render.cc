@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
+#include "soui/image_format.h"
 #include "soui/pixbuf_surface.h"
 
 namespace SOUI {
@@ -58,12 +60,21 @@ class PixbufDecoder : public IImgDecoderFactory {
   }
 
   cairo_surface_t* Decode(const void* data, size_t size) override {
-    if (!data || size == 0)
+    // Only the formats of image_format.h, each by its own loader: bytes of
+    // any other format never reach a decoder that would take them.
+    const std::optional<ImageFormat> format = SniffImageFormat(data, size);
+    if (!format)
       return nullptr;
     if (cairo_surface_t* png = DecodePng(data, size))
       return png;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     GError* error = nullptr;
+    GdkPixbufLoader* loader =
+        gdk_pixbuf_loader_new_with_type(PixbufLoaderName(*format), &error);
+    if (!loader) {
+      if (error)
+        g_error_free(error);
+      return nullptr;
+    }
     bool ok = gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(data),
                                       size, &error) &&
               gdk_pixbuf_loader_close(loader, &error);

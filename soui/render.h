@@ -1,5 +1,6 @@
 // The renderer: bitmaps decoded by the image decoder (PNG straight into
-// the surface, other formats through gdk-pixbuf) into cairo image
+// the surface, JPEG, GIF and BMP through gdk-pixbuf; no other format, see
+// image_format.h) into cairo image
 // surfaces, and the render target that windows paint into (a cairo context
 // in device pixels).
 
@@ -15,11 +16,13 @@
 
 namespace SOUI {
 
-// Decodes image bytes (PNG, JPEG, ...) into premultiplied ARGB pixels.
+// Decodes image bytes (PNG, JPEG, GIF, BMP) into premultiplied ARGB
+// pixels.
 class IImgDecoderFactory {
  public:
   virtual ~IImgDecoderFactory() = default;
-  // A new image surface, or null when the bytes do not decode. UI thread.
+  // A new image surface, or null when the bytes do not decode or are of
+  // another format. Safe on any thread.
   virtual cairo_surface_t* Decode(const void* data, size_t size) = 0;
   // The same pixels as Decode() by a path that is safe on any thread, or
   // null when the decoder has none for these bytes (Decode() on the UI
@@ -30,8 +33,8 @@ class IImgDecoderFactory {
 };
 
 // The decoder named "imgdecoder-gdip", or null for any other name. PNG
-// decodes straight into the surface on any thread; other formats go
-// through gdk-pixbuf on the UI thread.
+// decodes straight into the surface; JPEG, GIF and BMP go through
+// gdk-pixbuf's loader of that format.
 std::unique_ptr<IImgDecoderFactory> CreateImgDecoderFactory(
     const std::string& name);
 
@@ -67,6 +70,11 @@ class IRenderFactory {
     decoder_ = std::move(decoder);
   }
   IImgDecoderFactory* GetImgDecoderFactory() const { return decoder_.get(); }
+  // The decoder, for work that may outlive this factory (a decode left
+  // running when its control goes).
+  std::shared_ptr<IImgDecoderFactory> ShareImgDecoderFactory() const {
+    return decoder_;
+  }
   // A new, empty bitmap; null without an image decoder.
   std::shared_ptr<IBitmap> CreateBitmap();
 

@@ -6,12 +6,15 @@
 
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "soui/controls.h"
 #include "soui/dpi.h"
 #include "soui/host_wnd.h"
+#include "soui/image_format.h"
 #include "soui/image_prefetch.h"
 #include "soui/offscreen_window.h"
 #include "soui/pixbuf_surface.h"
@@ -332,6 +336,123 @@ TEST_F(OffscreenTest, PngDecodesToThePixelsOfGdkPixbuf) {
   const std::string broken = std::string("\x89PNG\r\n\x1a\n", 8) + "junk";
   EXPECT_EQ(nullptr, decoder->DecodeOffThread(broken.data(), broken.size()));
   EXPECT_EQ(nullptr, decoder->Decode(broken.data(), broken.size()));
+}
+
+// Bytes of `format` saved by gdk-pixbuf: a w × h picture of one colour.
+std::string SavedPicture(const char* format, int w, int h) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
+  gdk_pixbuf_fill(pixbuf, 0x336699FF);
+  gchar* bytes = nullptr;
+  gsize size = 0;
+  std::string saved;
+  if (gdk_pixbuf_save_to_buffer(pixbuf, &bytes, &size, format, nullptr,
+                                nullptr)) {
+    saved.assign(bytes, size);
+  }
+  g_free(bytes);
+  g_object_unref(pixbuf);
+  return saved;
+}
+
+// An SVG of 12 KB that declares 2560 × 1536 and blurs 200 shapes: its
+// decoding would keep a thread busy for minutes.
+std::string SvgBomb() {
+  std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2560\" "
+      "height=\"1536\"><defs><filter id=\"b\"><feGaussianBlur "
+      "stdDeviation=\"400\"/></filter></defs>\n";
+  for (int i = 0; i < 200; ++i) {
+    svg += "<rect x=\"" + std::to_string(i * 12) +
+           "\" y=\"0\" width=\"2560\" height=\"1536\" filter=\"url(#b)\"/>\n";
+  }
+  return svg + "</svg>\n";
+}
+
+// The decoder takes PNG, JPEG, GIF and BMP, known by their signatures, and
+// refuses every other format before any decoder sees it; the header sizes
+// of the four come from the header alone.
+TEST(ImageFormatTest, OnlyRasterFormatsBySignature) {
+  const std::string gif(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+      "D\x01\x00;",
+      35);
+  const struct {
+    const char* kind;
+    std::string bytes;
+    int width;  // 0: refused
+    int height;
+  } cases[] = {
+      {"png", SavedPicture("png", 7, 5), 7, 5},
+      {"jpeg", SavedPicture("jpeg", 9, 4), 9, 4},
+      {"bmp", SavedPicture("bmp", 6, 3), 6, 3},
+      {"gif", gif, 1, 1},
+      {"svg bomb", SvgBomb(), 0, 0},
+      {"svg with a declaration", "<?xml version=\"1.0\"?>\n" + SvgBomb(), 0, 0},
+      {"tiff", SavedPicture("tiff", 4, 4), 0, 0},
+      {"ico", SavedPicture("ico", 16, 16), 0, 0},
+      {"tga", SavedPicture("tga", 4, 4), 0, 0},
+      {"xpm",
+       "/* XPM */\nstatic char *x[] = {\"1 1 1 1\", \"a c #000\", "
+       "\"a\"};\n",
+       0, 0},
+      {"page", "<html>not here</html>", 0, 0},
+      {"empty", "", 0, 0},
+  };
+  std::unique_ptr<IImgDecoderFactory> decoder =
+      CreateImgDecoderFactory("imgdecoder-gdip");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    // (A format this gdk-pixbuf cannot save is left out.)
+    if (c.bytes.empty() && std::string(c.kind) != "empty")
+      continue;
+    const std::optional<ImageSize> size =
+        ReadImageSize(c.bytes.data(), c.bytes.size());
+    cairo_surface_t* decoded = decoder->Decode(c.bytes.data(), c.bytes.size());
+    if (c.width == 0) {
+      EXPECT_FALSE(SniffImageFormat(c.bytes.data(), c.bytes.size()));
+      EXPECT_FALSE(size);
+      EXPECT_EQ(nullptr, decoded);
+    } else {
+      ASSERT_TRUE(size);
+      EXPECT_EQ(c.width, size->width);
+      EXPECT_EQ(c.height, size->height);
+      ASSERT_TRUE(decoded);
+      EXPECT_EQ(c.width, cairo_image_surface_get_width(decoded));
+      EXPECT_EQ(c.height, cairo_image_surface_get_height(decoded));
+    }
+    if (decoded)
+      cairo_surface_destroy(decoded);
+  }
+}
+
+// The size of a picture in a file of 62 MB is read from its first bytes:
+// reading any further (such as a decoder buffering the file to its end)
+// would touch the unreadable pages behind the header and crash.
+TEST(ImageFormatTest, SizeReadsTheHeaderOnly) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t file = size_t{62} << 20;
+  void* area =
+      mmap(nullptr, file, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(MAP_FAILED, area);
+  ASSERT_EQ(0, mprotect(area, page, PROT_READ | PROT_WRITE));
+  auto* bytes = static_cast<unsigned char*>(area);
+  // A JPEG with an application segment before its frame header, and a
+  // PNG.
+  std::string jpeg = SavedPicture("jpeg", 2560, 1536);
+  const size_t frame = jpeg.find("\xff\xc0");
+  ASSERT_NE(std::string::npos, frame);
+  jpeg.resize(frame + 10);
+  std::string png = SavedPicture("png", 2560, 1536).substr(0, 33);
+  for (const std::string& header : {jpeg, png}) {
+    ASSERT_LT(header.size(), page);
+    memcpy(bytes, header.data(), header.size());
+    const std::optional<ImageSize> size = ReadImageSize(bytes, file);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(2560, size->width);
+    EXPECT_EQ(1536, size->height);
+  }
+  munmap(area, file);
 }
 
 TEST_F(OffscreenTest, LayoutPicturesDecodeOffTheUiThreadAheadOfTheirFirstUse) {

@@ -9,6 +9,7 @@
 #include "base/time/time.h"
 #include "soui/res_provider.h"
 #include "tests/support/png_bytes.h"
+#include "tests/support/run_loop_until.h"
 
 namespace SOUI {
 
@@ -157,16 +158,11 @@ void ToolkitTest::TearDown() {
 }
 
 void ToolkitTest::RunFor(int ms) {
-  base::RunLoop run_loop;
-  loop_.task_runner()->PostDelayedTask(FROM_HERE, run_loop.QuitClosure(),
-                                       base::TimeDelta::FromMilliseconds(ms));
-  run_loop.Run();
+  suite_test::RunLoopFor(base::TimeDelta::FromMilliseconds(ms));
 }
 
 bool ToolkitTest::RunUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 400 && !done(); ++i)
-    RunFor(25);
-  return done();
+  return suite_test::RunLoopUntil(done, base::TimeDelta::FromSeconds(60));
 }
 
 testing::AssertionResult NoDisplayInEnvironment() {

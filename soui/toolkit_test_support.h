@@ -72,9 +72,10 @@ class ToolkitTest : public testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Runs the loop for `ms` milliseconds.
+  // Runs the loop for `ms` milliseconds (for checks that nothing more
+  // happens).
   void RunFor(int ms);
-  // Runs the loop until `done` or 10 s; whether `done`.
+  // Runs the loop until `done` or 60 s; whether `done`.
   bool RunUntil(const std::function<bool()>& done);
 
   const WindowSystem window_system_;

@@ -24,8 +24,10 @@
 #include "soui/dpi.h"
 #include "soui/host_wnd.h"
 #include "soui/modal_loop.h"
+#include "soui/skin.h"
 #include "soui/toolkit_test_support.h"
 #include "soui/window.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/x_display.h"
 
 namespace SOUI {
@@ -72,7 +74,7 @@ TEST_F(WindowTest, PointerInputOfTheDisplay) {
   host.ShowWindow(SW_SHOWNORMAL);
   const std::string id = suite_test::WaitForWindow("Test Window");
   ASSERT_FALSE(id.empty());
-  RunFor(200);
+  ASSERT_TRUE(RunUntil([&] { return host.has_drawn(); }));
 
   std::thread hands([&] {
     suite_test::MoveInWindow(id, 20, 25);   // btn_a
@@ -86,12 +88,16 @@ TEST_F(WindowTest, PointerInputOfTheDisplay) {
   // The hover animation ran on the timeline and stopped by itself.
   EXPECT_TRUE(RunUntil([&] { return !host.IsTimelineRunning(); }));
 
-  // A disabled button takes no click; the caption takes the rest.
+  // A disabled button takes no click: the click on btn_a that follows is
+  // the next command.
   host.FindChildByName("btn_b")->EnableWindow(false);
-  std::thread again([&] { suite_test::ClickInWindow(id, 70, 20); });
-  RunFor(500);
+  std::thread again([&] {
+    suite_test::ClickInWindow(id, 70, 20);
+    suite_test::ClickInWindow(id, 30, 25);
+  });
+  EXPECT_TRUE(RunUntil([&] { return host.commands.size() == 2; }));
   again.join();
-  EXPECT_EQ(1u, host.commands.size());
+  EXPECT_EQ((std::vector<std::string>{"btn_b", "btn_a"}), host.commands);
 
   suite_test::Screenshot(std::filesystem::path(SUITE_TEST_DIR) /
                          "artifacts/soui_test_window.png");
@@ -101,6 +107,186 @@ TEST_F(WindowTest, PointerInputOfTheDisplay) {
 // A screen without a compositing manager shows no alpha: a translucent
 // window there shows the opaque background where its layout paints
 // nothing, never black.
+// A window over the test window ("Cover", of the same layout and place)
+// that goes when its btn_a is clicked, the way the launcher's dialogs go
+// when their page's close button is clicked.
+enum class CoverEnd {
+  // A modeless window destroyed at once (the notice board).
+  kDestroy,
+  // A modal dialog whose run ends (the famous players' dialog).
+  kEndModal,
+  // A page that asked to drag the window by a press whose release has
+  // already come, then closed it.
+  kDragRequestThenDestroy,
+};
+
+class Cover : public SHostDialog {
+ public:
+  explicit Cover(CoverEnd end) : SHostDialog(kTestLayout), end_(end) {}
+
+  bool OnEvent(EventArgs* event) override {
+    if (event->GetID() != EVT_CMD || event->nameFrom != "btn_a")
+      return false;
+    switch (end_) {
+      case CoverEnd::kDestroy:
+        DestroyWindow();
+        break;
+      case CoverEnd::kEndModal:
+        EndDialog(1);
+        break;
+      case CoverEnd::kDragRequestThenDestroy:
+        PostMessage(WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+        PostMessage(WM_CLOSE);
+        break;
+    }
+    return true;
+  }
+  LRESULT DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+    if (msg == WM_CLOSE) {
+      DestroyWindow();
+      return 0;
+    }
+    return SHostDialog::DefWindowProc(msg, wp, lp);
+  }
+
+ private:
+  const CoverEnd end_;
+};
+
+// The first click after a covering window closes acts on the control under
+// it, also when the pointer's motion and the press come in one batch and
+// the UI thread takes them together with the window's destruction (a busy
+// machine).
+TEST_F(WindowTest, FirstClickAfterACoveringWindowCloses) {
+  struct Case {
+    const char* name;
+    CoverEnd end;
+    // The UI thread takes no event from the cover's end until the click
+    // has been made.
+    bool busy;
+  } cases[] = {
+      {"destroyed", CoverEnd::kDestroy, false},
+      {"destroyed, busy", CoverEnd::kDestroy, true},
+      {"modal", CoverEnd::kEndModal, false},
+      {"modal, busy", CoverEnd::kEndModal, true},
+      {"late drag request", CoverEnd::kDragRequestThenDestroy, false},
+      {"late drag request, busy", CoverEnd::kDragRequestThenDestroy, true},
+  };
+  const auto shots = suite_test::ArtifactDir("soui");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHost main;
+    ASSERT_TRUE(main.Create(nullptr, 100, 100));
+    main.ShowWindow(SW_SHOWNORMAL);
+    const std::string main_id = suite_test::WaitForWindow("Test Window");
+    ASSERT_FALSE(main_id.empty());
+    Cover cover(c.end);
+    ASSERT_TRUE(cover.Create(&main, 100, 100));
+    cover.SetWindowText("Cover");
+    std::atomic<bool> clicked{false};
+    std::thread hands([&] {
+      const std::string cover_id = suite_test::WaitForWindow("Cover");
+      suite_test::ScreenshotOfPaintedWindow(cover_id, shots / "cover.png");
+      suite_test::ClickInWindow(cover_id, 30, 25);  // its btn_a
+      if (suite_test::WaitForWindowGone("Cover"))
+        suite_test::MoveAndClickInWindow(main_id, 75, 25);  // btn_b
+      clicked = true;
+    });
+    if (c.end == CoverEnd::kEndModal) {
+      EXPECT_EQ(1, cover.DoModal(&main));
+    } else {
+      cover.ShowWindow(SW_SHOWNORMAL);
+      EXPECT_TRUE(RunUntil([&] { return !cover.IsWindow(); }));
+    }
+    if (c.busy) {
+      gdk_display_flush(gdk_display_get_default());
+      EXPECT_TRUE(suite_test::WaitUntil([&] { return clicked.load(); },
+                                        std::chrono::seconds(60)));
+    }
+    EXPECT_TRUE(RunUntil([&] { return !main.commands.empty(); }));
+    hands.join();
+    EXPECT_EQ(std::vector<std::string>{"btn_b"}, main.commands);
+    main.DestroyWindow();
+    EXPECT_TRUE(
+        RunUntil([] { return !suite_test::WindowExists("Test Window"); }));
+  }
+}
+
+// A press that lands on a covering window which goes before the release
+// leaves nothing behind: the next click on the window under it counts.
+TEST_F(WindowTest, PressOnAWindowThatGoesBeforeTheRelease) {
+  TestHost main;
+  ASSERT_TRUE(main.Create(nullptr, 100, 100));
+  main.ShowWindow(SW_SHOWNORMAL);
+  const std::string main_id = suite_test::WaitForWindow("Test Window");
+  ASSERT_FALSE(main_id.empty());
+  Cover cover(CoverEnd::kDestroy);
+  ASSERT_TRUE(cover.Create(&main, 100, 100));
+  cover.SetWindowText("Cover");
+  cover.ShowWindow(SW_SHOWNORMAL);
+  std::atomic<bool> released{false};
+  std::thread hands([&] {
+    const std::string cover_id = suite_test::WaitForWindow("Cover");
+    suite_test::PressInWindow(cover_id, 30, 25);
+    if (suite_test::WaitForWindowGone("Cover")) {
+      suite_test::ReleaseButton();
+      released = true;
+      suite_test::MoveAndClickInWindow(main_id, 75, 25);
+    }
+  });
+  ASSERT_TRUE(RunUntil([&] {
+    return cover.FindChildByName("btn_a")->GetDrawState() == kStatePushDown;
+  }));
+  cover.DestroyWindow();
+  EXPECT_TRUE(RunUntil([&] { return !main.commands.empty(); }));
+  hands.join();
+  EXPECT_TRUE(released);
+  EXPECT_EQ(std::vector<std::string>{"btn_b"}, main.commands);
+  main.DestroyWindow();
+}
+
+// A press on the caption drags the window while the button is held.
+TEST_F(WindowTest, CaptionDragMovesTheWindow) {
+  struct DragHost : TestHost {
+    bool ProcessWindowMessage(HWND hwnd,
+                              UINT msg,
+                              WPARAM wp,
+                              LPARAM lp,
+                              LRESULT& result) override {
+      if (msg == WM_SYSCOMMAND)
+        ++drags;
+      return TestHost::ProcessWindowMessage(hwnd, msg, wp, lp, result);
+    }
+    std::atomic<int> drags{0};
+  } host;
+  ASSERT_TRUE(host.Create(nullptr, 100, 100));
+  host.ShowWindow(SW_SHOWNORMAL);
+  const std::string id = suite_test::WaitForWindow("Test Window");
+  ASSERT_FALSE(id.empty());
+  std::atomic<bool> moved{false}, done{false};
+  std::thread hands([&] {
+    suite_test::PressInWindow(id, 300, 250);
+    if (suite_test::WaitUntil([&] { return host.drags > 0; },
+                              std::chrono::seconds(30))) {
+      suite_test::MoveInWindow(id, 340, 270);
+    }
+    suite_test::ReleaseButton();
+    moved = suite_test::WaitUntil(
+        [&] {
+          int x = 0, y = 0, w = 0, h = 0;
+          return suite_test::WindowGeometry(id, &x, &y, &w, &h) && x == 140 &&
+                 y == 120;
+        },
+        std::chrono::seconds(30));
+    done = true;
+  });
+  EXPECT_TRUE(RunUntil([&] { return done.load(); }));
+  hands.join();
+  EXPECT_EQ(1, host.drags);
+  EXPECT_TRUE(moved);
+  host.DestroyWindow();
+}
+
 TEST_F(WindowTest, TranslucentWindowWithoutCompositorIsNeverBlack) {
   ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default()));
   // A light desktop behind the window.
@@ -132,17 +318,15 @@ TEST_F(WindowTest, TranslucentWindowWithoutCompositorIsNeverBlack) {
   // show the expected colours.
   auto shows = [&](long face, long margin, long corner) {
     long seen[3] = {-1, -1, -1};
-    const base::TimeTicks deadline =
-        base::TimeTicks::Now() + base::TimeDelta::FromSeconds(20);
-    while (base::TimeTicks::Now() < deadline) {
-      RunFor(50);
-      if (!suite_test::Screenshot(png))
-        continue;
-      seen[0] = suite_test::PixelAt(png, x + 100, y + 60);
-      seen[1] = suite_test::PixelAt(png, x + 5, y + 5);
-      seen[2] = suite_test::PixelAt(png, x + 190, y + 110);
-      if (seen[0] == face && seen[1] == margin && seen[2] == corner)
-        return true;
+    if (RunUntil([&] {
+          if (!suite_test::Screenshot(png))
+            return false;
+          seen[0] = suite_test::PixelAt(png, x + 100, y + 60);
+          seen[1] = suite_test::PixelAt(png, x + 5, y + 5);
+          seen[2] = suite_test::PixelAt(png, x + 190, y + 110);
+          return seen[0] == face && seen[1] == margin && seen[2] == corner;
+        })) {
+      return true;
     }
     ADD_FAILURE() << std::hex << "face " << seen[0] << ", margin " << seen[1]
                   << ", corner " << seen[2];
@@ -168,7 +352,9 @@ std::thread AnswerBox(const std::string& caption,
     if (id.empty())
       return;
     *seen = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Once it has painted, it takes keys.
+    suite_test::ScreenshotOfPaintedWindow(
+        id, suite_test::ArtifactDir("soui") / "message_box.png");
     suite_test::PressKey(id, key);
   });
 }
@@ -237,14 +423,12 @@ TEST_F(WindowTest, ModalDialogDisablesItsOwnerAndEnds) {
     int inits = 0;
   } dialog;
   bool owner_disabled = false;
-  loop_.task_runner()->PostDelayedTask(
-      FROM_HERE,
-      [&] {
-        owner_disabled = !owner.IsWindowEnabled();
-        dialog.EndDialog(5);
-        dialog.EndDialog(6);  // a second end does nothing
-      },
-      base::TimeDelta::FromMilliseconds(200));
+  // Runs inside the modal run.
+  loop_.task_runner()->PostTask(FROM_HERE, [&] {
+    owner_disabled = !owner.IsWindowEnabled();
+    dialog.EndDialog(5);
+    dialog.EndDialog(6);  // a second end does nothing
+  });
   EXPECT_EQ(5, dialog.DoModal(&owner));
   EXPECT_EQ(1, dialog.inits);
   EXPECT_TRUE(owner_disabled);
@@ -271,9 +455,8 @@ TEST_F(WindowTest, QuitRequestEndsModalLoopAndTheLoopAroundIt) {
   bool timed_out = false;
   base::RunLoop outer;
   loop_.task_runner()->PostTask(FROM_HERE, [&] {
-    loop_.task_runner()->PostDelayedTask(
-        FROM_HERE, [] { PostQuitMessage(); },
-        base::TimeDelta::FromMilliseconds(200));
+    // Runs inside the modal run.
+    loop_.task_runner()->PostTask(FROM_HERE, [] { PostQuitMessage(); });
     dialog.DoModal(&owner);
     modal_returned = true;
   });
@@ -295,8 +478,7 @@ TEST_F(WindowTest, QuitRequestEndsModalLoopAndTheLoopAroundIt) {
   bool ran = false;
   loop_.task_runner()->PostDelayedTask(
       FROM_HERE, [&] { ran = true; }, base::TimeDelta::FromMilliseconds(300));
-  RunFor(500);
-  EXPECT_TRUE(ran);
+  EXPECT_TRUE(RunUntil([&] { return ran; }));
   owner.DestroyWindow();
 }
 

@@ -15,13 +15,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/at_exit.h"
@@ -39,7 +43,9 @@
 #include "soui/dpi.h"
 #include "soui/host_wnd.h"
 #include "tests/support/png_bytes.h"
+#include "tests/support/run_loop_until.h"
 #include "tests/support/test_server.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/x_display.h"
 
 namespace fs = std::filesystem;
@@ -196,6 +202,66 @@ std::string DialogLayouts(const std::string& name) {
     </caption></root></SOUI>)";
 }
 
+// The launcher's image decoder, noting the width of every picture it
+// decoded (0 for bytes it refused), in the order the decodes ended. While
+// held, decodes wait at their start until released.
+class WatchedDecoder : public SOUI::IImgDecoderFactory {
+ public:
+  cairo_surface_t* Decode(const void* data, size_t size) override {
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      ++started_;
+      released_.wait(hold, [&] { return !held_; });
+    }
+    cairo_surface_t* s = inner_->Decode(data, size);
+    std::lock_guard<std::mutex> hold(lock_);
+    widths_.push_back(s ? cairo_image_surface_get_width(s) : 0);
+    return s;
+  }
+  void Hold() {
+    std::lock_guard<std::mutex> hold(lock_);
+    held_ = true;
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      held_ = false;
+    }
+    released_.notify_all();
+  }
+  int started() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return started_;
+  }
+  std::vector<int> widths() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return widths_;
+  }
+
+ private:
+  const std::unique_ptr<SOUI::IImgDecoderFactory> inner_ =
+      SOUI::CreateImgDecoderFactory("imgdecoder-gdip");
+  std::mutex lock_;
+  std::condition_variable released_;
+  bool held_ = false;
+  int started_ = 0;
+  std::vector<int> widths_;
+};
+
+// An SVG of 12 KB that declares 2560 × 1536 and blurs 200 shapes: decoded,
+// it would keep a thread busy for minutes.
+std::string SvgBomb() {
+  std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2560\" "
+      "height=\"1536\"><defs><filter id=\"b\"><feGaussianBlur "
+      "stdDeviation=\"400\"/></filter></defs>\n";
+  for (int i = 0; i < 200; ++i) {
+    svg += "<rect x=\"" + std::to_string(i * 12) +
+           "\" y=\"0\" width=\"2560\" height=\"1536\" filter=\"url(#b)\"/>\n";
+  }
+  return svg + "</svg>\n";
+}
+
 // A main window standing in for the launcher's: it hosts the controls of
 // `layout` and records the messages that pages and dialogs send it.
 class MainStandIn : public SOUI::SHostWnd {
@@ -225,8 +291,7 @@ class CustomControlsTest : public testing::Test {
  protected:
   void SetUp() override {
     render_ = SOUI::CreateRenderFactory();
-    render_->SetImgDecoderFactory(
-        SOUI::CreateImgDecoderFactory("imgdecoder-gdip"));
+    render_->SetImgDecoderFactory(decoder_);
     app_ = std::make_unique<SOUI::SApplication>(render_, "/opt/launcher",
                                                 "LAUNCHER_HOST", reg_);
     SUserObjectDefaultRegister user_reg;
@@ -272,21 +337,13 @@ class CustomControlsTest : public testing::Test {
     return main_.get();
   }
 
+  // Runs the loop for `ms`, for checks that nothing more happens.
   void RunFor(int ms) {
-    base::RunLoop run_loop;
-    loop_.task_runner()->PostDelayedTask(FROM_HERE, run_loop.QuitClosure(),
-                                         base::TimeDelta::FromMilliseconds(ms));
-    run_loop.Run();
+    suite_test::RunLoopFor(base::TimeDelta::FromMilliseconds(ms));
   }
-  bool RunUntil(const std::function<bool()>& done, int seconds = 40) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline)
-        return false;
-      RunFor(50);
-    }
-    return true;
+  bool RunUntil(const std::function<bool()>& done, int seconds = 60) {
+    return suite_test::RunLoopUntil(done, base::TimeDelta::FromSeconds(seconds),
+                                    base::TimeDelta::FromMilliseconds(50));
   }
   // Runs `action` on the loop after `ms` (inside a modal run, too).
   void Later(int ms, std::function<void()> action) {
@@ -296,13 +353,24 @@ class CustomControlsTest : public testing::Test {
                        std::move(action)),
         base::TimeDelta::FromMilliseconds(ms));
   }
+  // Runs `action` on the loop once `done` holds, looking every 20 ms
+  // (inside a modal run, too).
+  void WhenTrue(std::function<bool()> done, std::function<void()> action) {
+    if (done()) {
+      action();
+      return;
+    }
+    Later(20, [this, done, action] { WhenTrue(done, action); });
+  }
   // Clicks at x, y of `window`'s client area with the real pointer.
   void ClickAt(SOUI::SNativeWnd* window, int x, int y) {
     SOUI::CRect rect = window->GetWindowRect();
-    suite_test::XDoTool({"mousemove", std::to_string(rect.left + x),
-                         std::to_string(rect.top + y), "click", "1"});
+    suite_test::MoveAndClickAt(rect.left + x, rect.top + y);
   }
 
+  // Shared with decodes that may outlive the test.
+  const std::shared_ptr<WatchedDecoder> decoder_ =
+      std::make_shared<WatchedDecoder>();
   base::ShadowingAtExitManager at_exit_;
   base::MessageLoopForUI loop_;
   SOUI::SObjectDefaultRegister reg_;
@@ -365,14 +433,12 @@ TEST_F(CustomControlsTest, WebViewShowsThePageAndServesItsQueries) {
       fs::path(SUITE_TEST_DIR) / "artifacts" / "launcher_ui" / "web_view.png";
   fs::create_directories(shot.parent_path());
   const SOUI::CRect rect = main->GetWindowRect();
-  bool on_screen = false;
-  for (int attempt = 0; attempt < 20 && !on_screen; ++attempt) {
-    RunFor(200);
-    ASSERT_TRUE(suite_test::Screenshot(shot));
-    on_screen = ScreenPixel(shot, rect.left + 70, rect.top + 70) == 0xFFFFFF &&
-                ScreenPixel(shot, rect.left + 270, rect.top + 70) == 0x0000FF &&
-                ScreenPixel(shot, rect.left + 800, rect.top + 140) == 0x00FF00;
-  }
+  const bool on_screen = RunUntil([&] {
+    return suite_test::Screenshot(shot) &&
+           ScreenPixel(shot, rect.left + 70, rect.top + 70) == 0xFFFFFF &&
+           ScreenPixel(shot, rect.left + 270, rect.top + 70) == 0x0000FF &&
+           ScreenPixel(shot, rect.left + 800, rect.top + 140) == 0x00FF00;
+  });
   EXPECT_TRUE(on_screen) << shot << " window at " << rect.left << ","
                          << rect.top << ": "
                          << ScreenPixel(shot, rect.left + 70, rect.top + 70);
@@ -508,25 +574,68 @@ TEST_F(CustomControlsTest, NetworkPictureFetchRules) {
   std::remove((Root() / "_rules.json").c_str());
 }
 
-// A picture larger than the window at scale 200 is fetched and refused by
-// its header, leaving the picture as it was, at every scale change.
-TEST_F(CustomControlsTest, OversizedPictureIsRefused) {
+// A picture larger than the window at scale 200, and an SVG (served under
+// a picture's name), are fetched and refused by their header: neither
+// reaches the decoder, and the picture stays as it was at every scale
+// change. Decodes end in the order they were asked for, so once the small
+// high-resolution picture shows, a decode of the refused one would have
+// ended before it.
+TEST_F(CustomControlsTest, OversizedOrVectorPictureIsRefused) {
   suite_test::WriteFileOrDie(Root() / "img/huge.png", MakePng(3000, 2000, 0.4));
   suite_test::WriteFileOrDie(Root() / "img/huge2.png", MakePng(20, 10, 0.8));
+  suite_test::WriteFileOrDie(Root() / "img/vector.png", SvgBomb());
+  suite_test::WriteFileOrDie(Root() / "img/vector2.png", MakePng(20, 10, 0.8));
+  for (const std::string name : {"huge", "vector"}) {
+    SCOPED_TRACE(name);
+    const std::vector<int> before = decoder_->widths();
+    MainStandIn* main = CreateMain(R"(<networkpic name="pic" pos="0,0" url=")" +
+                                   Server() + "/img/" + name + R"(.png"/>)");
+    ASSERT_TRUE(main);
+    auto* pic = main->FindChildByName2<NetWorkPic>("pic");
+    EXPECT_EQ(CountRequests("/img/" + name + ".png"), 1);
+    SOUI::CRect rect = main->GetWindowRect();
+    SOUI::ResizeForScale(main, 200, rect.left, rect.top, 1280, 768);
+    ASSERT_TRUE(RunUntil([&] { return pic->GetImage() != nullptr; }));
+    EXPECT_EQ(pic->GetImage()->Width(), 20);
+    std::vector<int> expected = before;
+    expected.push_back(20);
+    EXPECT_EQ(decoder_->widths(), expected);
+    // Back at 100 the refused picture is not decoded either: the next
+    // decode (of the kept high-resolution bytes) is the only one.
+    SOUI::ResizeForScale(main, 100, rect.left, rect.top, 1280, 768);
+    SOUI::ResizeForScale(main, 200, rect.left, rect.top, 1280, 768);
+    expected.push_back(20);
+    ASSERT_TRUE(RunUntil([&] { return decoder_->widths() == expected; }))
+        << decoder_->widths().size() << " decodes";
+    EXPECT_EQ(CountRequests("/img/" + name + ".png"), 1);
+    main_.reset();
+  }
+}
+
+// A picture control whose decode is under way goes at once with its
+// window: it leaves the decode to end by itself, and the decode's picture
+// is dropped.
+TEST_F(CustomControlsTest, PictureControlGoesWithoutWaitingForItsDecode) {
+  suite_test::WriteFileOrDie(Root() / "img/held.png", MakePng(30, 10, 0.5));
+  decoder_->Hold();
   MainStandIn* main = CreateMain(R"(<networkpic name="pic" pos="0,0" url=")" +
-                                 Server() + R"(/img/huge.png"/>)");
+                                 Server() + R"(/img/held.png"/>)");
   ASSERT_TRUE(main);
-  auto* pic = main->FindChildByName2<NetWorkPic>("pic");
-  EXPECT_EQ(CountRequests("/img/huge.png"), 1);
-  EXPECT_EQ(pic->GetImage(), nullptr);
-  SOUI::CRect rect = main->GetWindowRect();
-  SOUI::ResizeForScale(main, 200, rect.left, rect.top, 1280, 768);
-  ASSERT_TRUE(RunUntil([&] { return pic->GetImage() != nullptr; }));
-  SOUI::IBitmap* small = pic->GetImage();
-  EXPECT_EQ(small->Width(), 20);
-  SOUI::ResizeForScale(main, 100, rect.left, rect.top, 1280, 768);
-  EXPECT_EQ(pic->GetImage(), small);
-  EXPECT_EQ(CountRequests("/img/huge.png"), 1);
+  ASSERT_TRUE(RunUntil([&] { return decoder_->started() == 1; }));
+  // Should the window wait for the decode, only this lets it go on.
+  std::atomic<bool> gone{false};
+  std::thread release([&] {
+    suite_test::WaitUntil([&] { return gone.load(); },
+                          std::chrono::seconds(20));
+    decoder_->Release();
+  });
+  main_.reset();
+  const bool ended_first = decoder_->widths().empty();
+  gone = true;
+  release.join();
+  EXPECT_TRUE(ended_first) << "the window waited for the decode";
+  // The decode ends by itself; its picture goes nowhere.
+  EXPECT_TRUE(RunUntil([&] { return decoder_->widths().size() == 1; }));
 }
 
 // The age-tip dialog runs modally over the disabled main window; its close
@@ -538,17 +647,19 @@ TEST_F(CustomControlsTest, AgeTipDialog) {
   bool main_disabled = false;
   {
     CAgeTipDlg dialog;
-    Later(1500, [&] {
-      main_disabled = !main->IsWindowEnabled();
-      ClickAt(&dialog, 740 + 17, 25 + 17);
-    });
+    WhenTrue([&] { return dialog.has_drawn(); },
+             [&] {
+               main_disabled = !main->IsWindowEnabled();
+               ClickAt(&dialog, 740 + 17, 25 + 17);
+             });
     EXPECT_EQ(RunDialogOver(&dialog, main), 1);
   }
   EXPECT_TRUE(main_disabled);
   EXPECT_TRUE(main->IsWindowEnabled());
   {
     CAgeTipDlg dialog;
-    Later(1500, [&] { gtk_window_close(GTK_WINDOW(dialog.GetWidget())); });
+    WhenTrue([&] { return dialog.has_drawn(); },
+             [&] { gtk_window_close(GTK_WINDOW(dialog.GetWidget())); });
     RunDialogOver(&dialog, main);
     EXPECT_FALSE(dialog.IsModal());
   }
@@ -560,26 +671,15 @@ TEST_F(CustomControlsTest, FamousPersonDialogClosesFromItsPage) {
   MainStandIn* main = CreateMain("");
   ASSERT_TRUE(main);
   CFamousPersonDlg dialog;
-  base::WeakPtr<SOUI::SNativeWnd> alive = dialog.GetWeakPtr();
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(40);
-  std::function<void()> click_close = [&, alive] {
-    // The page's close button, clicked once the page has drawn it and
-    // again while the dialog stays; a dialog still open at the deadline
-    // ends the run with 0.
-    if (!alive.get() || !dialog.IsModal())
-      return;
-    if (std::chrono::steady_clock::now() > deadline) {
-      dialog.EndDialog(0);
-      return;
-    }
-    auto* view = dialog.FindChildByName2<OpenMBWebView>("famous_view");
-    const bool drawn = view && (ViewPixel(view, 1125 - 31, 28) >> 24) != 0;
-    if (drawn)
-      ClickAt(&dialog, 1125 - 31, 28);
-    Later(drawn ? 500 : 50, click_close);
-  };
-  Later(0, click_close);
+  // The page's close button, clicked once when the page has drawn it; a
+  // dialog still open a minute later ends the run with 0.
+  WhenTrue(
+      [&] {
+        auto* view = dialog.FindChildByName2<OpenMBWebView>("famous_view");
+        return view && (ViewPixel(view, 1125 - 31, 28) >> 24) != 0;
+      },
+      [&] { ClickAt(&dialog, 1125 - 31, 28); });
+  Later(60000, [&] { dialog.EndDialog(0); });
   EXPECT_EQ(RunDialogOver(&dialog, main), 1);
   EXPECT_GE(CountRequests("/h5/qv3/mb/hof/qv3/index"), 1);
 }
@@ -590,15 +690,17 @@ TEST_F(CustomControlsTest, FamousPersonDialogClosesFromItsPage) {
 TEST_F(CustomControlsTest, NoticeDialogAdviceOnceThenNotice) {
   MainStandIn* main = CreateMain("");
   ASSERT_TRUE(main);
-  base::WeakPtr<SOUI::SNativeWnd> first = ShowNoticeDialog(main)->GetWeakPtr();
+  CNoticeOverviewDlg* board = ShowNoticeDialog(main);
+  base::WeakPtr<SOUI::SNativeWnd> first = board->GetWeakPtr();
   ASSERT_TRUE(RunUntil(
       [] { return CountRequests("/h5/qv3/common/client_code_tip/") == 1; }));
-  EXPECT_TRUE(RunUntil([&] {
-    if (first.get())
-      ClickAt(first.get(), 940 - 31, 28);
-    RunFor(700);
-    return main->Count(kUmNoticeClosed) >= 1;
-  }));
+  // The page's close button, clicked once when the page has drawn it.
+  auto* view = board->FindChildByName2<OpenMBWebView>("webview_notice");
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(
+      RunUntil([&] { return (ViewPixel(view, 940 - 31, 28) >> 24) != 0; }));
+  ClickAt(board, 940 - 31, 28);
+  EXPECT_TRUE(RunUntil([&] { return main->Count(kUmNoticeClosed) >= 1; }));
   EXPECT_TRUE(RunUntil([&] { return !first.get(); }));
   EXPECT_EQ(main->Count(kUmNoticeClosed), 1);
 
@@ -686,8 +788,9 @@ TEST_F(CustomControlsTest, Scale200DialogSizes) {
     c.dialog->DestroyWindow();
   }
   // The notice dialog deletes itself after its window's final message.
+  base::WeakPtr<SOUI::SNativeWnd> notice = cases.back().dialog->GetWeakPtr();
   static_cast<void>(cases.back().dialog.release());
-  RunFor(100);
+  EXPECT_TRUE(RunUntil([&] { return !notice.get(); }));
   cases.clear();
 }
 

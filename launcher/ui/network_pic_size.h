@@ -16,9 +16,10 @@ struct PictureSize {
   int height = 0;
 };
 
-// The size the header of an encoded picture declares, read without
-// allocating or decoding its pixels; nullopt when the bytes start no
-// picture the image decoder knows.
+// The size the header of an encoded picture declares, read from the
+// header's bytes alone (never the rest of a large file) without decoding
+// anything; nullopt when the bytes start no picture the toolkit's image
+// decoder takes (PNG, JPEG, GIF, BMP: never SVG and the like).
 std::optional<PictureSize> ReadPictureSize(const uint8_t* data, size_t size);
 
 // True when the picture's header declares at most kMaxPicturePixels.

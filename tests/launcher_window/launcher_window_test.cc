@@ -47,8 +47,12 @@ constexpr int kAgeTipX = 1140 + 25, kAgeTipY = 550 + 32;
 // The close button of the notice board's page (and of the code-page
 // advice), in the notice dialog.
 constexpr int kNoticeCloseX = 940 - 31, kNoticeCloseY = 26;
-// The close button of the famous players' page, in its dialog.
+// A pixel of that button's face beside its glyph.
+constexpr int kNoticeCloseProbeX = 898, kNoticeCloseProbeY = 28;
+// The close button of the famous players' page, in its dialog, and a pixel
+// of its face.
 constexpr int kFamousCloseX = 1125 - 31, kFamousCloseY = 28;
+constexpr int kFamousCloseProbeX = 1082, kFamousCloseProbeY = 30;
 
 // Whether `colour` (0xRRGGBB) is within `tolerance` of `r`, `g`, `b` in
 // every channel.
@@ -134,26 +138,41 @@ class LauncherWindowTest : public testing::Test {
     setenv("NO_AT_BRIDGE", "1", 1);
   }
   // The notice dialog opens over the main window at start; the player
-  // closes it with its page's close button (the page may still be
-  // loading: clicks until it is gone).
+  // closes it with its page's close button once the page shows it (the
+  // code-page advice or the notice, whichever the board holds).
   void CloseNoticeDialog() {
     const std::string notice = suite_test::WaitForWindow("公告");
     ASSERT_FALSE(notice.empty()) << Log();
-    ASSERT_TRUE(ClickUntilGone(notice, "公告", kNoticeCloseX, kNoticeCloseY))
+    ASSERT_TRUE(CloseByPage(notice, "公告", kNoticeCloseX, kNoticeCloseY,
+                            kNoticeCloseProbeX, kNoticeCloseProbeY,
+                            {0xb98b3e, 0x5b7ea6}))
         << Log();
   }
-  // Clicks x, y in window `id` until no window is titled `title` (a page
-  // takes clicks once it has loaded); whether it went.
-  bool ClickUntilGone(const std::string& id,
-                      const std::string& title,
-                      int x,
-                      int y) {
-    return suite_test::WaitUntil(
+  // Clicks x, y in window `id` once, when the page there has painted its
+  // close button (the pixel at probe_x, probe_y shows one of `colours`,
+  // 0xRRGGBB), and waits for the window titled `title` to go: the one
+  // click has to count. Whether it went.
+  bool CloseByPage(const std::string& id,
+                   const std::string& title,
+                   int x,
+                   int y,
+                   int probe_x,
+                   int probe_y,
+                   const std::vector<long>& colours) {
+    const bool painted = suite_test::WaitUntil(
         [&] {
-          suite_test::ClickInWindow(id, x, y);
-          return suite_test::WaitForWindowGone(title, milliseconds(500));
+          const long seen = PixelOf(id, probe_x, probe_y, title + "_page");
+          return std::any_of(colours.begin(), colours.end(), [&](long c) {
+            return Near(seen, (c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff);
+          });
         },
         milliseconds(60000));
+    if (!painted) {
+      ADD_FAILURE() << title << ": the page's close button never showed";
+      return false;
+    }
+    suite_test::ClickInWindow(id, x, y);
+    return suite_test::WaitForWindowGone(title, milliseconds(30000));
   }
   // The colour at x, y of window `id` on a new screenshot `name`.
   long PixelOf(const std::string& id, int x, int y, const std::string& name) {
@@ -299,9 +318,10 @@ TEST_F(LauncherWindowTest, StartButtonRunsTheInstallThenThePatches) {
     EXPECT_TRUE(launcher.Running());
     CloseNoticeDialog();
     // Downloading (held while the picture is taken): the detail panel
-    // shows; the road ends in the game.
+    // shows; the road ends in the game. The click right after the board
+    // closed comes as one motion and press, as from a fast hand.
     HoldThePackage();
-    suite_test::ClickInWindow(id, kStartX, kStartY);
+    suite_test::MoveAndClickInWindow(id, kStartX, kStartY);
     ASSERT_TRUE(WaitForThePackageRequest()) << Log();
     Shot(id, "state1_downloading");
     server_.SetRules("{}");
@@ -318,7 +338,7 @@ TEST_F(LauncherWindowTest, StartButtonRunsTheInstallThenThePatches) {
     ASSERT_FALSE(id.empty()) << Log();
     Shot(id, "state2_idle");
     CloseNoticeDialog();
-    suite_test::ClickInWindow(id, kStartX, kStartY);
+    suite_test::MoveAndClickInWindow(id, kStartX, kStartY);
     Shot(id, "state2_patching");
     EXPECT_EQ(0, launcher.Wait(milliseconds(90000))) << Log();
   }
@@ -606,8 +626,8 @@ TEST_F(LauncherWindowTest, MainWindowShowsItsPicturesAndOpensItsDialogs) {
   // Its page draws, and the page's close button ("CloseWnd") ends it.
   EXPECT_TRUE(WaitForPixel(famous, 12, 400, 0x1d, 0x1a, 0x24, "famous_open"))
       << Log();
-  EXPECT_TRUE(
-      ClickUntilGone(famous, "Veldra名人", kFamousCloseX, kFamousCloseY))
+  EXPECT_TRUE(CloseByPage(famous, "Veldra名人", kFamousCloseX, kFamousCloseY,
+                          kFamousCloseProbeX, kFamousCloseProbeY, {0xc9a45a}))
       << Log();
   Shot(id, "famous_closed");
   EXPECT_TRUE(launcher.Running());
@@ -615,7 +635,7 @@ TEST_F(LauncherWindowTest, MainWindowShowsItsPicturesAndOpensItsDialogs) {
   // A request to end (as at logout) while a modal dialog is open ends the
   // dialog and the launcher.
   const std::vector<std::string> again = VisibleWindows(launcher.pid());
-  suite_test::ClickInWindow(id, kAgeTipX, kAgeTipY);
+  suite_test::MoveAndClickInWindow(id, kAgeTipX, kAgeTipY);
   ASSERT_FALSE(
       WaitForNewWindow(launcher.pid(), again, 798, 591, milliseconds(15000))
           .empty())

@@ -166,6 +166,25 @@ void ClickInWindow(const std::string& id, int x, int y) {
   XDoTool({"click", "1"});
 }
 
+void MoveAndClickAt(int x, int y) {
+  XDoTool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+void MoveAndClickInWindow(const std::string& id, int x, int y) {
+  int wx = 0, wy = 0, w = 0, h = 0;
+  WindowGeometry(id, &wx, &wy, &w, &h);
+  MoveAndClickAt(wx + x, wy + y);
+}
+
+void PressInWindow(const std::string& id, int x, int y) {
+  MoveInWindow(id, x, y);
+  XDoTool({"mousedown", "1"});
+}
+
+void ReleaseButton() {
+  XDoTool({"mouseup", "1"});
+}
+
 namespace {
 
 // Moves the pointer to (x, y) on the screen and returns once it is there.

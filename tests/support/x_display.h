@@ -54,6 +54,18 @@ bool WaitForWindowGone(
 bool WindowGeometry(const std::string& id, int* x, int* y, int* w, int* h);
 // Clicks the left button at x, y relative to the window.
 void ClickInWindow(const std::string& id, int x, int y);
+// Moves the pointer to x, y on the screen and clicks there in one xdotool
+// command (motion, press and release in one batch).
+void MoveAndClickAt(int x, int y);
+// Moves the pointer to x, y relative to the window and clicks there in one
+// xdotool command: the motion, the press and the release reach the window
+// together, as from a fast hand or a tap.
+void MoveAndClickInWindow(const std::string& id, int x, int y);
+// Moves the pointer to x, y relative to the window and presses the left
+// button there, leaving it down.
+void PressInWindow(const std::string& id, int x, int y);
+// Releases the left button wherever the pointer is.
+void ReleaseButton();
 // Moves the pointer to x, y relative to the window.
 void MoveInWindow(const std::string& id, int x, int y);
 // Presses `key` (xdotool key names, e.g. "ctrl+a") with the window focused.
