@@ -21,6 +21,7 @@
 
 #include "base/logging.h"
 #include "base/threading/alt_signal_stack.h"
+#include "net/curl_init.h"
 #include "net/tls_policy.h"
 #include "platform/settings.h"
 #include "platform/system_info/system_info.h"
@@ -114,7 +115,7 @@ ReportsInFlight* g_reports = nullptr;
 void EnsureTransferLibraryInitialized() {
   static std::once_flag once;
   std::call_once(once, [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    net::InitCurlOnce();
     g_reports = new ReportsInFlight;
     std::atexit([] { g_reports->FinishOrAbandonAll(); });
   });
