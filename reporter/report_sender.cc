@@ -25,6 +25,7 @@
 #include "net/tls_policy.h"
 #include "platform/settings.h"
 #include "platform/system_info/system_info.h"
+#include "settings/settings_file.h"
 
 namespace reporter {
 
@@ -240,7 +241,7 @@ void PostReportWithMachine(ReportJob job, const MachineDescription& machine) {
       (secure ? "https://" : "http://") +
       platform::GetSetting(platform::Setting::kStatisticsHost);
   ReportBodyState state{body.data(), body.size()};
-  net::ApplyTlsPolicy(curl, url, net::TlsSettingsFromFile(),
+  net::ApplyTlsPolicy(curl, url, net::TlsSettings{settings::CaFile()},
                       net::Redirects::kNotFollowed);
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, &ReadReportBody);
