@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/https_url.h"
 #include "settings/setting_keys.h"
 #include "tests/support/test_server.h"
 
@@ -97,6 +98,11 @@ TEST_F(SettingsFileTest, FileValuesOverrideDefaults) {
   EXPECT_EQ("patch.update.veldra3.example", Get(Setting::kPatchHost));
   EXPECT_EQ("download.update.veldra3.example", Get(Setting::kDownloadHost));
   EXPECT_EQ("5c0e9d71a2b84f36e07d1c9a3b6f2e48", Get(Setting::kCrashAppKey));
+  // The programs' addresses on those servers.
+  EXPECT_EQ("https://127.0.0.1:9443/h5/x",
+            HttpsUrl(Setting::kMakerHost, "/h5/x"));
+  EXPECT_EQ("https://patch.update.veldra3.example",
+            HttpsUrl(Setting::kPatchHost, ""));
 }
 
 TEST_F(SettingsFileTest, MissingFileGivesEveryDefault) {

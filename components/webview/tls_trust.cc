@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/settings.h"
+#include "settings/https_url.h"
 
 namespace webview {
 
@@ -51,7 +52,7 @@ std::vector<std::string> SettingsHostUrls() {
   for (settings::Setting setting :
        settings::SettingsOfKind(settings::SettingKind::kHost)) {
     const std::string host = platform::GetSetting(setting);
-    const std::string url = "https://" + host + "/";
+    const std::string url = settings::HttpsUrl(setting, "/");
     if (!host.empty() &&
         std::find(urls.begin(), urls.end(), url) == urls.end()) {
       urls.push_back(url);
