@@ -195,36 +195,26 @@ struct ReturnType<R(Params...)> {
   using Type = R;
 };
 
-// A class whose objects live as long as the references to them: bound
-// through a reference (std::shared_ptr), never a raw pointer.
-template <typename T>
-concept RefCountedClass = requires(T& t) {
-  t.shared_from_this();
-};
-// A class that hands out weak pointers to itself: bound through one (the
-// call is dropped once it is invalid) or, when it surely outlives the
-// callback, base::Unretained.
-template <typename T>
-concept WeakPointerClass = requires(T& t) {
-  t.GetWeakPtr();
-};
-
 // The rules for what a method is bound to, checked when it is bound.
 template <typename F, typename... Bound>
 struct BindChecks {
   static constexpr bool kOk = true;
 };
+// A method, or a method whose result is thrown away.
+template <typename F>
+struct IsMethod : std::is_member_function_pointer<F> {};
+template <typename F>
+struct IsMethod<IgnoreResultHelper<F>> : IsMethod<F> {};
+
 template <typename F, typename Receiver, typename... Rest>
-requires std::is_member_function_pointer_v<F>
-struct BindChecks<F, Receiver, Rest...> {
-  using Pointee = std::remove_cv_t<std::remove_pointer_t<Receiver>>;
-  static constexpr bool kRaw = std::is_pointer_v<Receiver>;
-  static_assert(!kRaw || !RefCountedClass<Pointee>,
-                "a raw pointer to a ref-counted receiver: bind a "
-                "std::shared_ptr to it");
-  static_assert(!kRaw || !WeakPointerClass<Pointee>,
-                "a raw pointer to a receiver with weak pointers: bind a "
-                "WeakPtr to it, or base::Unretained");
+requires IsMethod<F>::value struct BindChecks<F, Receiver, Rest...> {
+  // Who keeps the receiver alive is written at the binding: a raw pointer
+  // says nothing, so it is never a receiver.
+  static_assert(!std::is_pointer_v<Receiver>,
+                "a raw pointer receiver: bind a WeakPtr (the call is dropped "
+                "once it is invalid), a std::shared_ptr (the callback keeps "
+                "the object alive) or base::Unretained (the object surely "
+                "outlives the callback)");
   static_assert(
       !IsWeakPtr<Receiver>::value ||
           std::is_void_v<
@@ -277,9 +267,9 @@ class BindState {
 // its receiver first) to leading arguments; the rest are given at run time.
 // A WeakPtr receiver drops the call once invalid (its method returns void,
 // or is wrapped in IgnoreResult); a shared_ptr receiver keeps the object
-// alive. A raw pointer may not point to a ref-counted receiver or one with
-// weak pointers. BindOnce moves its bound values into the call, so
-// a std::unique_ptr reaches the function as itself.
+// alive; base::Unretained says the receiver outlives the callback. A raw
+// pointer is never a receiver. BindOnce moves its bound values into the call,
+// so a std::unique_ptr reaches the function as itself.
 template <typename F, typename... Args>
 auto BindOnce(F&& f, Args&&... args) {
   static_assert(

@@ -26,6 +26,12 @@ class Shared : public std::enable_shared_from_this<Shared> {
   void Run() {}
 };
 
+// Neither weak pointers nor shared ownership.
+class Plain {
+ public:
+  void Run() {}
+};
+
 }  // namespace
 
 void BindAll() {
@@ -37,11 +43,18 @@ void BindAll() {
   base::BindOnce(base::IgnoreResult(&WithWeakPointers::Value),
                  object.GetWeakPtr());
   base::BindOnce(&Shared::Run, shared);
+  Plain plain;
+  base::BindOnce(&Plain::Run, base::Unretained(&plain));
 #elif BIND_MISUSE_CASE == 1
   base::BindOnce(&WithWeakPointers::Run, &object);
 #elif BIND_MISUSE_CASE == 2
   base::BindRepeating(&Shared::Run, shared.get());
 #elif BIND_MISUSE_CASE == 3
   base::BindOnce(&WithWeakPointers::Value, object.GetWeakPtr());
+#elif BIND_MISUSE_CASE == 4
+  Plain plain;
+  base::BindOnce(&Plain::Run, &plain);
+#elif BIND_MISUSE_CASE == 5
+  base::BindOnce(base::IgnoreResult(&WithWeakPointers::Value), &object);
 #endif
 }

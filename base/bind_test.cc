@@ -41,10 +41,10 @@ int Sum3(int a, int b, int c) {
 
 TEST(BindTest, ReceiversAndPartialBinding) {
   Counter counter;
-  OnceClosure raw = BindOnce(&Counter::Add, &counter, 1, "a");
+  OnceClosure once = BindOnce(&Counter::Add, Unretained(&counter), 1, "a");
   RepeatingCallback<void(const std::string&)> unretained =
       BindRepeating(&Counter::Add, Unretained(&counter), 2);
-  std::move(raw).Run();
+  std::move(once).Run();
   unretained.Run("b");
   unretained.Run("c");
   EXPECT_EQ(5, counter.total_);

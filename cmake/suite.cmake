@@ -29,6 +29,15 @@ function(suite_include_root target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# A shipped program or library looks for libraries in its own folder only
+# ($ORIGIN), in the build as in a release: the build tree's folders never
+# reach its search path (the programs and libraries lie side by side in
+# build/bin anyway).
+function(suite_search_own_folder_only target)
+  set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "$ORIGIN")
+endfunction()
+
 # suite_program(NAME <target> OUTPUT <file name> SOURCES ... DEPS ...)
 # An executable in build/bin with the exact specified file name ("launcher.exe").
 function(suite_program)
@@ -38,6 +47,7 @@ function(suite_program)
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
   set_target_properties(${A_NAME} PROPERTIES OUTPUT_NAME ${A_OUTPUT} SUFFIX ""
     RUNTIME_OUTPUT_DIRECTORY ${SUITE_BIN_DIR})
+  suite_search_own_folder_only(${A_NAME})
 endfunction()
 
 # suite_shared_library(NAME <target> OUTPUT <file name> SOURCES ... DEPS ...)
@@ -51,6 +61,7 @@ function(suite_shared_library)
   set_target_properties(${A_NAME} PROPERTIES OUTPUT_NAME ${A_OUTPUT} PREFIX ""
     SUFFIX "" NO_SONAME OFF LIBRARY_OUTPUT_DIRECTORY ${SUITE_BIN_DIR})
   target_link_options(${A_NAME} PRIVATE "-Wl,-soname,${A_OUTPUT}")
+  suite_search_own_folder_only(${A_NAME})
 endfunction()
 
 # suite_test(NAME <target> SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s]

@@ -1,9 +1,11 @@
 // The launcher's entry point: start-up, the UI message loop and shutdown.
 
 #include <memory>
+#include <string>
 
 #include "base/at_exit.h"
 #include "base/command_line.h"
+#include "base/logging.h"
 #include "base/message_loop/message_loop.h"
 #include "base/run_loop.h"
 #include "launcher/crash_reporter_setup.h"
@@ -15,6 +17,7 @@
 #include "platform/single_instance.h"
 #include "platform/system_message_box.h"
 #include "reporter/usage_reporter.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -34,6 +37,15 @@ int LauncherMain(int argc, char** argv) {
     // The toolkit is not up yet: the system's own box answers.
     platform::ShowSystemMessageBox("进程已启动, 无需重复启动.", "提示");
     return 0;
+  }
+
+  // A settings file that is there but cannot be used ends the launcher
+  // before it reaches any server.
+  if (const std::string error = settings::FileError(); !error.empty()) {
+    LOG(ERROR) << "settings.ini cannot be used: " << error;
+    platform::MessageBoxA(nullptr, ("settings.ini 无法使用: " + error).c_str(),
+                          "提示", platform::MB_OK);
+    return 1;
   }
 
   // A request to end from here on is served by the UI loop, the same

@@ -11,7 +11,7 @@
 #include "launcher/fetra_download_task_patchbag.h"
 #include "launcher/fetra_process_delegate.h"
 #include "launcher/install_state.h"
-#include "platform/settings.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ TaskMgr::~TaskMgr() = default;
 
 void TaskMgr::Start() {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
-  const std::string ca_file = platform::CaFile();
+  const std::string ca_file = settings::CaFile();
   if (!CanReadCaFile(ca_file)) {
     LOG(ERROR) << "the certificate authority file " << ca_file
                << " ([common] ca_file) cannot be read; nothing is downloaded";

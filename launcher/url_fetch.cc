@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include "net/https_get.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr long kStallSeconds = 30;
 std::string FetchUrlText(const std::string& url,
                          const platform::FetchLimits& limits) {
   net::GetResult got =
-      net::HttpsGet(url, net::TlsSettingsFromFile(),
+      net::HttpsGet(url, net::TlsSettings{settings::CaFile()},
                     {.max_body_size = limits.max_body_size,
                      .connect_timeout_seconds = kConnectTimeoutSeconds,
                      .time_limit_ms = limits.time_limit_ms,

@@ -6,9 +6,12 @@
 
 namespace net {
 
-void InitCurlOnce() {
+bool InitCurlOnce() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+  static bool ready = false;
+  std::call_once(once,
+                 [] { ready = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK; });
+  return ready;
 }
 
 }  // namespace net

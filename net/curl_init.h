@@ -3,9 +3,12 @@
 
 namespace net {
 
-// Initialises libcurl once for the whole process; it stays initialised
-// (other threads transfer too). Safe to call from any thread.
-void InitCurlOnce();
+// Initialises libcurl once for the whole process, the one place that does;
+// it stays initialised (other threads transfer too) and its own exit
+// clean-up is registered then, so exit hooks registered after the first
+// call run before it. Returns whether libcurl is ready. Safe to call from
+// any thread.
+bool InitCurlOnce();
 
 }  // namespace net
 

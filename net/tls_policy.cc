@@ -2,8 +2,6 @@
 
 #include <strings.h>
 
-#include "settings/settings_file.h"
-
 namespace net {
 
 namespace {
@@ -15,10 +13,6 @@ bool StartsOnHttps(const std::string& url) {
 }
 
 }  // namespace
-
-TlsSettings TlsSettingsFromFile() {
-  return TlsSettings{settings::CaFile()};
-}
 
 void ApplyTlsPolicy(CURL* curl,
                     const std::string& url,

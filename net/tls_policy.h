@@ -7,15 +7,13 @@
 
 namespace net {
 
-// What a transfer trusts.
+// What a transfer trusts. The programs' transfers trust
+// TlsSettings{settings::CaFile()}.
 struct TlsSettings {
   // The certificate authority bundle to verify peers against; empty means
   // the system's bundle.
   std::string ca_file;
 };
-
-// The settings of this process: [common] ca_file of settings.ini.
-TlsSettings TlsSettingsFromFile();
 
 enum class Redirects {
   // A redirect answer is the result.

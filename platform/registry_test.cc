@@ -1,10 +1,12 @@
 #include "platform/registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "base/files/file_util.h"
@@ -128,26 +130,36 @@ TEST_F(RegistryTest, AbsentFileIsAbsentKeyAndUtf16FilesAreRead) {
 }
 
 // Only a regular file of at most 1 MiB is read as the hive: a link to an
-// endless device, a FIFO nobody writes and an oversized file all read as
-// an absent key, at once.
+// endless device, a FIFO and an oversized file all read as an absent key,
+// at once. The FIFO holds the whole hive and its writer is gone, so that
+// only the kind of the file keeps it from being read.
 TEST_F(RegistryTest, HiveThatIsNoBoundedRegularFileIsAbsent) {
   const std::string value =
       "[HKEY_CURRENT_USER\\Software\\Corvell]\r\n\"ChromeInstallerCleanup\"="
       "\"0\"\r\n";
+  // Keeps the FIFO's data in the pipe once its writer is gone.
+  int fifo_reader = -1;
   struct Case {
     const char* what;
-    void (*make)(const std::string& path, const std::string& value);
+    std::function<void(const std::string& path)> make;
   } cases[] = {
       {"link to /dev/zero",
-       [](const std::string& path, const std::string&) {
+       [](const std::string& path) {
          ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
        }},
-      {"FIFO",
-       [](const std::string& path, const std::string&) {
+      {"FIFO holding the hive",
+       [&](const std::string& path) {
          ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+         fifo_reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+         ASSERT_GE(fifo_reader, 0);
+         int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+         ASSERT_GE(writer, 0);
+         ASSERT_EQ(write(writer, value.data(), value.size()),
+                   static_cast<ssize_t>(value.size()));
+         close(writer);
        }},
       {"file over 1 MiB",
-       [](const std::string& path, const std::string& value) {
+       [&](const std::string& path) {
          ASSERT_TRUE(base::WriteFile(base::FilePath(path),
                                      value + std::string(1024 * 1024, '\n')));
        }},
@@ -162,10 +174,13 @@ TEST_F(RegistryTest, HiveThatIsNoBoundedRegularFileIsAbsent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(unlink(path.c_str()), 0);
-    c.make(path, value);
+    c.make(path);
     EXPECT_EQ(Query(u"Software\\Corvell", u"ChromeInstallerCleanup", 4, &type,
                     &bytes),
               kErrorFileNotFound);
+    if (fifo_reader >= 0)
+      close(fifo_reader);
+    fifo_reader = -1;
   }
 }
 

@@ -19,11 +19,8 @@ inline std::string GetSetting(Setting setting) {
   return settings::Get(setting);
 }
 
-// The certificate authority bundle for TLS verification ([common] ca_file);
-// see settings::CaFile().
-inline std::string CaFile() {
-  return settings::CaFile();
-}
+// The certificate authority bundle ([common] ca_file) has one name:
+// settings::CaFile().
 
 // Makes the following reads use `file` instead of settings.ini beside the
 // executable; an empty path goes back to the default file.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <string>
 
 #include "base/files/file_path.h"
 #include "base/logging.h"
@@ -33,10 +34,14 @@ uint64_t Fnv1a64(std::string_view text, uint64_t seed) {
   return hash;
 }
 
-// The abstract socket name for `name`; names that do not fit keep their
-// start and end in "#" plus 32 hexadecimal digits of two digests.
-std::string AbstractName(const std::string& name) {
+// The abstract socket name for `name` held by the user `uid`: the abstract
+// namespace is shared by every user of the machine, so the user's id is
+// part of the name and another user cannot hold a player's name. Names that
+// do not fit keep their start and end in "#" plus 32 hexadecimal digits of
+// two digests.
+std::string AbstractName(const std::string& instance_name, uid_t uid) {
   constexpr size_t kMax = sizeof(sockaddr_un::sun_path) - 1;
+  const std::string name = std::to_string(uid) + ":" + instance_name;
   if (name.size() <= kMax)
     return name;
   char digest[40];
@@ -68,7 +73,7 @@ bool AcquireSingleInstance(const std::string& name) {
     close(g_instance_fd);
     g_instance_fd = -1;
   }
-  std::string abstract_name = AbstractName(name);
+  std::string abstract_name = AbstractName(name, geteuid());
   sockaddr_un address = {};
   address.sun_family = AF_UNIX;
   // sun_path[0] stays 0: the abstract namespace.

@@ -57,5 +57,40 @@ TEST(SingleInstanceTest, HeldForTheProcessLife) {
   EXPECT_EQ(0, AcquireInChild(name));
 }
 
+// A name held by another user takes nothing from this user; a second copy
+// for the same user is still excluded.
+TEST(SingleInstanceTest, NamesAreEachUsersOwn) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "acting as another user needs root";
+  const std::string name = "Global\\/test/single_instance_users/" +
+                           std::to_string(getpid()) + "/launcher.exe";
+  int told[2], release[2];
+  ASSERT_EQ(pipe(told), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t other = fork();
+  if (other == 0) {
+    // The other user holds the name until the test lets go.
+    close(told[0]);
+    close(release[1]);
+    char result = setresuid(65534, 65534, 65534) != 0 ? 'e'
+                  : AcquireSingleInstance(name)       ? 't'
+                                                      : 'h';
+    (void)!write(told[1], &result, 1);
+    char byte;
+    (void)!read(release[0], &byte, 1);
+    _exit(0);
+  }
+  close(told[1]);
+  close(release[0]);
+  char result = 0;
+  ASSERT_EQ(read(told[0], &result, 1), 1);
+  EXPECT_EQ('h', result);
+  EXPECT_FALSE(AcquireSingleInstance(name));
+  EXPECT_EQ(1, AcquireInChild(name));
+  close(release[1]);
+  close(told[0]);
+  waitpid(other, nullptr, 0);
+}
+
 }  // namespace
 }  // namespace platform

@@ -21,9 +21,11 @@
 
 #include "base/logging.h"
 #include "base/threading/alt_signal_stack.h"
+#include "net/curl_init.h"
 #include "net/tls_policy.h"
 #include "platform/settings.h"
 #include "platform/system_info/system_info.h"
+#include "settings/settings_file.h"
 
 namespace reporter {
 
@@ -114,7 +116,7 @@ ReportsInFlight* g_reports = nullptr;
 void EnsureTransferLibraryInitialized() {
   static std::once_flag once;
   std::call_once(once, [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    net::InitCurlOnce();
     g_reports = new ReportsInFlight;
     std::atexit([] { g_reports->FinishOrAbandonAll(); });
   });
@@ -239,7 +241,7 @@ void PostReportWithMachine(ReportJob job, const MachineDescription& machine) {
       (secure ? "https://" : "http://") +
       platform::GetSetting(platform::Setting::kStatisticsHost);
   ReportBodyState state{body.data(), body.size()};
-  net::ApplyTlsPolicy(curl, url, net::TlsSettingsFromFile(),
+  net::ApplyTlsPolicy(curl, url, net::TlsSettings{settings::CaFile()},
                       net::Redirects::kNotFollowed);
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, &ReadReportBody);

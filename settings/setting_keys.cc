@@ -10,30 +10,38 @@ namespace {
 
 // The maker's servers as shipped. Every value can be replaced in
 // settings.ini.
+constexpr SettingKind kHost = SettingKind::kHost;
+
 constexpr SettingKey kKeys[] = {
-    {Setting::kCaFile, "common", "ca_file", ""},
-    {Setting::kListHost, "fetra", "listHost", "list.update.veldra3.example"},
-    {Setting::kDownloadHost, "fetra", "downloadHost",
+    {Setting::kCaFile, "common", "ca_file", SettingKind::kFile, ""},
+    {Setting::kListHost, "fetra", "listHost", kHost,
+     "list.update.veldra3.example"},
+    {Setting::kDownloadHost, "fetra", "downloadHost", kHost,
      "download.update.veldra3.example"},
-    {Setting::kSetupDataHost, "fetra", "setupDataHost",
+    {Setting::kSetupDataHost, "fetra", "setupDataHost", kHost,
      "setupdata.update.veldra3.example"},
-    {Setting::kPatchHost, "fetra", "patchHost", "patch.update.veldra3.example"},
-    {Setting::kMiniVersionHost, "fetra", "miniVersionHost",
+    {Setting::kPatchHost, "fetra", "patchHost", kHost,
+     "patch.update.veldra3.example"},
+    {Setting::kMiniVersionHost, "fetra", "miniVersionHost", kHost,
      "miniversion.update.veldra3.example"},
-    {Setting::kMiniDownloadHost, "fetra", "miniDownloadHost",
+    {Setting::kMiniDownloadHost, "fetra", "miniDownloadHost", kHost,
      "minidownload.update.veldra3.example"},
-    {Setting::kStatisticsHost, "reporter", "statisticsHost",
+    {Setting::kStatisticsHost, "reporter", "statisticsHost", kHost,
      "stats.veldra3.example"},
-    {Setting::kCrashAppKey, "crash", "appkey",
+    {Setting::kCrashAppKey, "crash", "appkey", SettingKind::kText,
      "5c0e9d71a2b84f36e07d1c9a3b6f2e48"},
-    {Setting::kOfficialHost, "launcher", "officialHost", "www.veldra3.example"},
-    {Setting::kShopHost, "launcher", "shopHost", "shop.veldra3.example"},
-    {Setting::kForumHost, "launcher", "forumHost", "forum.veldra3.example"},
-    {Setting::kCardHost, "launcher", "cardHost", "card.veldra3.example"},
-    {Setting::kHelpHost, "launcher", "helpHost", "help.veldra3.example"},
-    {Setting::kMakerHost, "launcher", "makerHost", "web.veldra3.example"},
-    {Setting::kImageHost, "launcher", "imageHost", "image.veldra3.example"},
-    {Setting::kEulaHost, "setup", "eulaHost", "eula.veldra3.example"},
+    {Setting::kOfficialHost, "launcher", "officialHost", kHost,
+     "www.veldra3.example"},
+    {Setting::kShopHost, "launcher", "shopHost", kHost, "shop.veldra3.example"},
+    {Setting::kForumHost, "launcher", "forumHost", kHost,
+     "forum.veldra3.example"},
+    {Setting::kCardHost, "launcher", "cardHost", kHost, "card.veldra3.example"},
+    {Setting::kHelpHost, "launcher", "helpHost", kHost, "help.veldra3.example"},
+    {Setting::kMakerHost, "launcher", "makerHost", kHost,
+     "web.veldra3.example"},
+    {Setting::kImageHost, "launcher", "imageHost", kHost,
+     "image.veldra3.example"},
+    {Setting::kEulaHost, "setup", "eulaHost", kHost, "eula.veldra3.example"},
 };
 
 constexpr bool RowsFollowTheEnum() {
@@ -54,6 +62,15 @@ const SettingKey& KeyOf(Setting setting) {
 
 std::span<const SettingKey> AllSettingKeys() {
   return kKeys;
+}
+
+std::vector<Setting> SettingsOfKind(SettingKind kind) {
+  std::vector<Setting> settings;
+  for (const SettingKey& key : kKeys) {
+    if (key.kind == kind)
+      settings.push_back(key.setting);
+  }
+  return settings;
 }
 
 }  // namespace settings

@@ -3,11 +3,12 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace settings {
 
 // Every setting of settings.ini. A new setting is one value here and one row
-// of the table in setting_keys.cc (its section, key and default).
+// of the table in setting_keys.cc (its section, key, kind and default).
 enum class Setting {
   kCaFile,
   kListHost,
@@ -30,10 +31,21 @@ enum class Setting {
   kCount,
 };
 
+// What a setting's value is.
+enum class SettingKind {
+  // A server: "name[:port]", reached over https.
+  kHost,
+  // A file's path; a relative one is taken relative to settings.ini.
+  kFile,
+  // Any other text.
+  kText,
+};
+
 struct SettingKey {
   Setting setting;
   std::string_view section;
   std::string_view key;
+  SettingKind kind;
   // Used when the file lacks the key or leaves it empty.
   std::string_view default_value;
 };
@@ -43,6 +55,9 @@ const SettingKey& KeyOf(Setting setting);
 
 // The whole table, in the order of Setting.
 std::span<const SettingKey> AllSettingKeys();
+
+// The settings of `kind`, in the order of Setting.
+std::vector<Setting> SettingsOfKind(SettingKind kind);
 
 }  // namespace settings
 

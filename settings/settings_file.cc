@@ -1,10 +1,12 @@
 #include "settings/settings_file.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 
@@ -15,7 +17,7 @@ namespace settings {
 namespace {
 
 constexpr char kSettingsFileName[] = "settings.ini";
-constexpr std::streamoff kMaxSettingsFileSize = 1024 * 1024;
+constexpr size_t kMaxSettingsFileSize = 1024 * 1024;
 
 struct State {
   std::mutex lock;
@@ -23,6 +25,8 @@ struct State {
   std::string file_for_testing;
   std::string file;
   std::string text;
+  // Why the file cannot be used; empty when it can or is absent.
+  std::string error;
 };
 
 State& GetState() {
@@ -46,18 +50,49 @@ std::string DefaultSettingsFile() {
          kSettingsFileName;
 }
 
-// The file's bytes; empty when it is missing, unreadable or too large.
-std::string ReadSmallFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in)
-    return std::string();
-  std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxSettingsFileSize)
-    return std::string();
-  in.seekg(0);
-  std::string bytes((std::istreambuf_iterator<char>(in)),
-                    std::istreambuf_iterator<char>());
-  return in.bad() ? std::string() : bytes;
+// The bytes of the settings file at `path` into `bytes`; an empty result
+// when the file is absent. Anything else that is not a regular file of at
+// most kMaxSettingsFileSize bytes is an error: the file is the release's
+// own, so a link (whose target could be a device, and whose folder would
+// make a relative ca_file ambiguous), a FIFO or a device is refused, and
+// opening never waits for a writer.
+std::string ReadSettingsFile(const std::string& path, std::string* bytes) {
+  bytes->clear();
+  int fd = open(path.c_str(),
+                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    if (error == ENOENT)
+      return std::string();
+    if (error == ELOOP)
+      return path + ": is a symbolic link, not a regular file";
+    return path + ": " + strerror(error);
+  }
+  std::string error;
+  struct stat info;
+  if (fstat(fd, &info) != 0)
+    error = path + ": " + strerror(errno);
+  else if (!S_ISREG(info.st_mode))
+    error = path + ": not a regular file";
+  else if (static_cast<uint64_t>(info.st_size) > kMaxSettingsFileSize)
+    error = path + ": larger than 1 MiB";
+  char buffer[16384];
+  while (error.empty()) {
+    ssize_t got = read(fd, buffer, sizeof(buffer));
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      error = path + ": " + strerror(errno);
+    if (got <= 0)
+      break;
+    bytes->append(buffer, static_cast<size_t>(got));
+    if (bytes->size() > kMaxSettingsFileSize)
+      error = path + ": larger than 1 MiB";
+  }
+  close(fd);
+  if (!error.empty())
+    bytes->clear();
+  return error;
 }
 
 // Requires the state's lock.
@@ -67,8 +102,13 @@ void LoadIfNeeded(State& state) {
   state.loaded = true;
   state.file = state.file_for_testing.empty() ? DefaultSettingsFile()
                                               : state.file_for_testing;
-  state.text = state.file.empty() ? std::string()
-                                  : DecodeIniText(ReadSmallFile(state.file));
+  if (state.file.empty()) {
+    state.error = "the folder of the running program is unknown";
+    return;
+  }
+  std::string bytes;
+  state.error = ReadSettingsFile(state.file, &bytes);
+  state.text = DecodeIniText(bytes);
 }
 
 }  // namespace
@@ -78,6 +118,8 @@ std::string Get(Setting setting) {
   State& state = GetState();
   std::lock_guard<std::mutex> guard(state.lock);
   LoadIfNeeded(state);
+  if (!state.error.empty())
+    return std::string();
   std::optional<std::string> value =
       FindIniValue(state.text, key.section, key.key);
   if (value && !value->empty())
@@ -94,12 +136,20 @@ std::string CaFile() {
   return DirName(state.file) + "/" + value;
 }
 
+std::string FileError() {
+  State& state = GetState();
+  std::lock_guard<std::mutex> guard(state.lock);
+  LoadIfNeeded(state);
+  return state.error;
+}
+
 void SetFileForTesting(const std::string& path) {
   State& state = GetState();
   std::lock_guard<std::mutex> guard(state.lock);
   state.file_for_testing = path;
   state.loaded = false;
   state.text.clear();
+  state.error.clear();
 }
 
 }  // namespace settings

@@ -1,13 +1,19 @@
 #include "settings/settings_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "settings/https_url.h"
 #include "settings/setting_keys.h"
 #include "tests/support/test_server.h"
 
@@ -92,6 +98,11 @@ TEST_F(SettingsFileTest, FileValuesOverrideDefaults) {
   EXPECT_EQ("patch.update.veldra3.example", Get(Setting::kPatchHost));
   EXPECT_EQ("download.update.veldra3.example", Get(Setting::kDownloadHost));
   EXPECT_EQ("5c0e9d71a2b84f36e07d1c9a3b6f2e48", Get(Setting::kCrashAppKey));
+  // The programs' addresses on those servers.
+  EXPECT_EQ("https://127.0.0.1:9443/h5/x",
+            HttpsUrl(Setting::kMakerHost, "/h5/x"));
+  EXPECT_EQ("https://patch.update.veldra3.example",
+            HttpsUrl(Setting::kPatchHost, ""));
 }
 
 TEST_F(SettingsFileTest, MissingFileGivesEveryDefault) {
@@ -101,6 +112,72 @@ TEST_F(SettingsFileTest, MissingFileGivesEveryDefault) {
     EXPECT_EQ(key.default_value, Get(key.setting));
   }
   EXPECT_EQ("", CaFile());
+}
+
+// A settings.ini that is there but is no regular file of at most 1 MiB is
+// an error, told at once, and no setting falls back to its default. A FIFO
+// holds a whole settings text whose writer is gone, so that only the kind
+// of the file keeps it from being read.
+TEST_F(SettingsFileTest, FileThatCannotBeUsedIsAnErrorNotTheDefaults) {
+  const std::string text = "[common]\nca_file=/x/ca.pem\n";
+  const auto file = dir_.path() / "settings.ini";
+  const auto other = dir_.path() / "other.ini";
+  suite_test::WriteFileOrDie(other, text);
+  int fifo_reader = -1;
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* error;
+  } cases[] = {
+      {"FIFO with data",
+       [&] {
+         ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+         // The reader keeps the data in the pipe once the writer is gone.
+         fifo_reader = open(file.c_str(), O_RDONLY | O_NONBLOCK);
+         ASSERT_GE(fifo_reader, 0);
+         int writer = open(file.c_str(), O_WRONLY | O_NONBLOCK);
+         ASSERT_GE(writer, 0);
+         ASSERT_EQ(write(writer, text.data(), text.size()),
+                   static_cast<ssize_t>(text.size()));
+         close(writer);
+       },
+       "not a regular file"},
+      {"link to /dev/zero",
+       [&] { std::filesystem::create_symlink("/dev/zero", file); },
+       "symbolic link"},
+      {"link to a settings file",
+       [&] { std::filesystem::create_symlink(other, file); }, "symbolic link"},
+      {"folder", [&] { std::filesystem::create_directory(file); },
+       "not a regular file"},
+      {"over 1 MiB",
+       [&] {
+         suite_test::WriteFileOrDie(file,
+                                    text + std::string(1024 * 1024, '\n'));
+       },
+       "larger than 1 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(file);
+    c.make();
+    SetFileForTesting(file.string());
+    const std::string error = FileError();
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_EQ(error.rfind(file.string(), 0), 0u) << error;
+    EXPECT_EQ("", CaFile());
+    EXPECT_EQ("", Get(Setting::kListHost));
+    if (fifo_reader >= 0)
+      close(fifo_reader);
+    fifo_reader = -1;
+  }
+
+  // An absent file is no error; a usable one neither.
+  std::filesystem::remove_all(file);
+  SetFileForTesting(file.string());
+  EXPECT_EQ("", FileError());
+  UseFile(text);
+  EXPECT_EQ("", FileError());
+  EXPECT_EQ("/x/ca.pem", CaFile());
 }
 
 TEST_F(SettingsFileTest, ReadOncePerProcess) {

@@ -2,12 +2,11 @@
 
 #include "components/downloader/cv_paxkit_fetra.h"
 
-#include <curl/curl.h>
-
 #include <cstdlib>
 #include <mutex>
 
 #include "components/downloader/download_engine.h"
+#include "net/curl_init.h"
 #include "settings/settings_file.h"
 
 namespace CvPaxkitFetra {
@@ -18,7 +17,7 @@ cv_paxkit::DownloadEngine* g_engine = nullptr;  // Owned; ended at exit.
 
 void StopEngineAtExit() {
   // Runs before the TLS library's own exit handler (registered earlier by
-  // curl_global_init), so no transfer outlives it.
+  // the transfer library's initialisation), so no transfer outlives it.
   g_engine->Stop();
 }
 
@@ -27,7 +26,7 @@ void StopEngineAtExit() {
 ICvPaxkitDownloadInterface* ICvPaxkitDownloadInterface::getDLInst() {
   static std::once_flag once;
   std::call_once(once, [] {
-    if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK)
+    if (!net::InitCurlOnce())
       return;
     auto* engine = new cv_paxkit::DownloadEngine(settings::CaFile());
     if (!engine->Start()) {

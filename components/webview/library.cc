@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "components/webview/web_view.h"
-#include "platform/settings.h"
+#include "settings/settings_file.h"
 
 namespace webview {
 
@@ -47,13 +47,13 @@ bool Library::Init(const void* settings) {
     g_warning("web view: no window system");
     return false;
   }
-  tls_trust_ = std::make_unique<TlsTrust>(platform::CaFile());
+  tls_trust_ = std::make_unique<TlsTrust>(settings::CaFile());
   // Pages keep no cookies, caches or storage on disk between runs.
   context_ = webkit_web_context_new_ephemeral();
   webkit_web_context_set_cache_model(context_,
                                      WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  host_trust_probe_ =
-      std::make_unique<HostTrustProbe>(context_, net::TlsSettingsFromFile());
+  host_trust_probe_ = std::make_unique<HostTrustProbe>(
+      context_, net::TlsSettings{settings::CaFile()});
   if (tls_trust_->has_authority_file()) {
     settings_host_urls_ = SettingsHostUrls();
     // Handshakes start now; the first load waits for those still going.

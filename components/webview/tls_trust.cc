@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/settings.h"
+#include "settings/https_url.h"
 
 namespace webview {
 
@@ -48,12 +49,10 @@ bool TlsTrust::Accepts(GTlsCertificate* certificate,
 
 std::vector<std::string> SettingsHostUrls() {
   std::vector<std::string> urls;
-  // Every setting that names a host is called "...Host".
-  for (const settings::SettingKey& key : settings::AllSettingKeys()) {
-    if (!key.key.ends_with("Host"))
-      continue;
-    const std::string host = platform::GetSetting(key.setting);
-    const std::string url = "https://" + host + "/";
+  for (settings::Setting setting :
+       settings::SettingsOfKind(settings::SettingKind::kHost)) {
+    const std::string host = platform::GetSetting(setting);
+    const std::string url = settings::HttpsUrl(setting, "/");
     if (!host.empty() &&
         std::find(urls.begin(), urls.end(), url) == urls.end()) {
       urls.push_back(url);

@@ -5,6 +5,7 @@
 #include "base/strings/stringprintf.h"
 #include "base/time/time.h"
 #include "platform/settings.h"
+#include "settings/https_url.h"
 
 namespace fetra {
 
@@ -99,7 +100,7 @@ void ReplaceFirst(std::string& text,
 
 const std::string& ListBaseUrl() {
   static const std::string* url =
-      new std::string("https://" + Host(platform::Setting::kListHost) + "/");
+      new std::string(settings::HttpsUrl(platform::Setting::kListHost, "/"));
   return *url;
 }
 
@@ -111,7 +112,7 @@ const std::string& FullVersionUrl() {
 
 const std::string& DownloadBaseUrl() {
   static const std::string* url = new std::string(
-      "https://" + Host(platform::Setting::kDownloadHost) + "/qv4/");
+      settings::HttpsUrl(platform::Setting::kDownloadHost, "/qv4/"));
   return *url;
 }
 
@@ -124,12 +125,12 @@ std::string PatchUrl() {
 }
 
 std::string MiniVersionUrl() {
-  return "https://" + Host(platform::Setting::kMiniVersionHost) +
-         "/game_notice/minipkg_version";
+  return settings::HttpsUrl(platform::Setting::kMiniVersionHost,
+                            "/game_notice/minipkg_version");
 }
 
 std::string MiniDownloadUrl() {
-  return "https://" + Host(platform::Setting::kMiniDownloadHost) + "/";
+  return settings::HttpsUrl(platform::Setting::kMiniDownloadHost, "/");
 }
 
 }  // namespace fetra

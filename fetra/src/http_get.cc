@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "net/https_get.h"
+#include "settings/settings_file.h"
 
 namespace fetra {
 
@@ -63,7 +64,7 @@ std::string HttpGet(const std::string& url,
     transfer_error->clear();
   // A list server that stops answering, or trickles its answer, must not
   // hold the worker for long.
-  net::GetResult got = net::HttpsGet(url, net::TlsSettingsFromFile(),
+  net::GetResult got = net::HttpsGet(url, net::TlsSettings{settings::CaFile()},
                                      {.max_body_size = limits.max_body_size,
                                       .connect_timeout_seconds = 30,
                                       .time_limit_ms = limits.time_limit_ms,

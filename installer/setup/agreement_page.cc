@@ -8,6 +8,7 @@
 #include "base/strings/string_util.h"
 #include "platform/resource.h"
 #include "platform/settings.h"
+#include "settings/https_url.h"
 
 namespace installer {
 
@@ -93,8 +94,7 @@ std::string LocalAgreementAddress() {
 }
 
 std::string OnlineAgreementAddress() {
-  return "https://" + platform::GetSetting(platform::Setting::kEulaHost) +
-         kOnlineAgreementPath;
+  return settings::HttpsUrl(platform::Setting::kEulaHost, kOnlineAgreementPath);
 }
 
 std::string EscapeUnsafe(std::string_view address) {

@@ -1,8 +1,9 @@
 // setup.exe's entry point: start-up, the UI message loop and shutdown. Every
-// path ends with exit code 0.
+// path ends with exit code 0 but an unusable settings file (1).
 
 #include "base/at_exit.h"
 #include "base/command_line.h"
+#include "base/logging.h"
 #include "base/message_loop/message_loop.h"
 #include "base/run_loop.h"
 #include "installer/setup/ui/soui_init.h"
@@ -10,6 +11,7 @@
 #include "platform/single_instance.h"
 #include "platform/system_message_box.h"
 #include "reporter/usage_reporter.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -27,6 +29,14 @@ int main(int argc, char** argv) {
   if (platform::IsAlreadyRunning()) {
     platform::ShowSystemMessageBox("进程已启动, 无需重复启动.", "提示");
     return 0;
+  }
+
+  // A settings file that is there but cannot be used ends setup before it
+  // reaches any server.
+  if (const std::string error = settings::FileError(); !error.empty()) {
+    LOG(ERROR) << "settings.ini cannot be used: " << error;
+    platform::ShowSystemMessageBox("settings.ini 无法使用: " + error, "提示");
+    return 1;
   }
 
   {

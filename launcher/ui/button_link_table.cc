@@ -2,13 +2,14 @@
 
 #include "base/strings/utf_string_conversions.h"
 #include "platform/settings.h"
+#include "settings/https_url.h"
 
 namespace {
 
 using platform::Setting;
 
 std::u16string Url(Setting host, const char* path) {
-  return base::UTF8ToUTF16("https://" + platform::GetSetting(host) + path);
+  return base::UTF8ToUTF16(settings::HttpsUrl(host, path));
 }
 
 ButtonLinkTable Build() {

@@ -1,12 +1,12 @@
 #include "launcher/ui/dialog_pages.h"
 
 #include "platform/settings.h"
+#include "settings/https_url.h"
 
 namespace {
 
 std::string MakerPage(const char* path) {
-  return "https://" + platform::GetSetting(platform::Setting::kMakerHost) +
-         path;
+  return settings::HttpsUrl(platform::Setting::kMakerHost, path);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/settings.h"
 #include "platform/shell_execute.h"
 #include "reporter/usage_reporter.h"
+#include "settings/https_url.h"
 #include "soui/app.h"
 #include "soui/controls.h"
 #include "soui/modal_loop.h"
@@ -32,8 +33,9 @@ namespace {
 std::atomic<int> g_window_count{0};
 
 std::string NoticeUrl(bool high_resolution) {
-  return "https://" + platform::GetSetting(platform::Setting::kOfficialHost) +
-         (high_resolution ? "/client/2020/hd/v1.html" : "/client/2020/v1.html");
+  return settings::HttpsUrl(
+      platform::Setting::kOfficialHost,
+      high_resolution ? "/client/2020/hd/v1.html" : "/client/2020/v1.html");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "launcher/ui/network_pic_fetch.h"
 
 #include "net/https_get.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ bool FetchUrlToMemory(const std::string& url, PictureBytes* buffer) {
   if (buffer->data.size() > kMaxPictureBytes)
     return false;
   net::GetResult got =
-      net::HttpsGet(url, net::TlsSettingsFromFile(),
+      net::HttpsGet(url, net::TlsSettings{settings::CaFile()},
                     {.max_body_size = kMaxPictureBytes - buffer->data.size(),
                      .connect_timeout_seconds = kPictureConnectTimeoutSeconds,
                      .time_limit_ms = kPictureTransferTimeoutSeconds * 1000});

@@ -12,12 +12,13 @@
 #include "base/location.h"
 #include "base/logging.h"
 #include "base/thread_task_runner_handle.h"
+#include "components/webview/client/open_mb_web_view.h"
 #include "launcher/install_paths.h"
 #include "launcher/ui/main_dlg.h"
-#include "components/webview/client/open_mb_web_view.h"
 #include "launcher/ui/s_user_object_register.h"
 #include "platform/resource.h"
 #include "platform/settings.h"
+#include "settings/https_url.h"
 #include "soui/controls.h"
 #include "soui/host_wnd.h"
 #include "soui/modal_loop.h"
@@ -42,11 +43,11 @@ void LogLoaderFailure(const std::string& text, int line) {
 // string table.
 void AddSiteStrings(SApplication* app) {
   const std::string official =
-      "https://" + platform::GetSetting(platform::Setting::kOfficialHost);
+      settings::HttpsUrl(platform::Setting::kOfficialHost, "");
   const std::string maker =
-      "https://" + platform::GetSetting(platform::Setting::kMakerHost);
+      settings::HttpsUrl(platform::Setting::kMakerHost, "");
   const std::string image =
-      "https://" + platform::GetSetting(platform::Setting::kImageHost);
+      settings::HttpsUrl(platform::Setting::kImageHost, "");
   app->SetString("url_notice", official + "/client/2020/v1.html");
   app->SetString("url_notice_hd", official + "/client/2020/hd/v1.html");
   app->SetString("url_main_bkg", image + "/qv_launcher_main_bkg_new.png");

@@ -209,30 +209,43 @@ TEST_F(BootstrapReleaseTest, ReleaseProgramsAreStrippedAndSelfContained) {
             1);
 }
 
-// A relative ca_file is packed; a release without it is refused. The
-// packager reads the settings as the programs do (lines may also end at a
-// lone CR).
+// A relative ca_file is packed; a release without it, or with a file there
+// that is not made of certificates, is refused. The packager reads the
+// settings as the programs do (lines may also end at a lone CR).
 TEST_F(BootstrapReleaseTest, PackageRefusesAMissingCaFile) {
   const fs::path dir = temp_.path() / "refused";
+  const std::string certificate =
+      ReadFileOrEmpty(suite_test::GetLocalCa().ca_file);
+  const std::string kNoFile = "no file";
   const struct {
     const char* ca_file;
-    bool with_file;
+    std::string content;
     const char* line_end;
-  } cases[] = {{"ca.pem", false, "\n"},
-               {"certs/ca.pem", true, "\n"},
-               {"CA.pem", true, "\n"},
-               {"ca.pem", false, "\r"}};
+  } cases[] = {
+      {"ca.pem", kNoFile, "\n"},
+      {"certs/ca.pem", certificate, "\n"},
+      {"CA.pem", certificate, "\n"},
+      {"ca.pem", kNoFile, "\r"},
+      {"ca.pem", "not a certificate\n", "\n"},
+      {"ca.pem",
+       "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydGlmaWNhdGU=\n"
+       "-----END CERTIFICATE-----\n",
+       "\n"},
+      {"ca.pem",
+       certificate + "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydGlmaWNhdGU=\n"
+                     "-----END CERTIFICATE-----\n",
+       "\n"},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.ca_file << " " << c.with_file << " "
-                                    << (c.line_end[0] == '\r' ? "CR" : "LF"));
+    SCOPED_TRACE(testing::Message()
+                 << c.ca_file << " " << c.content.substr(0, 40) << " "
+                 << (c.line_end[0] == '\r' ? "CR" : "LF"));
     fs::remove_all(dir);
     WriteFileOrDie(dir / "settings.ini", std::string("[Common]") + c.line_end +
                                              " ca_file = \"" + c.ca_file +
                                              "\"" + c.line_end);
-    if (c.with_file) {
-      fs::create_directories((dir / c.ca_file).parent_path());
-      fs::copy_file(suite_test::GetLocalCa().ca_file, dir / c.ca_file);
-    }
+    if (c.content != kNoFile)
+      WriteFileOrDie(dir / c.ca_file, c.content);
     EXPECT_EQ(
         Shell("bash " + Quote(kPackage) + " --build " +
               Quote(release_root_->path() / "build") + " --settings " +

@@ -73,6 +73,35 @@ std::vector<std::string> SetupEvents(const suite_test::TestServer& server) {
   return events;
 }
 
+// The library search paths (RUNPATH and RPATH) of every ELF file in `dir`,
+// by file name, as readelf -d tells them.
+std::vector<std::string> SearchPathsOfPrograms(const fs::path& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (!entry.is_regular_file() || ReadFileOrEmpty(entry.path())
+                                            .rfind("\x7f"
+                                                   "ELF",
+                                                   0) != 0) {
+      continue;
+    }
+    const fs::path dynamic = dir / (entry.path().filename().string() + ".d");
+    suite_test::ProgramOptions options;
+    options.stdout_file = dynamic;
+    suite_test::ChildProgram readelf({"readelf", "-d", entry.path().string()},
+                                     options);
+    EXPECT_EQ(readelf.WaitForExit(60s), 0) << entry.path();
+    const std::string table = ReadFileOrEmpty(dynamic);
+    fs::remove(dynamic);
+    size_t at = 0;
+    while ((at = table.find("path: [", at)) != std::string::npos) {
+      at += 7;
+      found.push_back(entry.path().filename().string() + " " +
+                      table.substr(at, table.find(']', at) - at));
+    }
+  }
+  return found;
+}
+
 class ReleaseRoadTest : public testing::Test {
  protected:
   // Keeps a screenshot of `window` once it is painted, as `png`.
@@ -124,6 +153,25 @@ TEST_F(ReleaseRoadTest, BootstrapSetupLauncherGame) {
                  (dir.path() / "release").string()},
                 120),
             0);
+
+  // Every program of the release looks for libraries in its own folder
+  // only, never in the build's.
+  const fs::path unpacked = dir.path() / "unpacked";
+  fs::create_directories(unpacked);
+  ASSERT_EQ(suite_test::RunProgram(
+                {"7zz", "x", "-bso0", "-o" + unpacked.string(),
+                 (dir.path() / "release" / "corvell-qv.7z").string()}),
+            0);
+  ASSERT_EQ(
+      suite_test::RunProgram({"gcab", "-x", "-C", unpacked.string(),
+                              (dir.path() / "release" / "SETUP.EX_").string()}),
+      0);
+  fs::copy_file(dir.path() / "release" / "qvdl_mini.exe",
+                unpacked / "qvdl_mini.exe");
+  ASSERT_TRUE(fs::exists(unpacked / "QVFetra.exe"));
+  ASSERT_TRUE(fs::exists(unpacked / "setup.exe"));
+  for (const std::string& path : SearchPathsOfPrograms(unpacked))
+    EXPECT_EQ(path.substr(path.find(' ') + 1), "$ORIGIN") << path;
 
   // A home of the player's own. setup installs only on a drive with 70 GiB
   // free: the local application data lies on a tmpfs of exactly that size
