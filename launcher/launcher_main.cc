@@ -43,8 +43,7 @@ int LauncherMain(int argc, char** argv) {
   // before it reaches any server.
   if (const std::string error = settings::FileError(); !error.empty()) {
     LOG(ERROR) << "settings.ini cannot be used: " << error;
-    platform::MessageBoxA(nullptr, ("settings.ini 无法使用: " + error).c_str(),
-                          "提示", platform::MB_OK);
+    platform::ShowSystemMessageBox("settings.ini 无法使用: " + error, "提示");
     return 1;
   }
 
