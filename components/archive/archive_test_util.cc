@@ -219,8 +219,9 @@ bool Write7zWithLzma2Header(const fs::path& archive,
   if (!PackLzma2(header, &packed, &prop))
     return false;
   packed += junk;
-  const std::string next = EncodedHeader(0, packed.size(), header.size(),
-                                         std::string("\x01\x21\x01", 3) + prop);
+  const std::string next =
+      EncodedHeader(0, packed.size(), header.size(),
+                    std::string("\x01\x21\x21\x01", 4) + prop);
   return WriteArchive(archive, packed, next);
 }
 
@@ -282,24 +283,34 @@ std::vector<HeaderBomb> WriteHeaderBombs(const fs::path& dir) {
   return bombs;
 }
 
-int RunWithMemoryLimit(const std::function<int()>& body, size_t extra_bytes) {
+namespace {
+
+// The "Vm..." line `key` of /proc/self/status, in bytes; 0 when missing.
+size_t VmBytes(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(key + ":", 0) == 0)
+      return std::stoul(line.substr(key.size() + 1)) * 1024;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunWithinMemoryBudget(const std::function<int()>& body, size_t budget) {
   pid_t pid = fork();
   if (pid < 0)
     return -1;
   if (pid == 0) {
-    // The address space the child starts with, from /proc/self/statm (in
-    // pages), plus what it may take.
-    size_t pages = 0;
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages;
-    const rlim_t limit = static_cast<rlim_t>(pages) *
-                             static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
-                         extra_bytes;
+    // A new process starts with its peak at its size.
+    const size_t start = VmBytes("VmSize");
+    const rlim_t limit = start + (size_t{1} << 30);
     struct rlimit rlimit = {limit, limit};
-    if (pages == 0 || setrlimit(RLIMIT_AS, &rlimit) != 0)
+    if (start == 0 || setrlimit(RLIMIT_AS, &rlimit) != 0)
       _exit(125);
     alarm(60);
-    _exit(body());
+    const int code = body();
+    _exit(VmBytes("VmPeak") > start + budget ? kOverBudget : code);
   }
   int status = 0;
   if (waitpid(pid, &status, 0) != pid)

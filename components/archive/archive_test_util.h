@@ -65,10 +65,12 @@ struct HeaderBomb {
 };
 std::vector<HeaderBomb> WriteHeaderBombs(const std::filesystem::path& dir);
 
-// Runs `body` in a child process whose address space may grow by at most
-// `extra_bytes` (and which ends after 60 s at most); returns the child's
-// exit code, or 128 + the signal that ended it.
-int RunWithMemoryLimit(const std::function<int()>& body, size_t extra_bytes);
+// Runs `body` in a child process and returns its exit code (128 + the
+// signal that ended it), or kOverBudget when the child's address space grew
+// by more than `budget` bytes over what it started with. The child may take
+// 1 GiB more at most and ends after 60 s at most.
+inline constexpr int kOverBudget = 124;
+int RunWithinMemoryBudget(const std::function<int()>& body, size_t budget);
 
 }  // namespace archive_test
 

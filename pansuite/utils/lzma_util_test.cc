@@ -407,8 +407,8 @@ TEST_F(LzmaUtilTest, ItemListOfTheHeaders) {
                                        base::FilePath(out_.string())));
     EXPECT_EQ(c.tree, Tree(out_));
     if (c.result == kArchiveInvalid) {
-      ASSERT_FALSE(errors_.empty());
-      EXPECT_EQ(0u, errors_.front().rfind(c.error, 0)) << errors_.front();
+      EXPECT_TRUE(!errors_.empty() && errors_.front().rfind(c.error, 0) == 0)
+          << testing::PrintToString(errors_);
     }
   }
 }
@@ -449,16 +449,16 @@ TEST_F(LzmaUtilTest, FilesAreReplacedOnlyWhenComplete) {
 
 // Packed headers padded to pass the bound of unpacked to packed bytes
 // (random filler in a property, junk after the end of the header's stream)
-// are refused at once, within 100 MiB more address space than the process
-// started with, and nothing is written.
-TEST_F(LzmaUtilTest, HeaderBombsAreRefusedWithinAMemoryLimit) {
+// are refused at once, with less than 100 MiB more address space than the
+// process had, and nothing is written.
+TEST_F(LzmaUtilTest, HeaderBombsAreRefusedWithinAMemoryBudget) {
   const std::vector<archive_test::HeaderBomb> bombs =
       archive_test::WriteHeaderBombs(root_.path());
   ASSERT_FALSE(bombs.empty());
   for (const archive_test::HeaderBomb& bomb : bombs) {
     SCOPED_TRACE(bomb.label);
     ASSERT_LT(fs::file_size(bomb.path), 64u * 1024);
-    const int code = archive_test::RunWithMemoryLimit(
+    const int code = archive_test::RunWithinMemoryBudget(
         [&] {
           uint32_t result = ExtractArchive(base::FilePath(bomb.path.string()),
                                            base::FilePath(out_.string()));

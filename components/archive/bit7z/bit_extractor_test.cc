@@ -720,20 +720,21 @@ TEST(BitExtractorTest, HugeCountsInTinyHeadersAreRefusedCheaply) {
 
 // Packed headers padded to pass the bound of unpacked to packed bytes
 // (random filler in a property, junk after the end of the header's stream)
-// are refused at once, within 100 MiB more address space than the process
-// started with.
-TEST(BitExtractorTest, HeaderBombsAreRefusedWithinAMemoryLimit) {
+// are refused at once, with less than 100 MiB more address space than the
+// process had.
+TEST(BitExtractorTest, HeaderBombsAreRefusedWithinAMemoryBudget) {
   suite_test::ScopedTempDir temp;
   const std::vector<archive_test::HeaderBomb> bombs =
       archive_test::WriteHeaderBombs(temp.path());
   ASSERT_FALSE(bombs.empty());
+  // Loaded before the budget counts.
+  Bit7zLibrary library(kLibrary);
   for (const archive_test::HeaderBomb& bomb : bombs) {
     SCOPED_TRACE(bomb.label);
     ASSERT_LT(fs::file_size(bomb.path), 64u * 1024);
     const fs::path out = temp.path() / "out";
-    const int code = archive_test::RunWithMemoryLimit(
+    const int code = archive_test::RunWithinMemoryBudget(
         [&] {
-          Bit7zLibrary library(kLibrary);
           BitExtractor extractor(library, BitFormat::SevenZip);
           extractor.setOverwriteMode(OverwriteMode::Overwrite);
           try {
