@@ -7,18 +7,17 @@ namespace cv_paxkit {
 
 // An attempt ended: the entry (or range) is done, tried again or failed.
 void JobRunner::OnDone(Transfer* t, CURLcode result) {
-  EntryWork& w = job_->work[t->index];
   long status = 0;
   curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
   EndAttempt(t);
-  int write_error = t->whole ? 0 : SettleTransfer(t);
+  int write_error = t->mode == TransferMode::kWhole ? 0 : SettleTransfer(t);
   if (write_error && t->fatal.empty())
     t->fatal = WriteErrorText(t, write_error);
   if (!t->fatal.empty()) {
     Finish(t, t->fatal);
     return;
   }
-  const int64_t expected = t->segment ? t->segment_last : w.entry.expected_size;
+  const int64_t expected = t->End();
   if (result == CURLE_OK) {
     if (expected >= 0 && t->offset < expected) {
       Retry(t, ClassifyFailure(result, status),
@@ -26,7 +25,7 @@ void JobRunner::OnDone(Transfer* t, CURLcode result) {
                 std::to_string(expected) + " bytes of " + t->url);
       return;
     }
-    if (t->segment)
+    if (t->mode == TransferMode::kSegment)
       SegmentDone(t);
     else
       Verify(t);
@@ -49,7 +48,8 @@ void JobRunner::OnDone(Transfer* t, CURLcode result) {
 void JobRunner::Retry(Transfer* t, FailureKind kind, const std::string& what) {
   const EntryWork& w = job_->work[t->index];
   // A resumed whole file may start over; a range asked for cannot.
-  const bool restartable = t->offset > 0 && !w.entry.is_part && !t->segment;
+  const bool restartable =
+      t->offset > 0 && !w.entry.is_part && t->mode != TransferMode::kSegment;
   RetryPolicy::Verdict verdict =
       job_->retries->AfterFailure(&t->tries, kind, t->offset, restartable);
   if (verdict.restart) {

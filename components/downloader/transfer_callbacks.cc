@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "components/downloader/job.h"
-#include "components/downloader/split_entry.h"
+#include "components/downloader/range_splitter.h"
 
 namespace cv_paxkit {
 
@@ -24,6 +24,18 @@ bool Flush(Transfer* t) {
   return t->job->writer->Write(&t->stream, std::move(chunk));
 }
 
+// The server answers ranges: the probe `t` becomes the first range of its
+// entry, and the rest of the file is cut into ranges of its own.
+void SplitEntry(Transfer* t) {
+  EntryWork& w = t->job->work[t->index];
+  w.split = RangeSplitter::Create(w.part_path, w.entry.expected_size, t->offset,
+                                  w.md5.get(), &t->segment, &t->fatal);
+  if (!w.split)
+    return;
+  t->mode = TransferMode::kSegment;
+  t->job->splits.push_back(t->index);
+}
+
 // Looks at the status of the attempt's answer before its first data. False
 // (with `fatal` set) when the answer is not the data asked for.
 bool CheckAnswer(Transfer* t) {
@@ -35,18 +47,18 @@ bool CheckAnswer(Transfer* t) {
     return false;
   }
   if (t->ranged && status == 200) {
-    if (w.entry.is_part || t->segment) {
+    if (w.entry.is_part || t->mode == TransferMode::kSegment) {
       t->fatal = "server ignored the byte range for " + t->url;
       return false;
     }
     // The server sends the whole file: one connection fetches it.
-    t->probe = false;
+    t->mode = TransferMode::kPlain;
     t->stream.md5 = w.md5.get();
     RestartFromZero(t);
     if (!t->fatal.empty())
       return false;
   }
-  if (t->probe && status == 206)
+  if (t->mode == TransferMode::kProbe && status == 206)
     SplitEntry(t);
   return t->fatal.empty();
 }
@@ -70,14 +82,13 @@ size_t OnTransferHeader(char* data, size_t size, size_t count, void* user) {
 
 size_t OnTransferData(char* data, size_t size, size_t count, void* user) {
   Transfer* t = static_cast<Transfer*>(user);
-  EntryWork& w = t->job->work[t->index];
   size_t length = size * count;
   if (!t->checked) {
     t->checked = true;
     if (!CheckAnswer(t))
       return 0;
   }
-  int64_t expected = t->segment ? t->segment_last : w.entry.expected_size;
+  const int64_t expected = t->End();
   if (expected >= 0 && t->offset + static_cast<int64_t>(length) > expected) {
     t->fatal = "server sent more than " + std::to_string(expected) +
                " bytes for " + t->url;
@@ -85,7 +96,7 @@ size_t OnTransferData(char* data, size_t size, size_t count, void* user) {
   }
   // A range takes a handled chunk's buffer rather than growing one of its
   // own: the ranges of a large file come one after another.
-  if (t->segment && t->buffer.empty() &&
+  if (t->mode == TransferMode::kSegment && t->buffer.empty() &&
       t->buffer.capacity() < kWriteBufferSize)
     t->buffer = t->job->writer->TakeBuffer(2 * kWriteBufferSize);
   t->buffer.append(data, length);
@@ -120,7 +131,7 @@ void RestartFromZero(Transfer* t) {
   t->job->bytes -= t->offset;
   t->offset = 0;
   w.md5->Reset();
-  if (t->whole)
+  if (t->mode == TransferMode::kWhole)
     return;
   if (ftruncate(t->stream.fd, 0) != 0 || lseek(t->stream.fd, 0, SEEK_SET) != 0)
     t->fatal = WriteErrorText(t, errno);
