@@ -74,15 +74,17 @@ struct Transfer {
   bool waiting = false;    // For a retry at `retry_at`.
   TimePoint retry_at;
 
-  // The current attempt.
-  CURL* easy = nullptr;    // From the runner's pool.
-  long buffer_size = 0;    // Of `easy`.
-  int64_t want_start = 0;  // Remote offset asked for.
-  bool ranged = false;     // Asked for a byte range.
-  bool checked = false;    // Status of the answer looked at.
-  int64_t content_range_start = -1;
-  std::string fatal;  // Set by a callback that aborted the attempt.
-  char error_text[CURL_ERROR_SIZE] = {};
+  // The current attempt; reset when the next one starts.
+  struct Attempt {
+    CURL* easy = nullptr;    // From the runner's pool.
+    long buffer_size = 0;    // Of `easy`.
+    int64_t want_start = 0;  // Remote offset asked for.
+    bool ranged = false;     // Asked for a byte range.
+    bool checked = false;    // Status of the answer looked at.
+    int64_t content_range_start = -1;
+    std::string fatal;  // Set by a callback that aborted the attempt.
+    char error_text[CURL_ERROR_SIZE] = {};
+  } attempt;
 
   // The offset that completes the entry or the segment; -1 when unknown.
   int64_t End() const;

@@ -85,20 +85,18 @@ void JobRunner::StartAttempt(Transfer* t) {
   t->waiting = false;
   if (t->mode != TransferMode::kWhole && t->stream.fd < 0 && !OpenPart(t))
     return;
-  t->checked = false;
-  t->content_range_start = -1;
-  t->error_text[0] = 0;
+  t->attempt = Transfer::Attempt();
   // A small entry needs no large receive buffer.
   const DownloadEntry& e = w.entry;
-  t->buffer_size = e.expected_size >= 0 && e.expected_size <= kSmallEntry
-                       ? kSmallBuffer
-                       : kLargeBuffer;
-  CURL* easy = handles_.Take(t->buffer_size);
+  t->attempt.buffer_size =
+      e.expected_size >= 0 && e.expected_size <= kSmallEntry ? kSmallBuffer
+                                                             : kLargeBuffer;
+  CURL* easy = handles_.Take(t->attempt.buffer_size);
   if (!easy) {
     Finish(t, "cannot start a transfer of " + t->url);
     return;
   }
-  t->easy = easy;
+  t->attempt.easy = easy;
   net::ApplyTlsPolicy(easy, t->url, net::TlsSettings{engine_->ca_file()},
                       net::Redirects::kFollowed);
   curl_easy_setopt(easy, CURLOPT_PRIVATE, t);
@@ -110,16 +108,17 @@ void JobRunner::StartAttempt(Transfer* t) {
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 30L);
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error_text);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->attempt.error_text);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnTransferData);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnTransferHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, t);
-  t->want_start = e.first + t->offset;
-  t->ranged = e.is_part || t->offset > 0 || t->mode == TransferMode::kProbe ||
-              t->mode == TransferMode::kSegment;
-  if (t->ranged) {
-    std::string range = std::to_string(t->want_start) + "-";
+  t->attempt.want_start = e.first + t->offset;
+  t->attempt.ranged = e.is_part || t->offset > 0 ||
+                      t->mode == TransferMode::kProbe ||
+                      t->mode == TransferMode::kSegment;
+  if (t->attempt.ranged) {
+    std::string range = std::to_string(t->attempt.want_start) + "-";
     if (t->mode == TransferMode::kSegment)
       range += std::to_string(t->segment.last - 1);
     else if (t->mode == TransferMode::kProbe)
@@ -137,10 +136,10 @@ void JobRunner::StartAttempt(Transfer* t) {
 }
 
 void JobRunner::EndAttempt(Transfer* t) {
-  if (t->easy) {
-    curl_multi_remove_handle(multi_, t->easy);
-    handles_.Give(t->easy, t->buffer_size);
-    t->easy = nullptr;
+  if (t->attempt.easy) {
+    curl_multi_remove_handle(multi_, t->attempt.easy);
+    handles_.Give(t->attempt.easy, t->attempt.buffer_size);
+    t->attempt.easy = nullptr;
   }
 }
 

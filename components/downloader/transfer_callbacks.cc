@@ -29,7 +29,7 @@ bool Flush(Transfer* t) {
 void SplitEntry(Transfer* t) {
   EntryWork& w = t->job->work[t->index];
   w.split = RangeSplitter::Create(w.part_path, w.entry.expected_size, t->offset,
-                                  w.md5.get(), &t->segment, &t->fatal);
+                                  w.md5.get(), &t->segment, &t->attempt.fatal);
   if (!w.split)
     return;
   t->mode = TransferMode::kSegment;
@@ -41,26 +41,27 @@ void SplitEntry(Transfer* t) {
 bool CheckAnswer(Transfer* t) {
   EntryWork& w = t->job->work[t->index];
   long status = 0;
-  curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
-  if (t->ranged && status == 206 && t->content_range_start != t->want_start) {
-    t->fatal = "server answered another byte range for " + t->url;
+  curl_easy_getinfo(t->attempt.easy, CURLINFO_RESPONSE_CODE, &status);
+  if (t->attempt.ranged && status == 206 &&
+      t->attempt.content_range_start != t->attempt.want_start) {
+    t->attempt.fatal = "server answered another byte range for " + t->url;
     return false;
   }
-  if (t->ranged && status == 200) {
+  if (t->attempt.ranged && status == 200) {
     if (w.entry.is_part || t->mode == TransferMode::kSegment) {
-      t->fatal = "server ignored the byte range for " + t->url;
+      t->attempt.fatal = "server ignored the byte range for " + t->url;
       return false;
     }
     // The server sends the whole file: one connection fetches it.
     t->mode = TransferMode::kPlain;
     t->stream.md5 = w.md5.get();
     RestartFromZero(t);
-    if (!t->fatal.empty())
+    if (!t->attempt.fatal.empty())
       return false;
   }
   if (t->mode == TransferMode::kProbe && status == 206)
     SplitEntry(t);
-  return t->fatal.empty();
+  return t->attempt.fatal.empty();
 }
 
 }  // namespace
@@ -69,12 +70,12 @@ size_t OnTransferHeader(char* data, size_t size, size_t count, void* user) {
   Transfer* t = static_cast<Transfer*>(user);
   std::string line(data, size * count);
   if (line.rfind("HTTP/", 0) == 0) {
-    t->content_range_start = -1;
+    t->attempt.content_range_start = -1;
   } else if (line.size() > 14 &&
              strncasecmp(line.c_str(), "content-range:", 14) == 0) {
     size_t bytes = line.find("bytes ");
     if (bytes != std::string::npos)
-      t->content_range_start =
+      t->attempt.content_range_start =
           std::strtoll(line.c_str() + bytes + 6, nullptr, 10);
   }
   return size * count;
@@ -83,15 +84,15 @@ size_t OnTransferHeader(char* data, size_t size, size_t count, void* user) {
 size_t OnTransferData(char* data, size_t size, size_t count, void* user) {
   Transfer* t = static_cast<Transfer*>(user);
   size_t length = size * count;
-  if (!t->checked) {
-    t->checked = true;
+  if (!t->attempt.checked) {
+    t->attempt.checked = true;
     if (!CheckAnswer(t))
       return 0;
   }
   const int64_t expected = t->End();
   if (expected >= 0 && t->offset + static_cast<int64_t>(length) > expected) {
-    t->fatal = "server sent more than " + std::to_string(expected) +
-               " bytes for " + t->url;
+    t->attempt.fatal = "server sent more than " + std::to_string(expected) +
+                       " bytes for " + t->url;
     return 0;
   }
   // A range takes a handled chunk's buffer rather than growing one of its
@@ -104,7 +105,7 @@ size_t OnTransferData(char* data, size_t size, size_t count, void* user) {
   t->job->bytes += static_cast<int64_t>(length);
   t->job->received += static_cast<int64_t>(length);
   if (t->buffer.size() >= kWriteBufferSize && !Flush(t)) {
-    t->fatal = WriteErrorText(t, t->job->writer->Drain(&t->stream));
+    t->attempt.fatal = WriteErrorText(t, t->job->writer->Drain(&t->stream));
     return 0;
   }
   return length;
@@ -134,7 +135,7 @@ void RestartFromZero(Transfer* t) {
   if (t->mode == TransferMode::kWhole)
     return;
   if (ftruncate(t->stream.fd, 0) != 0 || lseek(t->stream.fd, 0, SEEK_SET) != 0)
-    t->fatal = WriteErrorText(t, errno);
+    t->attempt.fatal = WriteErrorText(t, errno);
 }
 
 }  // namespace cv_paxkit
