@@ -91,21 +91,28 @@
 //   expected <hash>, got <md5>", "refused file path (<why>): <filepath>",
 //   "bad size <json> for <filepath>", "server sent more than <size> bytes
 //   for <url>",
-//   "<network error> for <url> (gave up after 5 tries)", "cannot write ...".
+//   "<network error> for <url> (gave up after 6 tries)", "<network error>
+//   for <url> (gave up: no data from the server for 30 s)", "not fetched: no
+//   data from the server for 30 s for <url>", "cannot write ...".
 //   The end report's error is the one file error, or "<F> of <N> files
 //   failed, first: <error>".
 //
 // Network errors (refused or reset connections, time-outs, a body cut short,
-// 5xx, 408, 429) are retried after 0.5, 1, 2 and 4 s, resuming from the data
-// received; the count starts again whenever an attempt gets further than any
-// before. Other HTTP error statuses fail the file at once. An entry waiting
+// 5xx, 408, 429) are retried after 0.5, 1, 2, 4 and 8 s, resuming from the
+// data received; the count starts again whenever an attempt gets further than
+// any before. Other HTTP error statuses fail the file at once. When no byte
+// has arrived and no entry was done for 30 s, every entry not done yet fails:
+// a server that fails everything ends the request in about 30 s, and an
+// outage shorter than the retries' 15.5 s fails nothing. An entry waiting
 // for its retry keeps its place among the "threadnum" parallel transfers (so
 // a failing server gets at most "threadnum" requests at a time, each retry
 // later than the one before) and holds no open file meanwhile.
 //
 // Files are written to "<rootpath>/<filepath>.part" and renamed into place
 // once their MD5 matches; an interrupted file resumes from its ".part" data.
-// A ".part" file that would stay empty is removed.
+// A ".part" file that would stay empty is removed. A link, a FIFO or a
+// folder where the engine writes a file (a destination, a ".part" file or its
+// ".part.prefix" record) is removed, never followed or waited on.
 // Redirects are followed (five at most); a transfer that starts on https is
 // not followed to plain http. TLS peers are always verified, against the CA
 // file named by "ca_file" in section [common] of settings.ini beside the

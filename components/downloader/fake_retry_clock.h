@@ -1,10 +1,11 @@
 #ifndef COMPONENTS_DOWNLOADER_FAKE_RETRY_CLOCK_H_
 #define COMPONENTS_DOWNLOADER_FAKE_RETRY_CLOCK_H_
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "components/downloader/retry_policy.h"
 

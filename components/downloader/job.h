@@ -14,8 +14,7 @@
 #include "components/downloader/chunk_writer.h"
 #include "components/downloader/download_request_parser.h"
 #include "components/downloader/md5_hasher.h"
-#include "components/downloader/prefix_hasher.h"
-#include "components/downloader/prefix_record.h"
+#include "components/downloader/range_splitter.h"
 #include "components/downloader/retry_policy.h"
 #include "components/downloader/small_file_writer.h"
 
@@ -30,24 +29,6 @@ constexpr size_t kWriteBufferSize = 1 << 20;
 // when its digest matches, without a partial file.
 constexpr int64_t kSmallEntry = 64 << 10;
 
-// A whole file fetched as several byte ranges at once. The ranges are written
-// at their offsets into the ".part" file; the complete prefix is hashed in
-// order by `hasher`. What a later run resumes is that prefix, which `record`
-// keeps beside the file.
-struct Split {
-  struct Segment {
-    int64_t first = 0;
-    int64_t last = 0;  // Past the end.
-    bool done = false;
-  };
-  std::vector<Segment> segments;  // In file order.
-  size_t next = 0;                // First segment not started.
-  size_t first_open = 0;          // First segment not done.
-  int64_t prefix = 0;             // Complete bytes from the file's start.
-  std::unique_ptr<PrefixHasher> hasher;
-  PrefixRecord record;
-};
-
 // One entry of the running request.
 struct EntryWork {
   DownloadEntry entry;
@@ -55,43 +36,58 @@ struct EntryWork {
   std::string part_path;  // Partial data, renamed to `path` when verified.
   int64_t resume = 0;     // Bytes of `part_path` already fed to `md5`.
   std::unique_ptr<Md5Hasher> md5;
-  std::unique_ptr<Split> split;  // Set while fetched in ranges.
+  std::unique_ptr<RangeSplitter> split;  // Set while fetched in ranges.
 };
 
 struct Job;
 
-// One entry being fetched, across its attempts.
+// How a transfer fetches its entry.
+enum class TransferMode {
+  // The entry (a whole file or a part) streamed into its ".part" file.
+  kPlain,
+  // A small whole file kept in memory across its attempts (kSmallEntry),
+  // without a partial file.
+  kWhole,
+  // The first request of a large whole file asks for its first range only:
+  // a 206 answer splits the file (kSegment), a 200 answer is the whole file
+  // (kPlain).
+  kProbe,
+  // One range of a split entry.
+  kSegment,
+};
+
+// One entry (or one range of it) being fetched, across its attempts.
 struct Transfer {
-  Job* job = nullptr;  // Null once the entry is finished.
+  Job* job = nullptr;  // Null once the transfer is finished.
   size_t index = 0;
-  CURL* easy = nullptr;  // The current attempt, from the runner's pool.
-  long buffer_size = 0;  // Of `easy`.
+  TransferMode mode = TransferMode::kPlain;
+  Segment segment;  // For kSegment.
+  std::string url;
   // The ".part" file and the entry's hasher, fed by the job's writer.
   ChunkWriter::Stream stream;
-  int64_t offset = 0;      // Bytes of the entry received (on disk + buffered);
-                           // for a segment, the file offset reached.
-  int64_t want_start = 0;  // Remote offset asked for by the attempt.
-  bool ranged = false;
-  // The first request of a large whole file asks for its first range only:
-  // a 206 answer splits the file, a 200 answer is the whole file.
-  bool probe = false;
-  // One range [segment_first, segment_last) of a split entry.
-  bool segment = false;
-  size_t segment_index = 0;
-  int64_t segment_first = 0;
-  int64_t segment_last = 0;
-  // A small entry kept in `buffer` across its attempts (kSmallEntry).
-  bool whole = false;
-  bool checked = false;  // Status of the attempt looked at.
-  int64_t content_range_start = -1;
-  std::string buffer;
-  std::string fatal;  // Set by a callback that aborted the attempt.
+  int64_t offset = 0;  // Bytes of the entry received (on disk + buffered);
+                       // for a segment, the file offset reached.
+  std::string buffer;  // Received, not yet handed to the writer; all of a
+                       // kWhole entry.
   RetryPolicy::Tries tries;
   std::string last_error;  // Of the last failed attempt.
-  bool waiting = false;
+  bool waiting = false;    // For a retry at `retry_at`.
   TimePoint retry_at;
-  std::string url;
-  char error_text[CURL_ERROR_SIZE] = {};
+
+  // The current attempt; reset when the next one starts.
+  struct Attempt {
+    CURL* easy = nullptr;    // From the runner's pool.
+    long buffer_size = 0;    // Of `easy`.
+    int64_t want_start = 0;  // Remote offset asked for.
+    bool ranged = false;     // Asked for a byte range.
+    bool checked = false;    // Status of the answer looked at.
+    int64_t content_range_start = -1;
+    std::string fatal;  // Set by a callback that aborted the attempt.
+    char error_text[CURL_ERROR_SIZE] = {};
+  } attempt;
+
+  // The offset that completes the entry or the segment; -1 when unknown.
+  int64_t End() const;
 };
 
 struct Job {
@@ -113,6 +109,11 @@ struct Job {
   TimePoint start;
   std::deque<std::pair<TimePoint, int64_t>> samples;
 };
+
+inline int64_t Transfer::End() const {
+  return mode == TransferMode::kSegment ? segment.last
+                                        : job->work[index].entry.expected_size;
+}
 
 }  // namespace cv_paxkit
 

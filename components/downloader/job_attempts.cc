@@ -9,7 +9,6 @@
 #include "components/downloader/download_engine.h"
 #include "components/downloader/job_runner.h"
 #include "components/downloader/own_file.h"
-#include "components/downloader/split_entry.h"
 #include "components/downloader/transfer_callbacks.h"
 #include "net/tls_policy.h"
 
@@ -42,7 +41,8 @@ bool JobRunner::OpenPart(Transfer* t) {
   MakeFolderOf(w.path);
   // A new file is made as it is, not cut: cutting a file to nothing makes
   // some file systems write it out when it is closed.
-  const bool fresh = t->offset == 0 && !t->segment;
+  const bool segment = t->mode == TransferMode::kSegment;
+  const bool fresh = t->offset == 0 && !segment;
   t->stream.fd =
       OpenOwnFile(w.part_path, O_WRONLY | O_CREAT | (fresh ? O_EXCL : 0));
   const bool made = t->stream.fd >= 0 && fresh;
@@ -53,12 +53,13 @@ bool JobRunner::OpenPart(Transfer* t) {
     return false;
   }
   // The ranges of a split entry are hashed in order from the file.
-  t->stream.md5 = t->probe || t->segment ? nullptr : w.md5.get();
+  t->stream.md5 =
+      segment || t->mode == TransferMode::kProbe ? nullptr : w.md5.get();
   job_->writer->Attach(&t->stream);
   if (made)
     return true;
   // Other ranges are written into the same file: it is not cut for a range.
-  if ((!t->segment && ftruncate(t->stream.fd, t->offset) != 0) ||
+  if ((!segment && ftruncate(t->stream.fd, t->offset) != 0) ||
       lseek(t->stream.fd, t->offset, SEEK_SET) != t->offset) {
     Finish(t, "cannot write " + w.part_path + ": " + std::strerror(errno));
     return false;
@@ -75,29 +76,27 @@ void JobRunner::ClosePart(Transfer* t) {
   job_->writer->Drain(&t->stream);
   close(t->stream.fd);
   t->stream.fd = -1;
-  if (t->offset == 0 && !t->segment)
+  if (t->offset == 0 && t->mode != TransferMode::kSegment)
     unlink(job_->work[t->index].part_path.c_str());
 }
 
 void JobRunner::StartAttempt(Transfer* t) {
   EntryWork& w = job_->work[t->index];
   t->waiting = false;
-  if (!t->whole && t->stream.fd < 0 && !OpenPart(t))
+  if (t->mode != TransferMode::kWhole && t->stream.fd < 0 && !OpenPart(t))
     return;
-  t->checked = false;
-  t->content_range_start = -1;
-  t->error_text[0] = 0;
+  t->attempt = Transfer::Attempt();
   // A small entry needs no large receive buffer.
   const DownloadEntry& e = w.entry;
-  t->buffer_size = e.expected_size >= 0 && e.expected_size <= kSmallEntry
-                       ? kSmallBuffer
-                       : kLargeBuffer;
-  CURL* easy = handles_.Take(t->buffer_size);
+  t->attempt.buffer_size =
+      e.expected_size >= 0 && e.expected_size <= kSmallEntry ? kSmallBuffer
+                                                             : kLargeBuffer;
+  CURL* easy = handles_.Take(t->attempt.buffer_size);
   if (!easy) {
     Finish(t, "cannot start a transfer of " + t->url);
     return;
   }
-  t->easy = easy;
+  t->attempt.easy = easy;
   net::ApplyTlsPolicy(easy, t->url, net::TlsSettings{engine_->ca_file()},
                       net::Redirects::kFollowed);
   curl_easy_setopt(easy, CURLOPT_PRIVATE, t);
@@ -109,18 +108,20 @@ void JobRunner::StartAttempt(Transfer* t) {
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 30L);
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error_text);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->attempt.error_text);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnTransferData);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnTransferHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, t);
-  t->want_start = e.first + t->offset;
-  t->ranged = e.is_part || t->offset > 0 || t->probe || t->segment;
-  if (t->ranged) {
-    std::string range = std::to_string(t->want_start) + "-";
-    if (t->segment)
-      range += std::to_string(t->segment_last - 1);
-    else if (t->probe)
+  t->attempt.want_start = e.first + t->offset;
+  t->attempt.ranged = e.is_part || t->offset > 0 ||
+                      t->mode == TransferMode::kProbe ||
+                      t->mode == TransferMode::kSegment;
+  if (t->attempt.ranged) {
+    std::string range = std::to_string(t->attempt.want_start) + "-";
+    if (t->mode == TransferMode::kSegment)
+      range += std::to_string(t->segment.last - 1);
+    else if (t->mode == TransferMode::kProbe)
       range += std::to_string(
           std::min(e.expected_size, t->offset + kSegmentSize) - 1);
     else if (e.is_part)
@@ -135,10 +136,10 @@ void JobRunner::StartAttempt(Transfer* t) {
 }
 
 void JobRunner::EndAttempt(Transfer* t) {
-  if (t->easy) {
-    curl_multi_remove_handle(multi_, t->easy);
-    handles_.Give(t->easy, t->buffer_size);
-    t->easy = nullptr;
+  if (t->attempt.easy) {
+    curl_multi_remove_handle(multi_, t->attempt.easy);
+    handles_.Give(t->attempt.easy, t->attempt.buffer_size);
+    t->attempt.easy = nullptr;
   }
 }
 

@@ -13,7 +13,7 @@ namespace cv_paxkit {
 // The entry's data is complete: it becomes the destination when its digest
 // is the one asked for.
 void JobRunner::Verify(Transfer* t) {
-  if (t->whole) {
+  if (t->mode == TransferMode::kWhole) {
     VerifyWhole(t);
     return;
   }

@@ -1,13 +1,10 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "components/downloader/job_runner.h"
-#include "components/downloader/own_file.h"
-#include "components/downloader/split_entry.h"
+#include "components/downloader/range_splitter.h"
 
 namespace cv_paxkit {
 
@@ -15,20 +12,15 @@ namespace cv_paxkit {
 // when none does.
 bool JobRunner::StartSegment() {
   for (size_t index : job_->splits) {
-    EntryWork& w = job_->work[index];
-    Split& split = *w.split;
-    if (split.next >= split.segments.size() ||
-        split.segments[split.next].last - split.prefix > kMaxAhead)
+    Segment segment;
+    if (!job_->work[index].split->Next(&segment))
       continue;
-    const size_t i = split.next++;
     auto t = std::make_unique<Transfer>();
     t->job = job_;
     t->index = index;
-    t->segment = true;
-    t->segment_index = i;
-    t->segment_first = split.segments[i].first;
-    t->segment_last = split.segments[i].last;
-    t->offset = t->segment_first;
+    t->mode = TransferMode::kSegment;
+    t->segment = segment;
+    t->offset = segment.first;
     t->tries.reached = t->offset;
     t->url = EntryUrl(index);
     Transfer* raw = t.get();
@@ -44,49 +36,28 @@ bool JobRunner::StartSegment() {
 // A range of a split entry is on disk. The entry is verified once all are.
 void JobRunner::SegmentDone(Transfer* t) {
   EntryWork& w = job_->work[t->index];
-  Split& split = *w.split;
   ClosePart(t);
-  split.segments[t->segment_index].done = true;
-  while (split.first_open < split.segments.size() &&
-         split.segments[split.first_open].done) {
-    split.prefix = split.segments[split.first_open].last;
-    ++split.first_open;
+  std::string error;
+  switch (w.split->Done(t->segment.index, &error)) {
+    case RangeSplitter::Step::kMore:
+      t->job = nullptr;  // The entry goes on in its other ranges.
+      return;
+    case RangeSplitter::Step::kFailed:
+      Finish(t, error);
+      return;
+    case RangeSplitter::Step::kComplete:
+      EndSplit(t->index, false);
+      Verify(t);
+      return;
   }
-  split.hasher->Extend(split.prefix);
-  // The ranges of the prefix are written out (closing drained them).
-  if (!split.record.Update(split.prefix)) {
-    Finish(t, "cannot write the record of " + w.part_path);
-    return;
-  }
-  if (split.first_open < split.segments.size()) {
-    t->job = nullptr;  // The entry goes on in its other ranges.
-    return;
-  }
-  if (!split.hasher->Wait()) {
-    Finish(t, "cannot read " + w.part_path);
-    return;
-  }
-  EndSplit(t->index, false);
-  Verify(t);
 }
 
-// The entry is no longer fetched in ranges. When it stopped early, its
-// partial file is cut back to the complete prefix, which a later run
-// resumes.
+// The entry is no longer fetched in ranges.
 void JobRunner::EndSplit(size_t index, bool early) {
   EntryWork& w = job_->work[index];
   if (!w.split)
     return;
-  w.split->hasher.reset();
-  if (early) {
-    const int fd = OpenOwnFile(w.part_path, O_WRONLY);
-    if (fd >= 0 && ftruncate(fd, w.split->prefix) != 0)
-      unlink(w.part_path.c_str());
-    if (fd >= 0)
-      close(fd);
-  }
-  // The file is its complete prefix again (or whole).
-  w.split->record.Remove();
+  w.split->End(early);
   w.split.reset();
   auto& list = job_->splits;
   list.erase(std::remove(list.begin(), list.end(), index), list.end());

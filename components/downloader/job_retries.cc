@@ -7,18 +7,17 @@ namespace cv_paxkit {
 
 // An attempt ended: the entry (or range) is done, tried again or failed.
 void JobRunner::OnDone(Transfer* t, CURLcode result) {
-  EntryWork& w = job_->work[t->index];
   long status = 0;
-  curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(t->attempt.easy, CURLINFO_RESPONSE_CODE, &status);
   EndAttempt(t);
-  int write_error = t->whole ? 0 : SettleTransfer(t);
-  if (write_error && t->fatal.empty())
-    t->fatal = WriteErrorText(t, write_error);
-  if (!t->fatal.empty()) {
-    Finish(t, t->fatal);
+  int write_error = t->mode == TransferMode::kWhole ? 0 : SettleTransfer(t);
+  if (write_error && t->attempt.fatal.empty())
+    t->attempt.fatal = WriteErrorText(t, write_error);
+  if (!t->attempt.fatal.empty()) {
+    Finish(t, t->attempt.fatal);
     return;
   }
-  const int64_t expected = t->segment ? t->segment_last : w.entry.expected_size;
+  const int64_t expected = t->End();
   if (result == CURLE_OK) {
     if (expected >= 0 && t->offset < expected) {
       Retry(t, ClassifyFailure(result, status),
@@ -26,7 +25,7 @@ void JobRunner::OnDone(Transfer* t, CURLcode result) {
                 std::to_string(expected) + " bytes of " + t->url);
       return;
     }
-    if (t->segment)
+    if (t->mode == TransferMode::kSegment)
       SegmentDone(t);
     else
       Verify(t);
@@ -37,8 +36,8 @@ void JobRunner::OnDone(Transfer* t, CURLcode result) {
     what = "HTTP " + std::to_string(status) + " for " + t->url;
   } else {
     what = std::string(curl_easy_strerror(result));
-    if (t->error_text[0])
-      what += std::string(" (") + t->error_text + ")";
+    if (t->attempt.error_text[0])
+      what += std::string(" (") + t->attempt.error_text + ")";
     what += " for " + t->url;
   }
   Retry(t, ClassifyFailure(result, status), what);
@@ -49,13 +48,14 @@ void JobRunner::OnDone(Transfer* t, CURLcode result) {
 void JobRunner::Retry(Transfer* t, FailureKind kind, const std::string& what) {
   const EntryWork& w = job_->work[t->index];
   // A resumed whole file may start over; a range asked for cannot.
-  const bool restartable = t->offset > 0 && !w.entry.is_part && !t->segment;
+  const bool restartable =
+      t->offset > 0 && !w.entry.is_part && t->mode != TransferMode::kSegment;
   RetryPolicy::Verdict verdict =
       job_->retries->AfterFailure(&t->tries, kind, t->offset, restartable);
   if (verdict.restart) {
     RestartFromZero(t);
-    if (!t->fatal.empty()) {
-      Finish(t, t->fatal);
+    if (!t->attempt.fatal.empty()) {
+      Finish(t, t->attempt.fatal);
       return;
     }
   }

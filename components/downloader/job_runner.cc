@@ -8,7 +8,6 @@
 
 #include "components/downloader/download_engine.h"
 #include "components/downloader/job_reports.h"
-#include "components/downloader/split_entry.h"
 #include "components/downloader/transfer_callbacks.h"
 
 namespace cv_paxkit {
@@ -219,11 +218,15 @@ bool JobRunner::Begin(Transfer* t) {
   EntryWork& w = job_->work[t->index];
   t->offset = w.resume;
   t->tries.reached = w.resume;
-  t->probe = !w.entry.is_part && job_->request.threadnum > 1 &&
-             w.entry.expected_size - t->offset > kSplitThreshold;
-  t->whole = !w.entry.is_part && t->offset == 0 && w.entry.expected_size >= 0 &&
-             w.entry.expected_size <= kSmallEntry;
-  if (!t->whole && !OpenPart(t))
+  const int64_t size = w.entry.expected_size;
+  if (!w.entry.is_part && job_->request.threadnum > 1 &&
+      size - t->offset > kSplitThreshold) {
+    t->mode = TransferMode::kProbe;
+  } else if (!w.entry.is_part && t->offset == 0 && size >= 0 &&
+             size <= kSmallEntry) {
+    t->mode = TransferMode::kWhole;
+  }
+  if (t->mode != TransferMode::kWhole && !OpenPart(t))
     return false;
   if (w.entry.expected_size == 0 ||
       (w.entry.expected_size > 0 && t->offset == w.entry.expected_size)) {

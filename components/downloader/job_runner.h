@@ -19,8 +19,9 @@ class DownloadEngine;
 // The engine thread's work on one request. Its parts live in files of their
 // own: the local check (job_local_check.cc), the slots and the loop
 // (job_runner.cc), attempts (job_attempts.cc), ranges of large files
-// (job_ranges.cc), retries (job_retries.cc) and the end of entries
-// (job_completion.cc).
+// (job_ranges.cc, over a RangeSplitter), retries (job_retries.cc, as the
+// RetryPolicy rules) and the end of entries (job_completion.cc). Its time is
+// the policy's clock.
 class JobRunner {
  public:
   using Json = nlohmann::ordered_json;

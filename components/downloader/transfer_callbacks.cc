@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "components/downloader/job.h"
-#include "components/downloader/split_entry.h"
+#include "components/downloader/range_splitter.h"
 
 namespace cv_paxkit {
 
@@ -24,31 +24,44 @@ bool Flush(Transfer* t) {
   return t->job->writer->Write(&t->stream, std::move(chunk));
 }
 
+// The server answers ranges: the probe `t` becomes the first range of its
+// entry, and the rest of the file is cut into ranges of its own.
+void SplitEntry(Transfer* t) {
+  EntryWork& w = t->job->work[t->index];
+  w.split = RangeSplitter::Create(w.part_path, w.entry.expected_size, t->offset,
+                                  w.md5.get(), &t->segment, &t->attempt.fatal);
+  if (!w.split)
+    return;
+  t->mode = TransferMode::kSegment;
+  t->job->splits.push_back(t->index);
+}
+
 // Looks at the status of the attempt's answer before its first data. False
 // (with `fatal` set) when the answer is not the data asked for.
 bool CheckAnswer(Transfer* t) {
   EntryWork& w = t->job->work[t->index];
   long status = 0;
-  curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
-  if (t->ranged && status == 206 && t->content_range_start != t->want_start) {
-    t->fatal = "server answered another byte range for " + t->url;
+  curl_easy_getinfo(t->attempt.easy, CURLINFO_RESPONSE_CODE, &status);
+  if (t->attempt.ranged && status == 206 &&
+      t->attempt.content_range_start != t->attempt.want_start) {
+    t->attempt.fatal = "server answered another byte range for " + t->url;
     return false;
   }
-  if (t->ranged && status == 200) {
-    if (w.entry.is_part || t->segment) {
-      t->fatal = "server ignored the byte range for " + t->url;
+  if (t->attempt.ranged && status == 200) {
+    if (w.entry.is_part || t->mode == TransferMode::kSegment) {
+      t->attempt.fatal = "server ignored the byte range for " + t->url;
       return false;
     }
     // The server sends the whole file: one connection fetches it.
-    t->probe = false;
+    t->mode = TransferMode::kPlain;
     t->stream.md5 = w.md5.get();
     RestartFromZero(t);
-    if (!t->fatal.empty())
+    if (!t->attempt.fatal.empty())
       return false;
   }
-  if (t->probe && status == 206)
+  if (t->mode == TransferMode::kProbe && status == 206)
     SplitEntry(t);
-  return t->fatal.empty();
+  return t->attempt.fatal.empty();
 }
 
 }  // namespace
@@ -57,12 +70,12 @@ size_t OnTransferHeader(char* data, size_t size, size_t count, void* user) {
   Transfer* t = static_cast<Transfer*>(user);
   std::string line(data, size * count);
   if (line.rfind("HTTP/", 0) == 0) {
-    t->content_range_start = -1;
+    t->attempt.content_range_start = -1;
   } else if (line.size() > 14 &&
              strncasecmp(line.c_str(), "content-range:", 14) == 0) {
     size_t bytes = line.find("bytes ");
     if (bytes != std::string::npos)
-      t->content_range_start =
+      t->attempt.content_range_start =
           std::strtoll(line.c_str() + bytes + 6, nullptr, 10);
   }
   return size * count;
@@ -70,22 +83,21 @@ size_t OnTransferHeader(char* data, size_t size, size_t count, void* user) {
 
 size_t OnTransferData(char* data, size_t size, size_t count, void* user) {
   Transfer* t = static_cast<Transfer*>(user);
-  EntryWork& w = t->job->work[t->index];
   size_t length = size * count;
-  if (!t->checked) {
-    t->checked = true;
+  if (!t->attempt.checked) {
+    t->attempt.checked = true;
     if (!CheckAnswer(t))
       return 0;
   }
-  int64_t expected = t->segment ? t->segment_last : w.entry.expected_size;
+  const int64_t expected = t->End();
   if (expected >= 0 && t->offset + static_cast<int64_t>(length) > expected) {
-    t->fatal = "server sent more than " + std::to_string(expected) +
-               " bytes for " + t->url;
+    t->attempt.fatal = "server sent more than " + std::to_string(expected) +
+                       " bytes for " + t->url;
     return 0;
   }
   // A range takes a handled chunk's buffer rather than growing one of its
   // own: the ranges of a large file come one after another.
-  if (t->segment && t->buffer.empty() &&
+  if (t->mode == TransferMode::kSegment && t->buffer.empty() &&
       t->buffer.capacity() < kWriteBufferSize)
     t->buffer = t->job->writer->TakeBuffer(2 * kWriteBufferSize);
   t->buffer.append(data, length);
@@ -93,7 +105,7 @@ size_t OnTransferData(char* data, size_t size, size_t count, void* user) {
   t->job->bytes += static_cast<int64_t>(length);
   t->job->received += static_cast<int64_t>(length);
   if (t->buffer.size() >= kWriteBufferSize && !Flush(t)) {
-    t->fatal = WriteErrorText(t, t->job->writer->Drain(&t->stream));
+    t->attempt.fatal = WriteErrorText(t, t->job->writer->Drain(&t->stream));
     return 0;
   }
   return length;
@@ -120,10 +132,10 @@ void RestartFromZero(Transfer* t) {
   t->job->bytes -= t->offset;
   t->offset = 0;
   w.md5->Reset();
-  if (t->whole)
+  if (t->mode == TransferMode::kWhole)
     return;
   if (ftruncate(t->stream.fd, 0) != 0 || lseek(t->stream.fd, 0, SEEK_SET) != 0)
-    t->fatal = WriteErrorText(t, errno);
+    t->attempt.fatal = WriteErrorText(t, errno);
 }
 
 }  // namespace cv_paxkit
