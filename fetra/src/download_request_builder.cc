@@ -36,6 +36,7 @@ const char kRequestHeader[] =
 const char kRequestClose[] = "] }";
 
 const char kSetupDataName[] = "qv3_setup.exe.data";
+const char kFixDataName[] = "qv2fix.data";
 
 // What the player is told when the lists give nothing to download: this,
 // the list's host, and one of the reasons below or the transfer's error.
@@ -43,7 +44,6 @@ const char kListFailurePrefix[] = "下载列表不可用 ";
 const char kUnreadableList[] = "列表无法读取";
 const char kNoFileInList[] = "列表中没有文件";
 const char kNoPackageInList[] = "列表中没有安装包";
-const char kFixDataName[] = "qv2fix.data";
 
 void ReportVersion(const std::string& version) {
   SendMsgToServerDelegate* delegate =

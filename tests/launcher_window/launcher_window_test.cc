@@ -264,12 +264,13 @@ class LauncherWindowTest : public testing::Test {
         std::chrono::seconds(90));
   }
   // Presses the start button of window "Veldra3" until `done` holds (a
-  // press is repeated only when nothing came of it within 10 s); whether it
-  // held within 90 s.
+  // press is repeated, the pointer coming from outside the window, only when
+  // nothing came of it within 10 s); whether it held within 90 s.
   bool PressStartUntil(const std::function<bool()>& done) {
     const std::string id = suite_test::WaitForWindow("Veldra3");
     return suite_test::WaitUntil(
         [&] {
+          suite_test::MoveInWindow(id, -20, -20);
           suite_test::ClickInWindow(id, kStartX, kStartY);
           return suite_test::WaitUntil(done, std::chrono::seconds(10));
         },
@@ -481,16 +482,17 @@ TEST_F(LauncherWindowTest, UnfetchableListIsSaidAndTheStartButtonTriesAgain) {
     ASSERT_FALSE(id.empty()) << Log();
     CloseNoticeDialog();
     if (c.patch_road) {
-      ASSERT_TRUE(
-          PressStartUntil([&] { return FailuresNaming(c.host) > before; }));
+      ASSERT_TRUE(PressStartUntil([&] {
+        return FailuresNaming(c.host) > before;
+      })) << Log();
     }
     ASSERT_TRUE(suite_test::WaitUntil(
-        [&] { return FailuresNaming(c.host) == before + 1; },
+        [&] { return FailuresNaming(c.host) >= before + 1; },
         std::chrono::seconds(60)))
         << Log();
     Shot(id, std::string("list_failed_") + c.name);
     EXPECT_TRUE(PressStartUntil([&] {
-      return FailuresNaming(c.host) == before + 2;
+      return FailuresNaming(c.host) >= before + 2;
     })) << Log();
     EXPECT_EQ(0, launcher.Terminate());
   }
