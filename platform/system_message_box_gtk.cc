@@ -9,35 +9,51 @@ namespace platform {
 
 namespace {
 
-// A request to end (SIGTERM, SIGINT) while the box is up closes it as its
-// OK button would: the program then ends the way it does after the box.
-gboolean CloseOnQuitSignal(gpointer dialog) {
-  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+// The box while it is up, and whether a request to end came first.
+struct BoxState {
+  GtkWidget* dialog = nullptr;
+  bool ended = false;
+};
+
+// A request to end (SIGTERM, SIGINT) closes the box as its OK button would,
+// or keeps it from showing when it comes before: the program then ends the
+// way it does after the box.
+gboolean EndBox(gpointer data) {
+  auto* state = static_cast<BoxState*>(data);
+  state->ended = true;
+  if (state->dialog)
+    gtk_dialog_response(GTK_DIALOG(state->dialog), GTK_RESPONSE_OK);
   return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
 
 void ShowSystemMessageBox(const std::string& text, const std::string& caption) {
-  if (!gtk_init_check(nullptr, nullptr)) {
-    fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    return;
-  }
-  GtkWidget* dialog =
-      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
-                             GTK_BUTTONS_OK, "%s", text.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
-  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   // The signal sources go with the box; GLib gives the signals back their
   // default action when the last source of each is removed.
-  const guint on_term = g_unix_signal_add(SIGTERM, &CloseOnQuitSignal, dialog);
-  const guint on_int = g_unix_signal_add(SIGINT, &CloseOnQuitSignal, dialog);
-  gtk_dialog_run(GTK_DIALOG(dialog));
+  BoxState state;
+  const guint on_term = g_unix_signal_add(SIGTERM, &EndBox, &state);
+  const guint on_int = g_unix_signal_add(SIGINT, &EndBox, &state);
+  if (!gtk_init_check(nullptr, nullptr)) {
+    fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  } else {
+    state.dialog =
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
+                               GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(state.dialog), caption.c_str());
+    gtk_window_set_position(GTK_WINDOW(state.dialog), GTK_WIN_POS_CENTER);
+    // A request that came while GTK started is served first.
+    while (g_main_context_iteration(nullptr, false)) {
+    }
+    if (!state.ended)
+      gtk_dialog_run(GTK_DIALOG(state.dialog));
+    gtk_widget_destroy(state.dialog);
+    state.dialog = nullptr;
+    while (gtk_events_pending())
+      gtk_main_iteration();
+  }
   g_source_remove(on_term);
   g_source_remove(on_int);
-  gtk_widget_destroy(dialog);
-  while (gtk_events_pending())
-    gtk_main_iteration();
 }
 
 }  // namespace platform
