@@ -244,8 +244,7 @@ void SEdit::OnPaint(IRenderTarget* rt) {
   const std::u16string& text = GetWindowText();
   const CRect tr = TextRect();
   uint32_t background = 0;
-  const IUiResources* res = resources();
-  if (res && res->ParseColor(GetAttribute("colorBkgnd"), &background))
+  if (GetBackgroundColor(&background))
     rt->FillRect(GetWindowRect(), background);
   if (const ISkinObj* skin = GetSkin())
     skin->Draw(rt, GetWindowRect(), GetDrawState(), GetAlpha());
