@@ -590,6 +590,13 @@ TEST_F(OffscreenTest, ClicksHoverAndAttributes) {
   EXPECT_EQ(kOpaque | kButtonFrames[0], screen->PixelAt(30, 26));
   KeepPicture(screen, "offscreen_hover.png");
 
+  // A press whose release never came (another window took it) leaves no
+  // capture behind: the next click acts where it lands.
+  screen->SendMouse(WM_LBUTTONDOWN, {20, 25}, MK_LBUTTON);  // btn_a
+  Click(screen, {70, 20});
+  EXPECT_EQ((std::vector<std::string>{"btn_b", "btn_b"}), host.commands);
+  host.commands.resize(1);
+
   // A disabled button takes no click; the caption takes the rest.
   host.FindChildByName("btn_b")->EnableWindow(false);
   Click(screen, {70, 20});
