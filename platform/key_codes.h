@@ -9,6 +9,7 @@ namespace platform {
 // every code).
 inline constexpr unsigned kKeyCodeBack = 0x08;
 inline constexpr unsigned kKeyCodeShift = 0x10;
+inline constexpr unsigned kKeyCodeControl = 0x11;
 inline constexpr unsigned kKeyCodeAlt = 0x12;
 inline constexpr unsigned kKeyCodeEnd = 0x23;
 inline constexpr unsigned kKeyCodeHome = 0x24;

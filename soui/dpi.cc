@@ -1,8 +1,9 @@
 #include "soui/dpi.h"
 
-#include <gdk/gdk.h>
-
 #include <algorithm>
+#include <optional>
+
+#include "soui/monitor.h"
 
 namespace SOUI {
 
@@ -15,18 +16,11 @@ bool g_dpi_follow = false;
 }  // namespace
 
 int GetScreenScaleClass() {
-  GdkDisplay* display = gdk_display_get_default();
-  if (!display)
-    return 100;
-  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor)
-    monitor = gdk_display_get_monitor(display, 0);
+  const std::optional<MonitorInfo> monitor = GetPrimaryMonitor();
   if (!monitor)
     return 100;
-  GdkRectangle geometry;
-  gdk_monitor_get_geometry(monitor, &geometry);
-  const int factor = gdk_monitor_get_scale_factor(monitor);
-  const int smaller = std::min(geometry.width, geometry.height) * factor;
+  const int smaller =
+      std::min(monitor->size.cx, monitor->size.cy) * monitor->scale_factor;
   return smaller > 1920 ? 200 : 100;
 }
 

@@ -1,12 +1,12 @@
 #include "soui/edit.h"
 
-#include <gtk/gtk.h>
 #include <stdio.h>
 
 #include <algorithm>
 
 #include "base/strings/utf_string_conversions.h"
 #include "platform/key_codes.h"
+#include "soui/native_wnd.h"
 #include "soui/skin.h"
 
 namespace SOUI {
@@ -16,12 +16,17 @@ namespace {
 constexpr char kBlinkTimer = 1;
 constexpr UINT kBlinkMs = 530;
 
-bool ModifierDown(GdkModifierType mask) {
-  GdkModifierType state;
-  return gtk_get_current_event_state(&state) && (state & mask);
+}  // namespace
+
+bool SEdit::ModifierDown(WPARAM flag) const {
+  const INativeWindow* native = Native();
+  return native && (native->GetModifierKeys() & flag);
 }
 
-}  // namespace
+INativeWindow* SEdit::Native() const {
+  HWND host = GetHostHwnd();
+  return host ? host->GetNative() : nullptr;
+}
 
 SEdit::SEdit() {
   SetFocusable(true);
@@ -147,8 +152,8 @@ bool SEdit::ProcessSwndMessage(UINT msg,
       MoveCaret(PositionAt(GET_X_LPARAM(lp)), false);
       return true;
     case WM_KEYDOWN: {
-      const bool shift = ModifierDown(GDK_SHIFT_MASK);
-      const bool ctrl = ModifierDown(GDK_CONTROL_MASK);
+      const bool shift = ModifierDown(MK_SHIFT);
+      const bool ctrl = ModifierDown(MK_CONTROL);
       const std::u16string& text = GetWindowText();
       switch (wp) {
         case platform::kKeyCodeLeft:
@@ -183,7 +188,7 @@ bool SEdit::ProcessSwndMessage(UINT msg,
       }
       if (!ctrl)
         return false;
-      GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+      INativeWindow* native = Native();
       const size_t from = std::min(caret_, anchor_);
       const size_t to = std::max(caret_, anchor_);
       switch (wp) {
@@ -196,16 +201,16 @@ bool SEdit::ProcessSwndMessage(UINT msg,
           if (HasSelection()) {
             std::string copied =
                 base::UTF16ToUTF8(text.substr(from, to - from));
-            gtk_clipboard_set_text(clipboard, copied.c_str(),
-                                   static_cast<gint>(copied.size()));
+            if (native)
+              native->SetClipboardText(copied);
             if (wp == 'X')
               DeleteSelection();
           }
           return true;
         case 'V':
-          if (gchar* pasted = gtk_clipboard_wait_for_text(clipboard)) {
-            std::u16string value = base::UTF8ToUTF16(pasted);
-            g_free(pasted);
+          if (native) {
+            std::u16string value =
+                base::UTF8ToUTF16(native->GetClipboardText());
             // One line: line breaks end the pasted text.
             value = value.substr(0, value.find_first_of(u"\r\n"));
             Replace(from, to, value);
@@ -216,7 +221,7 @@ bool SEdit::ProcessSwndMessage(UINT msg,
       }
     }
     case WM_CHAR: {
-      if (wp < 0x20 || wp == 0x7F || ModifierDown(GDK_CONTROL_MASK))
+      if (wp < 0x20 || wp == 0x7F || ModifierDown(MK_CONTROL))
         return true;
       std::u16string typed;
       if (wp > 0xFFFF) {
@@ -239,8 +244,7 @@ void SEdit::OnPaint(IRenderTarget* rt) {
   const std::u16string& text = GetWindowText();
   const CRect tr = TextRect();
   uint32_t background = 0;
-  const IUiResources* res = resources();
-  if (res && res->ParseColor(GetAttribute("colorBkgnd"), &background))
+  if (GetBackgroundColor(&background))
     rt->FillRect(GetWindowRect(), background);
   if (const ISkinObj* skin = GetSkin())
     skin->Draw(rt, GetWindowRect(), GetDrawState(), GetAlpha());

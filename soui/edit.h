@@ -15,6 +15,7 @@
 #include <string>
 
 #include "soui/event.h"
+#include "soui/native_window.h"
 #include "soui/window.h"
 
 namespace SOUI {
@@ -52,6 +53,11 @@ class SEdit : public SWindow {
   std::string GetCursorName(CPoint pt) const override;
 
  private:
+  // The native window of the host: the keyboard's modifiers and the
+  // clipboard come from it. Null without a host.
+  INativeWindow* Native() const;
+  // Whether the modifier key of `flag` (MK_SHIFT, MK_CONTROL) is held.
+  bool ModifierDown(WPARAM flag) const;
   CRect TextRect() const;
   // The x offset of the caret position `pos` within the text.
   int OffsetOf(size_t pos) const;

@@ -269,6 +269,31 @@ bool SGtkWindow::HasAlpha() const {
   return rgba && gtk_widget_get_visual(window_) == rgba;
 }
 
+WPARAM SGtkWindow::GetModifierKeys() const {
+  GdkModifierType state;
+  if (!gtk_get_current_event_state(&state))
+    return 0;
+  return platform::MouseFlagsFromState(state) & (MK_SHIFT | MK_CONTROL);
+}
+
+std::string SGtkWindow::GetClipboardText() const {
+  GtkClipboard* clipboard =
+      gtk_widget_get_clipboard(window_, GDK_SELECTION_CLIPBOARD);
+  gchar* text = gtk_clipboard_wait_for_text(clipboard);
+  if (!text)
+    return std::string();
+  std::string result(text);
+  g_free(text);
+  return result;
+}
+
+void SGtkWindow::SetClipboardText(const std::string& text) {
+  GtkClipboard* clipboard =
+      gtk_widget_get_clipboard(window_, GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_set_text(clipboard, text.c_str(),
+                         static_cast<gint>(text.size()));
+}
+
 void SGtkWindow::SetTitle(const std::string& title) {
   gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
 }

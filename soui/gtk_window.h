@@ -39,6 +39,9 @@ class SGtkWindow : public INativeWindow {
   CPoint GetPointerPosition() const override;
   int GetScaleFactor() const override;
   bool HasAlpha() const override;
+  WPARAM GetModifierKeys() const override;
+  std::string GetClipboardText() const override;
+  void SetClipboardText(const std::string& text) override;
   void SetTitle(const std::string& title) override;
   void SetCursor(const std::string& name) override;
   void Invalidate(const CRect& rect) override;

@@ -335,6 +335,19 @@ void SHostWnd::HideTip() {
 void SHostWnd::RouteMouse(UINT msg, CPoint pt, WPARAM keys) {
   if (!root_)
     return;
+  const bool press =
+      msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
+  // A press while no other button is held starts anew: a capture left from
+  // an earlier press whose release went to another window (a modal window
+  // that opened meanwhile takes it) is dropped, so the press acts on the
+  // control under the press point.
+  const WPARAM pressed_flag = msg == WM_LBUTTONDOWN   ? MK_LBUTTON
+                              : msg == WM_RBUTTONDOWN ? MK_RBUTTON
+                                                      : MK_MBUTTON;
+  if (press &&
+      !(keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON) & ~pressed_flag)) {
+    capture_ = nullptr;
+  }
   SWindow* target = capture_;
   if (!target) {
     target = HitTest(root_.get(), pt);
@@ -350,7 +363,7 @@ void SHostWnd::RouteMouse(UINT msg, CPoint pt, WPARAM keys) {
   if (target->IsDisabled(true) && msg != WM_MOUSEMOVE)
     return;
   // Presses keep the control that took them until the release.
-  if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN) {
+  if (press) {
     HideTip();
     capture_ = target;
   }

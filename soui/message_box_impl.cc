@@ -94,7 +94,7 @@ int SMessageBoxImpl::MessageBox(HWND owner,
     body->SetWindowText(text);
   if (SWindow* icon = FindChildByName("msgicon"))
     icon->SetVisible((type & platform::MB_ICONMASK) != 0 &&
-                     !icon->GetAttribute("skin").empty());
+                     !icon->skin_name().empty());
   STabCtrl* pages = FindChildByName2<STabCtrl>("btnSwitch");
   if (pages) {
     pages->SetCurSel(static_cast<int>(buttons_.size()) - 1);

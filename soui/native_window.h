@@ -101,6 +101,13 @@ class INativeWindow {
   virtual int GetScaleFactor() const = 0;
   // Whether the window's pixels carry alpha to the screen.
   virtual bool HasAlpha() const = 0;
+  // The modifier keys held with the input being handled, as key flags
+  // (MK_SHIFT, MK_CONTROL).
+  virtual WPARAM GetModifierKeys() const = 0;
+  // The text on the clipboard of the window's screen ("" when it holds
+  // none), and putting text there.
+  virtual std::string GetClipboardText() const = 0;
+  virtual void SetClipboardText(const std::string& text) = 0;
 
   virtual void SetTitle(const std::string& title) = 0;
   // The pointer's shape over the window, by its CSS name; "" is the

@@ -1,13 +1,15 @@
 #include "soui/native_wnd.h"
 
-#include <gdk/gdk.h>
+#include <glib.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "base/logging.h"
 #include "soui/app.h"
 #include "soui/gtk_window.h"
+#include "soui/monitor.h"
 #include "soui/offscreen_window.h"
 
 namespace SOUI {
@@ -182,12 +184,8 @@ bool SNativeWnd::IsWindowVisible() const {
 int SNativeWnd::GetScaleFactor() const {
   if (native_)
     return native_->GetScaleFactor();
-  GdkDisplay* display = gdk_display_get_default();
-  GdkMonitor* monitor =
-      display ? gdk_display_get_primary_monitor(display) : nullptr;
-  if (!monitor && display)
-    monitor = gdk_display_get_monitor(display, 0);
-  return monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+  const std::optional<MonitorInfo> monitor = GetPrimaryMonitor();
+  return monitor ? monitor->scale_factor : 1;
 }
 
 int SNativeWnd::GetDpi() const {

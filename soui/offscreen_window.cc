@@ -3,9 +3,17 @@
 #include <cairo.h>
 #include <glib.h>
 
+#include "platform/key_codes.h"
+
 namespace SOUI {
 
 namespace {
+
+// The clipboard of the screen that offscreen windows stand on.
+std::string& Clipboard() {
+  static auto* text = new std::string();  // lives to the process's end
+  return *text;
+}
 
 // The screen the windows stand on, in logical pixels.
 constexpr int kScreenWidth = 1920;
@@ -84,7 +92,19 @@ void SOffscreenWindow::SendWheel(CPoint pt, int delta, WPARAM keys) {
 }
 
 void SOffscreenWindow::SendKey(bool down, unsigned key, char32_t ch) {
+  const WPARAM flag = key == platform::kKeyCodeShift     ? MK_SHIFT
+                      : key == platform::kKeyCodeControl ? MK_CONTROL
+                                                         : 0;
+  modifiers_ = down ? modifiers_ | flag : modifiers_ & ~flag;
   delegate_->OnNativeKey(down, key, ch);
+}
+
+std::string SOffscreenWindow::GetClipboardText() const {
+  return Clipboard();
+}
+
+void SOffscreenWindow::SetClipboardText(const std::string& text) {
+  Clipboard() = text;
 }
 
 void SOffscreenWindow::RequestClose() {

@@ -6,7 +6,8 @@
 // through pango with the fonts of fontconfig.
 //
 // The screen it stands on is 1920 × 1080 at scale factor 1 and keeps the
-// alpha of translucent windows (as a composited screen does). Geometry is
+// alpha of translucent windows (as a composited screen does), and one
+// clipboard that its windows share. Geometry is
 // kept, not shown: moving, raising, iconifying and dragging change nothing
 // that can be seen.
 //
@@ -70,6 +71,9 @@ class SOffscreenWindow : public INativeWindow {
   CPoint GetPointerPosition() const override;
   int GetScaleFactor() const override { return 1; }
   bool HasAlpha() const override { return translucent_; }
+  WPARAM GetModifierKeys() const override { return modifiers_; }
+  std::string GetClipboardText() const override;
+  void SetClipboardText(const std::string& text) override;
   void SetTitle(const std::string& title) override { title_ = title; }
   void SetCursor(const std::string& name) override { cursor_ = name; }
   void Invalidate(const CRect& rect) override;
@@ -87,6 +91,9 @@ class SOffscreenWindow : public INativeWindow {
   std::string cursor_;
   // The last pointer position in the window.
   CPoint pointer_;
+  // The modifier keys held, as SendKey delivered them (MK_SHIFT,
+  // MK_CONTROL).
+  WPARAM modifiers_ = 0;
   cairo_surface_t* surface_ = nullptr;
   // What waits to be painted, in the window's pixels.
   cairo_region_t* pending_ = nullptr;

@@ -22,9 +22,11 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include "platform/key_codes.h"
 #include "soui/app.h"
 #include "soui/controls.h"
 #include "soui/dpi.h"
+#include "soui/extended_register.h"
 #include "soui/host_wnd.h"
 #include "soui/image_format.h"
 #include "soui/image_prefetch.h"
@@ -588,6 +590,13 @@ TEST_F(OffscreenTest, ClicksHoverAndAttributes) {
   EXPECT_EQ(kOpaque | kButtonFrames[0], screen->PixelAt(30, 26));
   KeepPicture(screen, "offscreen_hover.png");
 
+  // A press whose release never came (another window took it) leaves no
+  // capture behind: the next click acts where it lands.
+  screen->SendMouse(WM_LBUTTONDOWN, {20, 25}, MK_LBUTTON);  // btn_a
+  Click(screen, {70, 20});
+  EXPECT_EQ((std::vector<std::string>{"btn_b", "btn_b"}), host.commands);
+  host.commands.resize(1);
+
   // A disabled button takes no click; the caption takes the rest.
   host.FindChildByName("btn_b")->EnableWindow(false);
   Click(screen, {70, 20});
@@ -631,6 +640,71 @@ class InputProbe : public SWindow {
   static constexpr unsigned kReturn = 0x0D;
   std::vector<std::pair<UINT, WPARAM>> seen;
 };
+
+// The edit box offscreen: typing, selecting with Shift, and the clipboard
+// with Ctrl+A, C, X and V, the modifiers and the clipboard coming from the
+// window system; a character typed with Ctrl held types nothing.
+TEST_F(OffscreenTest, EditBoxKeysAndClipboard) {
+  SObjectExtendedRegister().RegisterWindows(app_.get());
+  pugi::xml_document layout;
+  ASSERT_TRUE(layout.load_string(
+      R"(<SOUI title="Edit Window" width="300" height="80"><root>
+        <edit name="first" pos="10,10" size="200,24"/>
+        <edit name="second" pos="10,44" size="200,24"/>
+      </root></SOUI>)"));
+  SHostWnd host("");
+  ASSERT_TRUE(
+      host.CreateFromLayout(layout.document_element(), nullptr, 0, 0, 0, 0));
+  host.ShowWindow(SW_SHOWNORMAL);
+  SOffscreenWindow* screen = Screen(host);
+  ASSERT_TRUE(screen);
+  SWindow* first = host.FindChildByName("first");
+  SWindow* second = host.FindChildByName("second");
+  auto type = [&](const std::u16string& text) {
+    for (char16_t c : text) {
+      screen->SendKey(true, 0, c);
+      screen->SendKey(false, 0);
+    }
+  };
+  // A key pressed with `modifier` (Shift or Ctrl) held.
+  auto with = [&](unsigned modifier, unsigned key, char32_t ch = 0) {
+    screen->SendKey(true, modifier);
+    screen->SendKey(true, key, ch);
+    screen->SendKey(false, key);
+    screen->SendKey(false, modifier);
+  };
+  constexpr unsigned kShift = platform::kKeyCodeShift;
+  constexpr unsigned kCtrl = platform::kKeyCodeControl;
+
+  Click(screen, {50, 20});
+  type(u"hello world");
+  EXPECT_EQ(u"hello world", first->GetWindowText());
+  // Shift+Home selects to the start; Ctrl+C copies, and its 'c' types
+  // nothing.
+  screen->SendKey(true, platform::kKeyCodeLeft);
+  with(kShift, platform::kKeyCodeHome);
+  with(kCtrl, 'C', U'c');
+  EXPECT_EQ("hello worl", screen->GetClipboardText());
+  EXPECT_EQ(u"hello world", first->GetWindowText());
+  // Without Shift, Home only moves the caret.
+  screen->SendKey(true, platform::kKeyCodeHome);
+  type(u">");
+  EXPECT_EQ(u">hello world", first->GetWindowText());
+
+  // Pasted into the second box; a pasted line break ends the text.
+  Click(screen, {50, 54});
+  with(kCtrl, 'V', U'v');
+  EXPECT_EQ(u"hello worl", second->GetWindowText());
+  screen->SetClipboardText("!\nnot this");
+  with(kCtrl, 'V');
+  EXPECT_EQ(u"hello worl!", second->GetWindowText());
+  // Ctrl+A and Ctrl+X cut it all.
+  with(kCtrl, 'A');
+  with(kCtrl, 'X');
+  EXPECT_EQ(u"", second->GetWindowText());
+  EXPECT_EQ("hello worl!", screen->GetClipboardText());
+  host.DestroyWindow();
+}
 
 TEST_F(OffscreenTest, KeysWheelAndCloseRequests) {
   app_->RegisterWindowClass("probe", "window",

@@ -44,121 +44,244 @@ SWindow::~SWindow() {
     host_->OnWindowGone(this);
 }
 
+// The attributes of every control: each with what sets it from its value
+// and what a change after loading asks for (a repaint, or a layout and a
+// repaint). A setter answers false when the value changes nothing, which
+// then asks for nothing.
+struct SWindow::Attributes {
+  enum class Effect { kPaint, kLayout };
+  struct Entry {
+    const char* name;
+    Effect effect;
+    bool (*set)(SWindow* w, const std::string& value, bool loading);
+  };
+
+  static bool ParseColor(SWindow* w, const std::string& value, uint32_t* out) {
+    const IUiResources* res = w->resources();
+    return res && res->ParseColor(value, out);
+  }
+
+  static const Entry* Find(const std::string& name) {
+    static constexpr Effect kPaint = Effect::kPaint;
+    static constexpr Effect kLayout = Effect::kLayout;
+    // Known, read by the classes that use them.
+    constexpr auto kKept = [](SWindow*, const std::string&, bool) {
+      return true;
+    };
+    static const Entry kTable[] = {
+        {"name", kPaint,
+         [](SWindow* w, const std::string& v, bool) {
+           w->name_ = v;
+           return true;
+         }},
+        {"id", kPaint,
+         [](SWindow* w, const std::string& v, bool) {
+           w->id_ = atoi(v.c_str());
+           return true;
+         }},
+        {"pos", kLayout,
+         [](SWindow* w, const std::string& v, bool) {
+           w->has_pos_ =
+               sscanf(v.c_str(), "%d,%d", &w->pos_x_, &w->pos_y_) == 2;
+           return true;
+         }},
+        {"size", kLayout,
+         [](SWindow* w, const std::string& v, bool) {
+           const size_t comma = v.find(',');
+           if (comma != std::string::npos) {
+             w->width_ = ParseSize(v.substr(0, comma));
+             w->height_ = ParseSize(v.substr(comma + 1));
+           }
+           return true;
+         }},
+        {"width", kLayout,
+         [](SWindow* w, const std::string& v, bool) {
+           w->width_ = ParseSize(v);
+           return true;
+         }},
+        {"height", kLayout,
+         [](SWindow* w, const std::string& v, bool) {
+           w->height_ = ParseSize(v);
+           return true;
+         }},
+        {"layout", kLayout,
+         [](SWindow* w, const std::string& v, bool) {
+           w->layout_ = v == "hbox"   ? Layout::kHBox
+                        : v == "vbox" ? Layout::kVBox
+                                      : Layout::kAbsolute;
+           return true;
+         }},
+        {"interval", kLayout,
+         [](SWindow* w, const std::string& v, bool) {
+           w->interval_ = atoi(v.c_str());
+           return true;
+         }},
+        {"gravity", kLayout,
+         [](SWindow* w, const std::string& v, bool) {
+           w->gravity_ = v;
+           return true;
+         }},
+        {"extend", kPaint,
+         [](SWindow* w, const std::string& v, bool) {
+           CRect& e = w->extend_;
+           sscanf(v.c_str(), "%d,%d,%d,%d", &e.left, &e.top, &e.right,
+                  &e.bottom);
+           return true;
+         }},
+        {"extend_top", kPaint,
+         [](SWindow* w, const std::string& v, bool) {
+           w->extend_.top = atoi(v.c_str());
+           return true;
+         }},
+        {"padding", kLayout,
+         [](SWindow* w, const std::string& v, bool) {
+           CRect& p = w->padding_;
+           sscanf(v.c_str(), "%d,%d,%d,%d", &p.left, &p.top, &p.right,
+                  &p.bottom);
+           return true;
+         }},
+        {"show", kPaint, &SetShow},
+        {"visible", kPaint, &SetShow},
+        {"display", kLayout,
+         [](SWindow* w, const std::string& v, bool) {
+           w->display_ = ParseBool(v);
+           return true;
+         }},
+        {"enable", kPaint,
+         [](SWindow* w, const std::string& v, bool) {
+           w->disabled_ = !ParseBool(v);
+           return true;
+         }},
+        {"msgTransparent", kPaint,
+         [](SWindow* w, const std::string& v, bool) {
+           w->msg_transparent_ = ParseBool(v);
+           return true;
+         }},
+        {"focusable", kPaint,
+         [](SWindow* w, const std::string& v, bool) {
+           w->focusable_ = ParseBool(v);
+           return true;
+         }},
+        {"skin", kPaint,
+         [](SWindow* w, const std::string& v, bool loading) {
+           if (!loading && v == w->skin_name_)
+             return false;
+           w->skin_name_ = v;
+           return true;
+         }},
+        {"text", kPaint,
+         [](SWindow* w, const std::string& v, bool loading) {
+           w->text_ = base::UTF8ToUTF16(v);
+           // A control that fits its text is laid out again.
+           if (!loading && (w->width_ == -1 || w->height_ == -1))
+             w->RequestRelayout();
+           return true;
+         }},
+        {"tip", kPaint,
+         [](SWindow* w, const std::string& v, bool) {
+           w->tip_ = base::UTF8ToUTF16(v);
+           return true;
+         }},
+        {"cursor", kPaint,
+         [](SWindow* w, const std::string& v, bool) {
+           w->cursor_ = v;
+           return true;
+         }},
+        {"alpha", kPaint,
+         [](SWindow* w, const std::string& v, bool) {
+           w->alpha_ = std::clamp(atoi(v.c_str()), 0, 255);
+           return true;
+         }},
+        {"colorText", kPaint,
+         [](SWindow* w, const std::string& v, bool) {
+           w->has_text_color_ = ParseColor(w, v, &w->text_color_);
+           return true;
+         }},
+        {"colorTextDisable", kPaint,
+         [](SWindow* w, const std::string& v, bool) {
+           w->has_disabled_color_ = ParseColor(w, v, &w->disabled_color_);
+           return true;
+         }},
+        // "adding:n": n pixels (at scale 100) larger than the default font;
+        // "underline:1".
+        {"font", kPaint,
+         [](SWindow* w, const std::string& v, bool) {
+           int adding = 0;
+           const size_t at = v.find("adding:");
+           if (at != std::string::npos)
+             sscanf(v.c_str() + at + 7, "%d", &adding);
+           w->font_adding_ = adding;
+           w->underline_ = v.find("underline:1") != std::string::npos;
+           return true;
+         }},
+        {"colorBkgnd", kPaint,
+         [](SWindow* w, const std::string& v, bool) {
+           w->has_bkgnd_color_ = ParseColor(w, v, &w->bkgnd_color_);
+           return true;
+         }},
+        {"colorBorder", kPaint,
+         [](SWindow* w, const std::string& v, bool) {
+           w->has_border_color_ = ParseColor(w, v, &w->border_color_);
+           return true;
+         }},
+        {"multiLines", kPaint,
+         [](SWindow* w, const std::string& v, bool) {
+           w->multi_lines_ = ParseBool(v);
+           return true;
+         }},
+        {"align", kPaint,
+         [](SWindow* w, const std::string& v, bool) {
+           w->align_ = v;
+           return true;
+         }},
+        {"class", kPaint, kKept},
+        {"margin-x", kPaint, kKept},
+        {"textMode", kPaint, kKept},
+        {"animate", kPaint, kKept},
+        {"fontHover", kPaint, kKept},
+    };
+    for (const Entry& entry : kTable) {
+      if (name == entry.name)
+        return &entry;
+    }
+    return nullptr;
+  }
+
+  // "show" and "visible".
+  static bool SetShow(SWindow* w, const std::string& v, bool loading) {
+    const bool visible = ParseBool(v);
+    // Showing a shown control (or hiding a hidden one) repaints nothing.
+    if (!loading && visible == w->visible_)
+      return false;
+    // What the control covered is repainted when it hides.
+    if (!loading && w->host_ && w->visible_ && w->IsVisible(true))
+      w->host_->InvalidateRect(w->GetHitRect());
+    w->visible_ = visible;
+    // A control that keeps no place while hidden moves the others.
+    if (!loading && !w->display_)
+      w->RequestRelayout();
+    return true;
+  }
+};
+
 bool SWindow::SetAttribute(const std::string& name,
                            const std::string& value,
                            bool loading) {
-  const IUiResources* res = resources();
-  attributes_[name] = value;
-  bool relayout = false;
-  if (name == "name") {
-    name_ = value;
-  } else if (name == "id") {
-    id_ = atoi(value.c_str());
-  } else if (name == "pos") {
-    has_pos_ = sscanf(value.c_str(), "%d,%d", &pos_x_, &pos_y_) == 2;
-    relayout = true;
-  } else if (name == "size") {
-    const size_t comma = value.find(',');
-    if (comma != std::string::npos) {
-      width_ = ParseSize(value.substr(0, comma));
-      height_ = ParseSize(value.substr(comma + 1));
-    }
-    relayout = true;
-  } else if (name == "width") {
-    width_ = ParseSize(value);
-    relayout = true;
-  } else if (name == "height") {
-    height_ = ParseSize(value);
-    relayout = true;
-  } else if (name == "layout") {
-    layout_ = value == "hbox"   ? Layout::kHBox
-              : value == "vbox" ? Layout::kVBox
-                                : Layout::kAbsolute;
-    relayout = true;
-  } else if (name == "interval") {
-    interval_ = atoi(value.c_str());
-    relayout = true;
-  } else if (name == "gravity") {
-    gravity_ = value;
-    relayout = true;
-  } else if (name == "extend") {
-    sscanf(value.c_str(), "%d,%d,%d,%d", &extend_.left, &extend_.top,
-           &extend_.right, &extend_.bottom);
-  } else if (name == "extend_top") {
-    extend_.top = atoi(value.c_str());
-  } else if (name == "padding") {
-    sscanf(value.c_str(), "%d,%d,%d,%d", &padding_.left, &padding_.top,
-           &padding_.right, &padding_.bottom);
-    relayout = true;
-  } else if (name == "show" || name == "visible") {
-    // Showing a shown control (or hiding a hidden one) repaints nothing.
-    if (!loading && ParseBool(value) == visible_)
-      return true;
-    // What the control covered is repainted when it hides.
-    if (!loading && host_ && visible_ && IsVisible(true))
-      host_->InvalidateRect(GetHitRect());
-    visible_ = ParseBool(value);
-    relayout = !display_;
-  } else if (name == "display") {
-    display_ = ParseBool(value);
-    relayout = true;
-  } else if (name == "enable") {
-    disabled_ = !ParseBool(value);
-  } else if (name == "msgTransparent") {
-    msg_transparent_ = ParseBool(value);
-  } else if (name == "focusable") {
-    focusable_ = ParseBool(value);
-  } else if (name == "skin") {
-    if (!loading && value == skin_name_)
-      return true;
-    skin_name_ = value;
-  } else if (name == "text") {
-    text_ = base::UTF8ToUTF16(value);
-    relayout = width_ == -1 || height_ == -1;
-  } else if (name == "tip") {
-    tip_ = base::UTF8ToUTF16(value);
-  } else if (name == "cursor") {
-    cursor_ = value;
-  } else if (name == "alpha") {
-    alpha_ = std::clamp(atoi(value.c_str()), 0, 255);
-  } else if (name == "colorText") {
-    has_text_color_ = res && res->ParseColor(value, &text_color_);
-  } else if (name == "colorTextDisable") {
-    has_disabled_color_ = res && res->ParseColor(value, &disabled_color_);
-  } else if (name == "font") {
-    // "adding:n": n pixels (at scale 100) larger than the default font;
-    // "underline:1".
-    int adding = 0;
-    const size_t at = value.find("adding:");
-    if (at != std::string::npos)
-      sscanf(value.c_str() + at + 7, "%d", &adding);
-    font_adding_ = adding;
-    underline_ = value.find("underline:1") != std::string::npos;
-  } else if (name == "colorBkgnd") {
-    has_bkgnd_color_ = res && res->ParseColor(value, &bkgnd_color_);
-  } else if (name == "colorBorder") {
-    has_border_color_ = res && res->ParseColor(value, &border_color_);
-  } else if (name == "multiLines") {
-    multi_lines_ = ParseBool(value);
-  } else if (name == "align") {
-    align_ = value;
-  } else if (name == "class" || name == "margin-x" || name == "textMode" ||
-             name == "animate" || name == "fontHover") {
-    // Known; read by the classes that use them.
-  } else {
+  const Attributes::Entry* entry = Attributes::Find(name);
+  if (!entry)
     return false;
-  }
-  if (!loading) {
-    if (relayout)
-      RequestRelayout();
-    Invalidate();
-  }
+  if (!entry->set(this, value, loading) || loading)
+    return true;
+  if (entry->effect == Attributes::Effect::kLayout)
+    RequestRelayout();
+  Invalidate();
   return true;
 }
 
-std::string SWindow::GetAttribute(const std::string& name) const {
-  auto it = attributes_.find(name);
-  return it == attributes_.end() ? std::string() : it->second;
+bool SWindow::GetBackgroundColor(uint32_t* argb) const {
+  if (has_bkgnd_color_)
+    *argb = bkgnd_color_;
+  return has_bkgnd_color_;
 }
 
 void SWindow::InitFromXml(const pugi::xml_node& node) {

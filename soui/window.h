@@ -60,7 +60,6 @@ class SWindow {
   virtual bool SetAttribute(const std::string& name,
                             const std::string& value,
                             bool loading);
-  std::string GetAttribute(const std::string& name) const;
 
   // Reads the control and its children from a layout node.
   void InitFromXml(const pugi::xml_node& node);
@@ -170,6 +169,10 @@ class SWindow {
   // "cursor" attribute ("hand" is "pointer").
   virtual std::string GetCursorName(CPoint pt) const;
   const std::string& cursor() const { return cursor_; }
+  // The name of the control's skin ("" for none).
+  const std::string& skin_name() const { return skin_name_; }
+  // The "colorBkgnd" colour as 0xAARRGGBB; false when none is set.
+  bool GetBackgroundColor(uint32_t* argb) const;
   const std::u16string& tooltip() const { return tip_; }
 
   // Internal: used by the host.
@@ -203,13 +206,15 @@ class SWindow {
   THREAD_CHECKER(thread_checker_);
 
  private:
+  // The table of the attributes above, in window.cc.
+  struct Attributes;
+
   int DesiredAxis(int units, bool width);
 
   SWindow* parent_ = nullptr;
   ISwndContainer* host_ = nullptr;
   std::vector<std::unique_ptr<SWindow>> children_;
   std::map<int, std::vector<EventHandler>> subscribers_;
-  std::map<std::string, std::string> attributes_;
 
   std::string name_;
   int id_ = 0;
