@@ -50,6 +50,10 @@ constexpr char kQueryScriptTail[] = R"JS(';
   });
 })();)JS";
 
+// Seconds a load may take until its page is committed; a load that takes
+// longer failed, as one the server refused.
+constexpr guint kCommitTimeoutSeconds = 15;
+
 // Queries kept for an answer; a page that asks more without answers loses
 // the oldest.
 constexpr size_t kMaxPendingQueries = 1024;
@@ -173,6 +177,7 @@ WebView::WebView(Library* library, mbWebView id, WebKitWebContext* context)
 }
 
 WebView::~WebView() {
+  StopCommitTimer();
   g_signal_handlers_disconnect_by_data(content_manager_, this);
   g_signal_handlers_disconnect_by_data(web_view_, this);
   g_signal_handlers_disconnect_by_data(offscreen_, this);
@@ -217,15 +222,45 @@ void WebView::LoadUrl(const char* url) {
   Library* library = library_;
   const mbWebView id = id_;
   std::string address = url;
-  // The page's host and every host of the settings, whose frames, scripts
-  // and pictures the page may hold, are settled before the page loads.
-  std::vector<std::string> hosts = library_->settings_host_urls();
-  hosts.push_back(address);
-  library_->host_trust_probe().Prepare(hosts, [library, id, serial, address] {
-    WebView* view = library->Find(id);
-    if (view && view->load_serial_ == serial)
-      webkit_web_view_load_uri(view->web_view_, address.c_str());
-  });
+  requested_url_ = address;
+  StartCommitTimer();
+  // Every host of the settings, whose pages, frames, scripts and pictures
+  // the page may hold, is settled before the page loads.
+  library_->host_trust_probe().Prepare(
+      library_->settings_host_urls(), [library, id, serial, address] {
+        WebView* view = library->Find(id);
+        if (view && view->load_serial_ == serial)
+          webkit_web_view_load_uri(view->web_view_, address.c_str());
+      });
+}
+
+void WebView::StartCommitTimer() {
+  StopCommitTimer();
+  commit_timer_ =
+      g_timeout_add_seconds(kCommitTimeoutSeconds, &OnCommitTimeoutThunk, this);
+}
+
+void WebView::StopCommitTimer() {
+  if (commit_timer_)
+    g_source_remove(commit_timer_);
+  commit_timer_ = 0;
+}
+
+// static
+gboolean WebView::OnCommitTimeoutThunk(gpointer data) {
+  auto* self = static_cast<WebView*>(data);
+  self->commit_timer_ = 0;
+  self->OnCommitTimeout();
+  return G_SOURCE_REMOVE;
+}
+
+void WebView::OnCommitTimeout() {
+  // A load still waiting for its host never starts; one on its way stops.
+  ++load_serial_;
+  load_reported_ = false;
+  ReportLoad(requested_url_.c_str(), MB_LOADING_FAILED,
+             "no page within " + std::to_string(kCommitTimeoutSeconds) + " s");
+  webkit_web_view_stop_loading(web_view_);
 }
 
 int WebView::ScaleFactor() const {
@@ -569,9 +604,33 @@ gboolean WebView::OnDecidePolicyThunk(WebKitWebView* view,
                                       WebKitPolicyDecision* decision,
                                       WebKitPolicyDecisionType type,
                                       WebView* self) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
-    return FALSE;
-  return self->OnNavigationAction(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      return self->OnNavigationAction(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      return self->OnResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    default:
+      return FALSE;
+  }
+}
+
+bool WebView::OnResponse(WebKitResponsePolicyDecision* decision) {
+  if (webkit_response_policy_decision_is_mime_type_supported(decision))
+    return false;
+  // What the engine cannot show is never saved as a download either. A
+  // page that comes as such a file did not load.
+  if (webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
+    WebKitURIResponse* response =
+        webkit_response_policy_decision_get_response(decision);
+    const char* url = webkit_uri_response_get_uri(response);
+    const char* mime_type = webkit_uri_response_get_mime_type(response);
+    ReportLoad(
+        url, MB_LOADING_FAILED,
+        std::string("not a page (") + (mime_type ? mime_type : "") + ")");
+  }
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  return true;
 }
 
 bool WebView::OnNavigationAction(WebKitNavigationPolicyDecision* decision) {
@@ -626,7 +685,9 @@ bool WebView::OnTlsError(const char* failing_uri,
     return false;
   std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
   g_uri_unref(uri);
+  // The authority file vouches for the hosts of the settings only.
   if (tls_allowed_hosts_.count(host) ||
+      !library_->IsSettingsHostUrl(failing_uri) ||
       !library_->tls_trust().Accepts(certificate, errors, host)) {
     g_warning("web view: TLS error %#x for %s", errors, failing_uri);
     return false;
@@ -652,11 +713,15 @@ void WebView::OnLoadChanged(WebKitLoadEvent event) {
     case WEBKIT_LOAD_STARTED:
       load_reported_ = false;
       break;
-    case WEBKIT_LOAD_COMMITTED:
+    case WEBKIT_LOAD_COMMITTED: {
+      StopCommitTimer();
       // A new page cannot take the answers of the page it replaced.
       pending_queries_.clear();
       page_committed_ = true;
+      const char* url = webkit_web_view_get_uri(web_view_);
+      document_url_ = url ? url : "";
       break;
+    }
     case WEBKIT_LOAD_FINISHED: {
       // A page the server answered with an error status did not load.
       WebKitWebResource* page = webkit_web_view_get_main_resource(web_view_);
@@ -715,6 +780,14 @@ void WebView::OnScriptMessageThunk(WebKitUserContentManager* manager,
   self->OnScriptMessage(webkit_javascript_result_get_js_value(result));
 }
 
+bool WebView::DocumentMayAsk() const {
+  // The program's own pages and those of the hosts of the settings; a
+  // frame that sent the top frame elsewhere leaves a page that asks
+  // nothing.
+  return g_str_has_prefix(document_url_.c_str(), "res:") ||
+         library_->IsSettingsHostUrl(document_url_);
+}
+
 void WebView::OnScriptMessage(JSCValue* value) {
   if (!value || !jsc_value_is_object(value))
     return;
@@ -726,7 +799,7 @@ void WebView::OnScriptMessage(JSCValue* value) {
   query.page_id = NumberProperty(value, "id");
   const int custom_msg = static_cast<int>(NumberProperty(value, "customMsg"));
   const std::string request = StringProperty(value, "request");
-  if (query.page_token.empty() || !query_callback_)
+  if (query.page_token.empty() || !query_callback_ || !DocumentMayAsk())
     return;
   const int64_t query_id = next_query_id_++;
   // Queries that are never answered are forgotten, oldest first.

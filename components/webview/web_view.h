@@ -94,6 +94,13 @@ class WebView {
 
   void OnDamage(const GdkRectangle& area);
   bool OnNavigationAction(WebKitNavigationPolicyDecision* decision);
+  bool OnResponse(WebKitResponsePolicyDecision* decision);
+  static gboolean OnCommitTimeoutThunk(gpointer data);
+  void StartCommitTimer();
+  void StopCommitTimer();
+  void OnCommitTimeout();
+  // Whether the main frame's document may ask queries.
+  bool DocumentMayAsk() const;
   void OnCreateRequest(WebKitNavigationAction* action);
   bool OnTlsError(const char* failing_uri,
                   GTlsCertificate* certificate,
@@ -150,6 +157,12 @@ class WebView {
   bool load_reported_ = false;
   // A page has been committed; paints are reported from then on.
   bool page_committed_ = false;
+  // The address of the main frame's committed document.
+  std::string document_url_;
+  // The address of the latest LoadUrl.
+  std::string requested_url_;
+  // Ends a load whose page has not been committed in time; 0 when none.
+  guint commit_timer_ = 0;
 
   struct PendingQuery {
     std::string page_token;

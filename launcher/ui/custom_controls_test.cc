@@ -39,8 +39,12 @@
 #include "soui/dpi.h"
 #include "soui/host_wnd.h"
 #include "tests/support/png_bytes.h"
+#include "tests/support/run_loop_until.h"
 #include "tests/support/test_server.h"
 #include "tests/support/x_display.h"
+
+// After gtest: the X headers define names that gtest uses.
+#include <gdk/gdkx.h>
 
 namespace fs = std::filesystem;
 
@@ -53,6 +57,9 @@ constexpr char kOpenedLogEnv[] = "SUITE_CONTROLS_OPENED_LOG";
 
 constexpr SOUI::UINT kUmOpenNotice = 111025;
 constexpr SOUI::UINT kUmNoticeClosed = 111026;
+
+// The main window's green, where no page or dialog covers it.
+constexpr long kMainGreen = 0x00FF00;
 
 // A value the test program sets up before the cases run; empty if missing.
 const char* Env(const char* name) {
@@ -215,10 +222,17 @@ class MainStandIn : public SOUI::SHostWnd {
     }
     return false;
   }
+  bool OnEvent(SOUI::EventArgs* event) override {
+    if (event->GetID() == SOUI::EVT_CMD)
+      commands.push_back(event->nameFrom);
+    return false;
+  }
   int Count(SOUI::UINT msg) const {
     return static_cast<int>(std::count(messages.begin(), messages.end(), msg));
   }
   std::vector<SOUI::UINT> messages;
+  // The names of the controls whose command event reached the window.
+  std::vector<std::string> commands;
 };
 
 class CustomControlsTest : public testing::Test {
@@ -273,20 +287,11 @@ class CustomControlsTest : public testing::Test {
   }
 
   void RunFor(int ms) {
-    base::RunLoop run_loop;
-    loop_.task_runner()->PostDelayedTask(FROM_HERE, run_loop.QuitClosure(),
-                                         base::TimeDelta::FromMilliseconds(ms));
-    run_loop.Run();
+    suite_test::RunLoopFor(base::TimeDelta::FromMilliseconds(ms));
   }
   bool RunUntil(const std::function<bool()>& done, int seconds = 40) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline)
-        return false;
-      RunFor(50);
-    }
-    return true;
+    return suite_test::RunLoopUntil(done, base::TimeDelta::FromSeconds(seconds),
+                                    base::TimeDelta::FromMilliseconds(50));
   }
   // Runs `action` on the loop after `ms` (inside a modal run, too).
   void Later(int ms, std::function<void()> action) {
@@ -298,9 +303,11 @@ class CustomControlsTest : public testing::Test {
   }
   // Clicks at x, y of `window`'s client area with the real pointer.
   void ClickAt(SOUI::SNativeWnd* window, int x, int y) {
-    SOUI::CRect rect = window->GetWindowRect();
-    suite_test::XDoTool({"mousemove", std::to_string(rect.left + x),
-                         std::to_string(rect.top + y), "click", "1"});
+    GdkWindow* gdk_window = gtk_widget_get_window(window->GetWidget());
+    if (!gdk_window)
+      return;
+    suite_test::ClickInWindow(
+        std::to_string(gdk_x11_window_get_xid(gdk_window)), x, y);
   }
 
   base::ShadowingAtExitManager at_exit_;
@@ -418,28 +425,34 @@ TEST_F(CustomControlsTest, HeldBackViewsAreMadeWhenResumed) {
 
 // Until its page's first frame a view shows its layout's background, then
 // the page.
+// The page is held back by the server until the view has long drawn its
+// empty frame (the request reached the server).
 TEST_F(CustomControlsTest, LayoutBackgroundUntilThePageDraws) {
-  suite_test::WriteFileOrDie(
-      Root() / "_rules.json",
-      R"({"/controls/slow.html": {"delay_ms": 1500, "body":
-          "<body style='margin:0;background:rgb(0,0,255)'></body>"}})");
+  suite_test::WriteFileOrDie(Root() / "controls/slow.html",
+                             "<body style='margin:0;background:rgb(0,0,255)'>"
+                             "</body>");
+  suite_test::WriteFileOrDie(Root() / "_rules.json",
+                             R"({"/controls/slow.html": {"hold": true}})");
   MainStandIn* main = CreateMain(
       R"(<mbWebView name="view" pos="20,20" size="300,100" colorBkgnd="#336699"
           url=")" +
       Server() + R"(/controls/slow.html"/>)");
   ASSERT_TRUE(main);
   const SOUI::CRect rect = main->GetWindowRect();
-  const fs::path dir = fs::path(SUITE_TEST_DIR) / "artifacts" / "launcher_ui";
-  fs::create_directories(dir);
+  const fs::path dir = suite_test::ArtifactDir("launcher_ui");
   const auto shows = [&](const fs::path& shot, long colour) {
     return suite_test::Screenshot(shot) &&
            ScreenPixel(shot, rect.left + 170, rect.top + 70) == colour;
   };
-  EXPECT_TRUE(
-      RunUntil([&] { return shows(dir / "view_before_page.png", 0x336699); }));
+  // By the time its request is at the server the view has drawn what it
+  // draws before a page, which is no page's frame.
+  ASSERT_TRUE(RunUntil([&] {
+    return CountRequests("/controls/slow.html") == 1 && main->has_drawn();
+  }));
+  EXPECT_TRUE(shows(dir / "view_before_page.png", 0x336699));
+  std::remove((Root() / "_rules.json").c_str());
   EXPECT_TRUE(
       RunUntil([&] { return shows(dir / "view_with_page.png", 0x0000FF); }));
-  std::remove((Root() / "_rules.json").c_str());
 }
 
 // A scale change reloads the page; "isHighResolution" answers from it.
@@ -567,7 +580,7 @@ TEST_F(CustomControlsTest, FamousPersonDialogClosesFromItsPage) {
     // The page's close button, clicked once the page has drawn it and
     // again while the dialog stays; a dialog still open at the deadline
     // ends the run with 0.
-    if (!alive.get() || !dialog.IsModal())
+    if (!alive.get() || !dialog.IsWindow())
       return;
     if (std::chrono::steady_clock::now() > deadline) {
       dialog.EndDialog(0);
@@ -658,6 +671,110 @@ TEST_F(CustomControlsTest, DialogsWhosePageFailsClose) {
   EXPECT_GE(CountRequests("/controls/missing_strip.html"), 1);
   EXPECT_EQ(main->Count(SOUI::WM_CLOSE), 0);
   EXPECT_TRUE(main->IsWindowVisible());
+}
+
+// A dialog whose page never comes (the server holds it) or comes as a file
+// to save closes within the library's bound, unseen, as if its page had
+// closed it; the main window then takes a click.
+TEST_F(CustomControlsTest, DialogsWithoutAPageCloseInTime) {
+  MainStandIn* main = CreateMain(
+      R"(<button name="btn_probe" pos="600,600" size="200,60" text="probe"/>)");
+  ASSERT_TRUE(main);
+  const std::string famous_page = "/h5/qv3/mb/hof/qv3/index";
+  suite_test::WriteFileOrDie(Root() / "_rules.json",
+                             R"({"/controls/never.html": {"hold": true},
+          "/h5/qv3/mb/hof/qv3/index": {"content_type":
+                                       "application/octet-stream"}})");
+  const fs::path dir = suite_test::ArtifactDir("launcher_ui");
+  struct Case {
+    std::string url;
+    std::string path;
+  } cases[] = {
+      {Server() + "/controls/never.html", "/controls/never.html"},
+      {Server() + famous_page, famous_page},
+  };
+  for (const Case& c : cases) {
+    app_->SetString("url_famous", c.url);
+    const int requests = CountRequests(c.path);
+    const auto start = std::chrono::steady_clock::now();
+    bool seen = false;
+    {
+      CFamousPersonDlg dialog;
+      base::WeakPtr<SOUI::SNativeWnd> alive = dialog.GetWeakPtr();
+      // Only a dialog that stays open is ended here.
+      Later(40000, [alive] {
+        if (auto* open = static_cast<SOUI::SHostDialog*>(alive.get()))
+          open->EndDialog(0);
+      });
+      // Looks for the dialog on screen as long as it lives.
+      std::function<void()> look = [this, &seen, alive, &look] {
+        if (!alive.get())
+          return;
+        seen = seen || suite_test::WindowExists("famous");
+        Later(100, look);
+      };
+      Later(0, look);
+      EXPECT_EQ(RunDialogOver(&dialog, main), 1) << c.url;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(30))
+        << c.url;
+    EXPECT_FALSE(seen) << c.url;
+    EXPECT_EQ(CountRequests(c.path), requests + 1) << c.url;
+    EXPECT_TRUE(main->IsWindowEnabled());
+  }
+
+  // The notice board whose page never comes goes the same way.
+  const int closed = main->Count(kUmNoticeClosed);
+  base::WeakPtr<SOUI::SNativeWnd> notice = ShowNoticeDialog(main)->GetWeakPtr();
+  static_cast<SOUI::SHostWnd*>(notice.get())
+      ->FindChildByName("webview_notice")
+      ->SetAttribute("url", Server() + "/controls/never.html", false);
+  EXPECT_TRUE(RunUntil([&] { return !notice.get(); }, 30));
+  EXPECT_EQ(main->Count(kUmNoticeClosed), closed + 1);
+
+  std::remove((Root() / "_rules.json").c_str());
+  ClickAt(main, 700, 630);
+  EXPECT_TRUE(RunUntil([&] {
+    return std::count(main->commands.begin(), main->commands.end(),
+                      "btn_probe") == 1;
+  }));
+  app_->SetString("url_famous", Server() + famous_page);
+}
+
+// While its page is held back the notice board is not on screen, nor
+// anything of it over the main window; it shows with its page.
+TEST_F(CustomControlsTest, NoticeBoardShowsWithItsPage) {
+  MainStandIn* main = CreateMain("");
+  ASSERT_TRUE(main);
+  suite_test::WriteFileOrDie(Root() / "_rules.json",
+                             R"({"/h5/qv3/common/notice/": {"hold": true},
+          "/h5/qv3/common/client_code_tip/": {"hold": true}})");
+  const int pages = CountNoticePages();
+  base::WeakPtr<SOUI::SNativeWnd> board = ShowNoticeDialog(main)->GetWeakPtr();
+  ASSERT_TRUE(RunUntil([&] { return CountNoticePages() > pages; }));
+  const SOUI::CRect rect = board->GetWindowRect();
+  const fs::path dir = suite_test::ArtifactDir("launcher_ui");
+  const fs::path held = dir / "notice_board_page_held.png";
+  ASSERT_TRUE(suite_test::Screenshot(held));
+  EXPECT_FALSE(board->IsWindowVisible());
+  EXPECT_FALSE(suite_test::WindowExists("notice"));
+  EXPECT_EQ(ScreenPixel(held, rect.CenterPoint().x, rect.CenterPoint().y),
+            kMainGreen)
+      << held;
+
+  std::remove((Root() / "_rules.json").c_str());
+  EXPECT_TRUE(
+      RunUntil([&] { return board.get() && board->IsWindowVisible(); }));
+  ASSERT_TRUE(board.get());
+  const fs::path shown = dir / "notice_board_with_page.png";
+  EXPECT_TRUE(RunUntil([&] {
+    return suite_test::Screenshot(shown) &&
+           ScreenPixel(shown, rect.CenterPoint().x, rect.CenterPoint().y) !=
+               kMainGreen;
+  })) << shown;
+  board->PostMessage(SOUI::WM_CLOSE, 0, 0);
+  EXPECT_TRUE(RunUntil([&] { return !board.get(); }));
 }
 
 // At scale 200 (window system scale 2 on a screen whose smaller side

@@ -365,6 +365,8 @@ void OpenMBWebView::OnPaintUpdated(mbWebView view,
     // The page's first frame replaces the whole background.
     self->page_painted_ = true;
     self->InvalidateRect(rect);
+    if (SOUI::HWND host = self->GetHostHwnd())
+      host->PostMessage(kUmPagePainted, 0, 0);
     return;
   }
   self->InvalidateRect(SOUI::CRect(rect.left + x, rect.top + y,
