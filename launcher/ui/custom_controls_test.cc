@@ -30,7 +30,7 @@
 #include "base/message_loop/message_loop.h"
 #include "base/run_loop.h"
 #include "base/time/time.h"
-#include "components/webview/client/mb_api.h"
+#include "components/webview/client/mb_binding.h"
 #include "components/webview/client/open_mb_web_view.h"
 #include "launcher/ui/launcher_dialogs.h"
 #include "launcher/ui/network_pic.h"

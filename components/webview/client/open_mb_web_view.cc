@@ -5,7 +5,7 @@
 
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
-#include "components/webview/client/mb_api.h"
+#include "components/webview/client/mb_binding.h"
 #include "components/webview/client/mb_web_view_rules.h"
 #include "platform/key_codes.h"
 #include "platform/shell_execute.h"

@@ -15,7 +15,7 @@
 // answer that is not a page) closes a window other than the main window,
 // as its "CloseWnd" would: a dialog without its page must not hold the main
 // window. The first
-// instance in the process binds the layer (mb_api.h: miniblink.dll, or the
+// instance in the process binds the layer (mb_binding.h: miniblink.dll, or the
 // entry points linked into the program); a control whose layer or view is
 // missing stays inert. UI thread only.
 // Posted (0, 0) to the control's host window when the control's page first

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "components/webview/client/mb_api.h"
+#include "components/webview/client/mb_binding.h"
 #include "components/webview/client/open_mb_web_view.h"
 #include "components/webview/linked_entry_points.h"
 #include "components/webview/mb.h"
