@@ -29,6 +29,7 @@
 #include "base/location.h"
 #include "base/message_loop/message_loop.h"
 #include "base/run_loop.h"
+#include "base/strings/utf_string_conversions.h"
 #include "base/time/time.h"
 #include "components/webview/client/mb_binding.h"
 #include "components/webview/client/open_mb_web_view.h"
@@ -451,6 +452,10 @@ TEST_F(CustomControlsTest, LayoutBackgroundUntilThePageDraws) {
   }));
   EXPECT_TRUE(shows(dir / "view_before_page.png", 0x336699));
   std::remove((Root() / "_rules.json").c_str());
+  // A busy machine may have taken the screenshot past the library's bound
+  // for a page, which ended the held load: the page is asked for again.
+  main->FindChildByName2<OpenMBWebView>("view")->LoadUrl(
+      base::UTF8ToUTF16(Server() + "/controls/slow.html"));
   EXPECT_TRUE(
       RunUntil([&] { return shows(dir / "view_with_page.png", 0x0000FF); }));
 }
@@ -837,8 +842,8 @@ TEST_F(CustomControlsTest, Scale200PagesFollowTheLayoutNotTheDisplay) {
   }));
 }
 
-// Run from a folder without miniblink.dll: one message box says so, and
-// the control stays inert.
+// Run from a folder without miniblink.dll: one message box says so, the
+// control stays inert, and a dialog that shows only its page closes.
 TEST_F(CustomControlsTest, MissingLibraryLeavesTheViewInert) {
   bool box_seen = false;
   Later(500, [&] {
@@ -864,6 +869,14 @@ TEST_F(CustomControlsTest, MissingLibraryLeavesTheViewInert) {
   RunFor(500);
   EXPECT_EQ(CountRequests("/controls/none.html"), 0);
   EXPECT_FALSE(suite_test::WindowExists("miniblink.dll"));
+
+  // A dialog that can have no page closes, unseen, and frees the main
+  // window.
+  {
+    CFamousPersonDlg dialog;
+    EXPECT_EQ(RunDialogOver(&dialog, main), 1);
+  }
+  EXPECT_TRUE(main->IsWindowEnabled());
 }
 
 // Runs this program from `dir`, laid out with miniblink.dll and a

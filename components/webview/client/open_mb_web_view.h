@@ -17,7 +17,8 @@
 // window. The first
 // instance in the process binds the layer (mb_binding.h: miniblink.dll, or the
 // entry points linked into the program); a control whose layer or view is
-// missing stays inert. UI thread only.
+// missing stays inert and, having no page to show, closes a window other
+// than the main window the same way. UI thread only.
 // Posted (0, 0) to the control's host window when the control's page first
 // paints, so that a window that shows nothing but its page can wait for it
 // before it shows itself.
