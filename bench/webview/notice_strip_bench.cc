@@ -21,7 +21,7 @@
 #include "base/at_exit.h"
 #include "base/message_loop/message_loop.h"
 #include "bench/common/peer_order.h"
-#include "components/webview/client/mb_api.h"
+#include "components/webview/client/mb_binding.h"
 #include "components/webview/client/open_mb_web_view.h"
 #include "launcher/ui/s_user_object_register.h"
 #include "soui/app.h"

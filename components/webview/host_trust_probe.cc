@@ -1,9 +1,9 @@
 #include "components/webview/host_trust_probe.h"
 
 #include <memory>
-#include <thread>
 #include <utility>
 
+#include "base/threading/thread_start.h"
 #include "net/peer_certificate.h"
 
 namespace webview {
@@ -49,8 +49,8 @@ void HostTrustProbe::Prepare(const std::string& url,
   // The handshake blocks, so it runs on a thread of its own and reports
   // back to this thread's main context.
   GMainContext* home = g_main_context_ref_thread_default();
-  std::thread([handshake = std::move(handshake), url, tls = tls_,
-               home]() mutable {
+  base::StartThread([handshake = std::move(handshake), url, tls = tls_,
+                     home]() mutable {
     handshake->peer =
         net::FetchPeerCertificate(url, tls, kHandshakeTimeoutSeconds);
     GSource* back = g_idle_source_new();

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -54,8 +55,8 @@ bool Library::Init(const void* settings) {
                                      WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   host_trust_probe_ = std::make_unique<HostTrustProbe>(
       context_, net::TlsSettings{settings::CaFile()});
+  settings_host_urls_ = SettingsHostUrls();
   if (tls_trust_->has_authority_file()) {
-    settings_host_urls_ = SettingsHostUrls();
     // Handshakes start now; the first load waits for those still going.
     host_trust_probe_->Prepare(settings_host_urls_, [] {});
   }
@@ -82,6 +83,13 @@ void Library::DestroyView(mbWebView id) {
   std::unique_ptr<WebView> view = std::move(it->second);
   views_.erase(it);
   view.reset();
+}
+
+bool Library::IsSettingsHostUrl(const std::string& url) const {
+  const std::string host_url = HostUrlOf(url);
+  return !host_url.empty() &&
+         std::find(settings_host_urls_.begin(), settings_host_urls_.end(),
+                   host_url) != settings_host_urls_.end();
 }
 
 WebView* Library::Find(mbWebView id) {

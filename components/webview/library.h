@@ -35,10 +35,14 @@ class Library {
   void SetResHandler(mbResHandler handler, void* param);
   TlsTrust& tls_trust() { return *tls_trust_; }
   HostTrustProbe& host_trust_probe() { return *host_trust_probe_; }
-  // The hosts of the settings, settled before any page loads.
+  // The hosts of the settings, settled before any page loads. The
+  // authority file vouches for these hosts only, and only their pages (and
+  // the program's own "res" pages) have their queries answered.
   const std::vector<std::string>& settings_host_urls() const {
     return settings_host_urls_;
   }
+  // Whether `url` is served by a host of the settings.
+  bool IsSettingsHostUrl(const std::string& url) const;
   WebKitWebContext* context() const { return context_; }
 
  private:

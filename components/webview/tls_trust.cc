@@ -1,6 +1,7 @@
 #include "components/webview/tls_trust.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/settings.h"
@@ -52,13 +53,35 @@ std::vector<std::string> SettingsHostUrls() {
   for (settings::Setting setting :
        settings::SettingsOfKind(settings::SettingKind::kHost)) {
     const std::string host = platform::GetSetting(setting);
-    const std::string url = settings::HttpsUrl(setting, "/");
-    if (!host.empty() &&
+    const std::string url = HostUrlOf(settings::HttpsUrl(setting, "/"));
+    if (!host.empty() && !url.empty() &&
         std::find(urls.begin(), urls.end(), url) == urls.end()) {
       urls.push_back(url);
     }
   }
   return urls;
+}
+
+std::string HostUrlOf(const std::string& url) {
+  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!uri)
+    return "";
+  std::string result;
+  const char* scheme = g_uri_get_scheme(uri);
+  const char* host = g_uri_get_host(uri);
+  if (scheme && g_ascii_strcasecmp(scheme, "https") == 0 && host && *host) {
+    char* lower = g_ascii_strdown(host, -1);
+    const bool ipv6 = std::strchr(lower, ':') != nullptr;
+    result =
+        std::string("https://") + (ipv6 ? "[" : "") + lower + (ipv6 ? "]" : "");
+    g_free(lower);
+    const int port = g_uri_get_port(uri);
+    if (port > 0 && port != 443)
+      result += ":" + std::to_string(port);
+    result += "/";
+  }
+  g_uri_unref(uri);
+  return result;
 }
 
 }  // namespace webview

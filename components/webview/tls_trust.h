@@ -39,6 +39,11 @@ class TlsTrust {
 // it, in its page or in the page's frames, scripts and pictures.
 std::vector<std::string> SettingsHostUrls();
 
+// The address of the host that serves `url` in the form SettingsHostUrls()
+// gives ("https://host[:port]/", the host in lower case, no port 443); ""
+// for any scheme but https.
+std::string HostUrlOf(const std::string& url);
+
 }  // namespace webview
 
 #endif  // COMPONENTS_WEBVIEW_TLS_TRUST_H_

@@ -5,8 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
-#include <map>
-#include <set>
+#include <memory>
 #include <string>
 
 #include "components/webview/mb.h"
@@ -14,12 +13,20 @@
 namespace webview {
 
 class Library;
+class LoadReports;
+class PageQueryChannel;
+class ViewInput;
+class ViewSurface;
+class ViewTlsErrors;
 
 // One view: an engine web view inside an off-screen top-level window. The
-// engine renders the page into the window's surface; the view keeps a
-// 32-bit image of it that the embedding control blends into its own render
-// target, and turns the control's window messages into GDK events for the
-// engine. Owned by the Library's view table; lives on the UI thread.
+// view makes the engine's widgets, starts loads once the hosts of the
+// settings are settled and offers navigations and new windows to the
+// embedder; its parts keep the page's pixels (ViewSurface), turn the
+// control's window messages into input (ViewInput), carry the page's
+// queries (PageQueryChannel), report how loads end (LoadReports) and
+// answer certificate errors (ViewTlsErrors). Owned by the Library's view
+// table; lives on the UI thread.
 class WebView {
  public:
   WebView(Library* library, mbWebView id, WebKitWebContext* context);
@@ -62,9 +69,6 @@ class WebView {
   static void OnScaleFactorThunk(GObject* object,
                                  GParamSpec* pspec,
                                  WebView* self);
-  static gboolean OnDamageThunk(GtkWidget* widget,
-                                GdkEventExpose* event,
-                                WebView* self);
   static gboolean OnDecidePolicyThunk(WebKitWebView* view,
                                       WebKitPolicyDecision* decision,
                                       WebKitPolicyDecisionType type,
@@ -72,14 +76,6 @@ class WebView {
   static GtkWidget* OnCreateThunk(WebKitWebView* view,
                                   WebKitNavigationAction* action,
                                   WebView* self);
-  static gboolean OnTlsErrorThunk(WebKitWebView* view,
-                                  const char* failing_uri,
-                                  GTlsCertificate* certificate,
-                                  GTlsCertificateFlags errors,
-                                  WebView* self);
-  static gboolean StopWindowFocusEvent(GtkWidget* widget,
-                                       GdkEventFocus* event,
-                                       WebView* self);
   static void OnLoadChangedThunk(WebKitWebView* view,
                                  WebKitLoadEvent event,
                                  WebView* self);
@@ -88,34 +84,18 @@ class WebView {
                                     const char* failing_uri,
                                     GError* error,
                                     WebView* self);
-  static void OnScriptMessageThunk(WebKitUserContentManager* manager,
-                                   WebKitJavascriptResult* result,
-                                   WebView* self);
 
-  void OnDamage(const GdkRectangle& area);
+  // Sizes the engine's widgets and the image for `width` × `height` device
+  // pixels at the window system's current scale.
+  void LayOut(int width, int height);
   bool OnNavigationAction(WebKitNavigationPolicyDecision* decision);
   void OnCreateRequest(WebKitNavigationAction* action);
-  bool OnTlsError(const char* failing_uri,
-                  GTlsCertificate* certificate,
-                  GTlsCertificateFlags errors);
-  void OnScriptMessage(JSCValue* value);
   void OnLoadChanged(WebKitLoadEvent event);
-  // Tells the loading-finish callback how the current load ended, once.
-  void ReportLoad(const char* url,
-                  mbLoadingResult result,
-                  const std::string& reason);
-
-  // Sends `event` to the engine's widget and frees it.
-  bool Dispatch(GdkEvent* event);
-  GdkWindow* EventWindow() const;
-  void SendWindowFocus(bool in);
-  guint KeyboardState() const;
-  int ScaleFactor() const;
+  // Whether the main frame's document at `url` may ask queries.
+  bool DocumentMayAsk(const std::string& url) const;
 
   Library* const library_;
   const mbWebView id_;
-  // Known only to the script given to the view's main frame.
-  const std::string query_secret_;
   GtkWidget* offscreen_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
   WebKitUserContentManager* content_manager_ = nullptr;
@@ -124,44 +104,16 @@ class WebView {
   int origin_x_ = 0;
   int origin_y_ = 0;
 
-  int width_ = 0;
-  int height_ = 0;
-  cairo_surface_t* image_ = nullptr;
-  cairo_t* image_dc_ = nullptr;
-  // Parts of the image older than the engine's surface.
-  cairo_region_t* stale_ = nullptr;
+  std::unique_ptr<ViewSurface> surface_;
+  std::unique_ptr<ViewInput> input_;
+  std::unique_ptr<PageQueryChannel> queries_;
+  std::unique_ptr<LoadReports> loads_;
+  std::unique_ptr<ViewTlsErrors> tls_errors_;
 
-  bool shift_down_ = false;
-  bool control_down_ = false;
-  bool alt_down_ = false;
-  unsigned mouse_flags_ = 0;
-
-  mbPaintUpdatedCallback paint_callback_ = nullptr;
-  void* paint_param_ = nullptr;
   mbNavigationCallback navigation_callback_ = nullptr;
   void* navigation_param_ = nullptr;
   mbCreateViewCallback create_callback_ = nullptr;
   void* create_param_ = nullptr;
-  mbJsQueryCallback query_callback_ = nullptr;
-  void* query_param_ = nullptr;
-  mbLoadingFinishCallback loading_callback_ = nullptr;
-  void* loading_param_ = nullptr;
-  // The current load's end was reported.
-  bool load_reported_ = false;
-  // A page has been committed; paints are reported from then on.
-  bool page_committed_ = false;
-
-  struct PendingQuery {
-    std::string page_token;
-    double page_id = 0;
-  };
-  int64_t next_query_id_ = 1;
-  std::map<int64_t, PendingQuery> pending_queries_;
-  // Counts LoadUrl calls; a load waiting for its host starts only if no
-  // newer one was asked for meanwhile.
-  uint64_t load_serial_ = 0;
-  // Hosts whose certificate the authority file vouched for in this view.
-  std::set<std::string> tls_allowed_hosts_;
 };
 
 }  // namespace webview

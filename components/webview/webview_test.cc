@@ -28,7 +28,6 @@
 
 namespace fs = std::filesystem;
 using webview_test::Api;
-using webview_test::PumpFor;
 using webview_test::PumpUntil;
 using webview_test::TestHost;
 
@@ -37,6 +36,9 @@ namespace {
 constexpr char kLayoutEnv[] = "SUITE_WEBVIEW_LAYOUT";
 constexpr char kServerEnv[] = "SUITE_WEBVIEW_SERVER";
 constexpr char kRootEnv[] = "SUITE_WEBVIEW_ROOT";
+// A plain-http server: a host that no setting names.
+constexpr char kHttpServerEnv[] = "SUITE_WEBVIEW_HTTP_SERVER";
+constexpr char kHttpRootEnv[] = "SUITE_WEBVIEW_HTTP_ROOT";
 
 std::string ServerUrl(const std::string& path) {
   const char* base = std::getenv(kServerEnv);
@@ -45,6 +47,23 @@ std::string ServerUrl(const std::string& path) {
 
 void AddPage(const std::string& path, const std::string& html) {
   suite_test::WriteFileOrDie(fs::path(std::getenv(kRootEnv)) / path, html);
+}
+
+// The test server under the other name its certificate carries, localhost:
+// a host that the settings of the main run do not name.
+std::string OtherHostUrl(const std::string& path) {
+  const std::string base = ServerUrl("");
+  return "https://localhost" + base.substr(base.rfind(':')) + path;
+}
+
+// The id of the newest query with this text, or -1.
+int64_t LastQueryId(const TestHost& host, const std::string& request) {
+  int64_t id = -1;
+  for (const TestHost::Query& query : host.queries()) {
+    if (query.request == request)
+      id = query.id;
+  }
+  return id;
 }
 
 // Pages tell the test that they loaded and what happened through the
@@ -184,59 +203,73 @@ TEST_F(WebViewTest, PagePixelsReachTheHostWindow) {
 
   // On screen: the page over the host's green, transparent where the page
   // is.
-  fs::path shot =
-      fs::path(SUITE_TEST_DIR) / "artifacts" / "webview" / "page_pixels.png";
-  fs::create_directories(shot.parent_path());
-  bool on_screen = false;
-  for (int attempt = 0; attempt < 20 && !on_screen; ++attempt) {
-    PumpFor(200);
-    ASSERT_EQ(suite_test::RunProgram({"/usr/bin/import", "-display",
-                                      std::getenv("DISPLAY"), "-window", "root",
-                                      shot.string()}),
-              0);
+  const fs::path shot = suite_test::ArtifactDir("webview") / "page_pixels.png";
+  const bool on_screen = PumpUntil([&] {
+    if (!suite_test::Screenshot(shot))
+      return false;
     cairo_surface_t* png = cairo_image_surface_create_from_png(shot.c_str());
-    on_screen = Near(PixelAt(png, 40 + 50, 40 + 50), 0xFF0080FF) &&
-                Near(PixelAt(png, 40 + 250, 40 + 50), 0xFF808000, 8) &&
-                Near(PixelAt(png, 40 + 350, 40 + 100), 0xFF00FF00);
+    const bool shown = cairo_surface_status(png) == CAIRO_STATUS_SUCCESS &&
+                       Near(PixelAt(png, 40 + 50, 40 + 50), 0xFF0080FF) &&
+                       Near(PixelAt(png, 40 + 250, 40 + 50), 0xFF808000, 8) &&
+                       Near(PixelAt(png, 40 + 350, 40 + 100), 0xFF00FF00);
     cairo_surface_destroy(png);
-  }
+    return shown;
+  });
   EXPECT_TRUE(on_screen) << "see " << shot;
 }
 
 TEST_F(WebViewTest, QueriesAreAnsweredOnceAndOnlyToTheirPage) {
+  // The page answers its queries in the order the answers come, so once
+  // the answer to "last" arrived every earlier answer has, too.
   AddPage("query.html",
           Page("query", "",
                "mbQuery(7,'ping',function(m,r){mbQuery(0,'got:'+m+':'+r);});"
-               "mbQuery(1,'silent',function(){mbQuery(0,'BAD');});"));
-  AddPage("other.html", Page("other", ""));
+               "mbQuery(1,'silent',function(){mbQuery(0,'BAD');});"
+               "mbQuery(2,'last',function(m,r){mbQuery(0,'last:'+r);});"));
+  AddPage("other.html",
+          Page("other", "",
+               "mbQuery(3,'echo',function(m,r){mbQuery(0,'echoed:'+r);});"));
   TestHost host(0, 200, 200, 100);
   host.Load(ServerUrl("/query.html"));
   int64_t ping = host.WaitForQuery("ping");
   ASSERT_NE(ping, -1);
   ASSERT_NE(host.WaitForQuery("silent"), -1);
+  int64_t last = host.WaitForQuery("last");
+  ASSERT_NE(last, -1);
   EXPECT_EQ(host.queries()[0].custom_msg, 7);
   Api().ResponseQuery(host.view(), ping, 9, "pong");
   Api().ResponseQuery(host.view(), ping, 9, "again");
-  ASSERT_NE(host.WaitForQuery("got:9:pong"), -1);
-  PumpFor(500);
+  Api().ResponseQuery(host.view(), last, 0, "1");
+  ASSERT_NE(host.WaitForQuery("last:1"), -1);
+  EXPECT_TRUE(host.HasQuery("got:9:pong"));
   EXPECT_FALSE(host.HasQuery("got:9:again"));
   EXPECT_FALSE(host.HasQuery("BAD"));
 
   // An answer that comes after the page was left reaches no page.
+  const int64_t first_last = last;
   host.Load(ServerUrl("/query.html"));
-  PumpUntil([&] { return host.queries().size() >= 6; });
-  int64_t second_ping = host.queries()[4].id;
+  ASSERT_TRUE(
+      PumpUntil([&] { return LastQueryId(host, "last") != first_last; }));
+  int64_t second_ping = LastQueryId(host, "ping");
   host.Load(ServerUrl("/other.html"));
-  ASSERT_NE(host.WaitForQuery("loaded:other"), -1);
+  int64_t echo = host.WaitForQuery("echo");
+  ASSERT_NE(echo, -1);
   Api().ResponseQuery(host.view(), second_ping, 0, "late");
-  PumpFor(500);
+  Api().ResponseQuery(host.view(), echo, 0, "2");
+  ASSERT_NE(host.WaitForQuery("echoed:2"), -1);
   EXPECT_FALSE(host.HasQuery("got:0:late"));
 }
 
 // The end of each load reaches the loading-finish callback: an error
-// status and an unreachable server are failures.
+// status, an unreachable server, a server that never answers (after the
+// library's bound of 15 s) and an answer that is no page are failures.
 TEST_F(WebViewTest, LoadEndsAreReported) {
   AddPage("fine.html", Page("fine", ""));
+  AddPage("_rules.json",
+          R"({"/held.html": {"hold": true},
+              "/famous": {"status": 200,
+                          "content_type": "application/octet-stream",
+                          "body": "<!doctype html><p>famous</p>"}})");
   struct Case {
     std::string url;
     mbLoadingResult result;
@@ -246,6 +279,9 @@ TEST_F(WebViewTest, LoadEndsAreReported) {
       {ServerUrl("/no_such_page.html"), MB_LOADING_FAILED, "HTTP 404"},
       {"https://127.0.0.1:" + std::to_string(UnusedPort()) + "/page.html",
        MB_LOADING_FAILED, ""},
+      {ServerUrl("/held.html"), MB_LOADING_FAILED, "no page within 15 s"},
+      {ServerUrl("/famous"), MB_LOADING_FAILED,
+       "not a page (application/octet-stream)"},
   };
   TestHost host(0, 200, 200, 100);
   for (const Case& c : cases) {
@@ -261,17 +297,25 @@ TEST_F(WebViewTest, LoadEndsAreReported) {
       EXPECT_FALSE(end->reason.empty());
     }
   }
+  // The page that came as a file was not saved anywhere either.
+  for (const auto& entry :
+       fs::recursive_directory_iterator(std::getenv("HOME"))) {
+    EXPECT_EQ(entry.path().filename().string().find("famous"),
+              std::string::npos)
+        << entry.path();
+  }
+  std::remove((fs::path(std::getenv(kRootEnv)) / "_rules.json").c_str());
 }
 
 // A frame from a host that the settings name and only the authority file
-// vouches for loads in a page of another host.
+// vouches for loads in a page of another such host. Run on its own, as the
+// first load of its process, while the server holds the start-up handshake
+// with the frame's host: the page must wait for that handshake.
 TEST_F(WebViewTest, FramesOfSettingsHostsLoad) {
   AddPage("child.html",
           "<!doctype html><script>parent.postMessage('child','*');</script>");
   // The server under the name the settings give it, localhost.
-  const std::string base = ServerUrl("");
-  const std::string child =
-      "https://localhost" + base.substr(base.rfind(':')) + "/child.html";
+  const std::string child = OtherHostUrl("/child.html");
   AddPage("parent.html", Page("parent", "<iframe src='" + child + "'></iframe>",
                               "window.addEventListener('message',function(e){"
                               "mbQuery(0,'frame:'+e.data);});"));
@@ -300,6 +344,64 @@ TEST_F(WebViewTest, OnlyTheMainFrameAsks) {
   EXPECT_FALSE(host.HasQuery("CloseWnd"));
 }
 
+// The authority file vouches for the hosts of the settings only: a page
+// that redirects to another host with a certificate of the same authority
+// does not load, neither at the top nor in a frame.
+TEST_F(WebViewTest, AuthorityVouchesOnlyForSettingsHosts) {
+  AddPage("fine.html", Page("fine", ""));
+  AddPage("_rules.json", R"({"/elsewhere.html": {"redirect": ")" +
+                             OtherHostUrl("/fine.html") + R"("}})");
+  AddPage("child.html",
+          "<!doctype html><script>parent.postMessage('child','*');</script>");
+  AddPage("holder.html",
+          Page("holder",
+               "<iframe src='" + OtherHostUrl("/child.html") + "'></iframe>",
+               "var frames='none';window.addEventListener('message',"
+               "function(e){frames=e.data;});window.addEventListener('load',"
+               "function(){mbQuery(0,'frames:'+frames);});"));
+  TestHost host(0, 200, 200, 100);
+  host.Load(ServerUrl("/elsewhere.html"));
+  std::optional<TestHost::LoadEnd> end = host.WaitForLoadEnd();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->result, MB_LOADING_FAILED);
+  EXPECT_EQ(end->url, OtherHostUrl("/fine.html"));
+
+  // The holder's load ends once its frame has loaded or failed.
+  host.Load(ServerUrl("/holder.html"));
+  EXPECT_NE(host.WaitForQuery("frames:none"), -1);
+  EXPECT_FALSE(host.HasQuery("frames:child"));
+  std::remove((fs::path(std::getenv(kRootEnv)) / "_rules.json").c_str());
+}
+
+// A cross-origin frame that sends the top frame to a page of its own: that
+// page's queries are not answered, as it comes from no host of the settings.
+TEST_F(WebViewTest, PagesOfOtherHostsAskNothing) {
+  const char* http_root = std::getenv(kHttpRootEnv);
+  ASSERT_NE(http_root, nullptr);
+  const std::string own_page =
+      std::string(std::getenv(kHttpServerEnv)) + "/own.html";
+  suite_test::WriteFileOrDie(
+      fs::path(http_root) / "own.html",
+      Page("own", "", "mbQuery(0,'own:CloseWnd',null);"));
+  AddPage("navigator.html",
+          "<!doctype html><script>top.location='" + own_page + "';</script>");
+  AddPage("navigated.html",
+          Page("navigated",
+               "<iframe sandbox='allow-scripts allow-top-navigation' "
+               "src='/navigator.html'></iframe>"));
+  TestHost host(0, 200, 200, 100);
+  host.Load(ServerUrl("/navigated.html"));
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const TestHost::LoadEnd& end : host.load_ends()) {
+      if (end.url == own_page && end.result == MB_LOADING_SUCCEEDED)
+        return true;
+    }
+    return false;
+  }));
+  EXPECT_FALSE(host.HasQuery("own:CloseWnd"));
+  EXPECT_FALSE(host.HasQuery("loaded:own"));
+}
+
 // A click on a link reaches the navigation callback as type 0; when the
 // callback declines, the view keeps its page.
 TEST_F(WebViewTest, LinkClickIsOfferedAndCanBeDeclined) {
@@ -319,13 +421,11 @@ TEST_F(WebViewTest, LinkClickIsOfferedAndCanBeDeclined) {
   ASSERT_NE(host.WaitForQuery("loaded:links"), -1);
   ASSERT_FALSE(host.navigations().empty());
   EXPECT_EQ(host.navigations()[0].type, MB_NAVIGATION_TYPE_OTHER);
-  PumpFor(300);
 
   // A real click on the host window, forwarded to the view.
-  std::string display = std::getenv("DISPLAY");
-  ASSERT_EQ(suite_test::RunProgram(
-                {"/usr/bin/xdotool", "mousemove", "600", "225", "click", "1"}),
-            0);
+  const std::string window = host.WindowId();
+  ASSERT_FALSE(window.empty());
+  suite_test::ClickInWindow(window, 100, 25);
   ASSERT_TRUE(PumpUntil([&] {
     for (const auto& navigation : host.navigations()) {
       if (navigation.type == MB_NAVIGATION_TYPE_LINK_CLICK)
@@ -335,9 +435,7 @@ TEST_F(WebViewTest, LinkClickIsOfferedAndCanBeDeclined) {
   }));
   EXPECT_EQ(host.navigations().back().url, "https://example.invalid/news");
 
-  ASSERT_EQ(suite_test::RunProgram(
-                {"/usr/bin/xdotool", "mousemove", "600", "280", "click", "1"}),
-            0);
+  suite_test::ClickInWindow(window, 100, 80);
   EXPECT_NE(host.WaitForQuery("still:/links.html"), -1);
 }
 
@@ -356,7 +454,7 @@ TEST_F(WebViewTest, ScriptWindowOpensNowhere) {
   ASSERT_EQ(host.create_requests().size(), 1u);
   EXPECT_EQ(host.create_requests()[0].type, MB_NAVIGATION_TYPE_OTHER);
   EXPECT_EQ(host.create_requests()[0].url, ServerUrl("/pixels.html"));
-  PumpFor(500);
+  // window.open has answered the page: no window was made meanwhile.
   EXPECT_EQ(CountVisibleToplevels(), toplevels);
 }
 
@@ -382,7 +480,7 @@ TEST_F(WebViewTest, KeysCaretCursorAndDevTools) {
   Api().SetFocus(view);
   Api().FireMouseEvent(view, 0x201, 50, 20, MB_LBUTTON);
   Api().FireMouseEvent(view, 0x202, 50, 20, 0);
-  PumpFor(300);
+  ASSERT_TRUE(PumpUntil([&] { return Api().GetCaretRect(view).h > 0; }));
   // "H" then "i" as the control forwards them: key down, character, key up.
   Api().FireKeyDownEvent(view, 0x10, 0, false);
   Api().FireKeyDownEvent(view, 'H', 0, false);
@@ -548,7 +646,9 @@ TEST_F(WebViewTest, ResSchemeAndTwoViews) {
   second.Load("res://setup.exe/missing.html");
   ASSERT_NE(first.WaitForQuery("loaded:res"), -1);
   EXPECT_EQ(served, 1);
-  PumpFor(500);
+  std::optional<TestHost::LoadEnd> missing = second.WaitForLoadEnd();
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->result, MB_LOADING_FAILED);
   EXPECT_TRUE(second.queries().empty());
   second.Load(ServerUrl("/pixels.html"));
   EXPECT_NE(second.WaitForQuery("loaded:pixels"), -1);
@@ -641,19 +741,47 @@ int main(int argc, char** argv) {
     return 1;
   }
   suite_test::TestServer server;
-  if (!server.Start()) {
-    fprintf(stderr, "the test server did not start\n");
+  suite_test::TestServer http(suite_test::TestServer::Scheme::kHttp);
+  if (!server.Start() || !http.Start()) {
+    fprintf(stderr, "the test servers did not start\n");
     return 1;
   }
+  setenv(kHttpServerEnv, http.base_url().c_str(), 1);
+  setenv(kHttpRootEnv, http.root().c_str(), 1);
   suite_test::ScopedTempDir temp;
-  int rc = RunLaidOut(
-      temp.path() / "trusted",
-      "[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() +
-          "\n[setup]\neulaHost=localhost:" + std::to_string(server.port()) +
-          "\n",
-      filter.empty() ? "-*Untrusted*" : filter, xvfb.display(), server,
-      temp.path() / "home");
-  if (filter.empty()) {
+  const std::string ca_line =
+      "[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() + "\n";
+  // The settings name the server as 127.0.0.1 only; localhost, the other
+  // name of its certificate, is a host they do not name.
+  const std::string launcher_host =
+      "[launcher]\nofficialHost=" + server.host() + "\n";
+  const auto selected = [&](const std::string& name) {
+    return filter.empty() || filter.find(name) != std::string::npos;
+  };
+  int rc = 0;
+  if (selected("FramesOfSettingsHosts")) {
+    // Both names are settings hosts here, and the first handshake with
+    // localhost, the one made at start-up, takes 3 s.
+    server.SetRules(R"({"tls:localhost": {"delay_ms": 3000,
+                                          "delay_times": 1}})");
+    rc = RunLaidOut(temp.path() / "frames",
+                    ca_line + launcher_host + "[setup]\neulaHost=localhost:" +
+                        std::to_string(server.port()) + "\n",
+                    "*FramesOfSettingsHosts*", xvfb.display(), server,
+                    temp.path() / "home_frames");
+    server.SetRules("{}");
+  }
+  if (filter.empty() ||
+      (filter.find("Untrusted") == std::string::npos &&
+       filter.find("FramesOfSettingsHosts") == std::string::npos)) {
+    int main_run = RunLaidOut(
+        temp.path() / "trusted", ca_line + launcher_host,
+        filter.empty() ? "-*Untrusted*:*FramesOfSettingsHosts*" : filter,
+        xvfb.display(), server, temp.path() / "home");
+    if (rc == 0)
+      rc = main_run;
+  }
+  if (selected("Untrusted")) {
     fs::path other_ca = temp.path() / "other_ca";
     suite_test::RunProgram(
         {"/bin/bash",
@@ -661,7 +789,8 @@ int main(int argc, char** argv) {
          other_ca.string()});
     int untrusted = RunLaidOut(
         temp.path() / "untrusted",
-        "[common]\nca_file=" + (other_ca / "ca.pem").string() + "\n",
+        "[common]\nca_file=" + (other_ca / "ca.pem").string() + "\n" +
+            launcher_host,
         "*Untrusted*", xvfb.display(), server, temp.path() / "home2");
     if (rc == 0)
       rc = untrusted;

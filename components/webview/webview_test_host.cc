@@ -4,7 +4,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <gdk/gdkx.h>
+
 #include <chrono>
+#include <string>
+
+#include "tests/support/wait_until.h"
 
 namespace webview_test {
 
@@ -78,22 +83,15 @@ MbApi& BoundApi() {
 }  // namespace
 
 bool PumpUntil(const std::function<bool()>& done, int timeout_ms) {
-  auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return done();
-    if (!g_main_context_iteration(nullptr, FALSE))
-      g_usleep(2000);
-  }
-  return true;
-}
-
-void PumpFor(int ms) {
-  auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  PumpUntil([&] { return std::chrono::steady_clock::now() > deadline; },
-            ms + 1000);
+  // The shared wait, with the UI thread's pending events served before
+  // each look.
+  return suite_test::WaitUntil(
+      [&] {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        return done();
+      },
+      std::chrono::milliseconds(timeout_ms));
 }
 
 TestHost::TestHost(int x, int y, int width, int height, double opacity)
@@ -133,6 +131,13 @@ TestHost::~TestHost() {
     BoundApi().DestroyWebView(view_);
   }
   gtk_widget_destroy(window_);
+}
+
+std::string TestHost::WindowId() const {
+  GdkWindow* window = gtk_widget_get_window(window_);
+  if (!PumpUntil([window] { return window && gdk_window_is_viewable(window); }))
+    return "";
+  return std::to_string(gdk_x11_window_get_xid(window));
 }
 
 void TestHost::Load(const std::string& url) {

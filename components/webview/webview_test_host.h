@@ -52,7 +52,6 @@ MbApi& Api();
 // Runs the UI thread's main context until `done` answers true or
 // `timeout_ms` passed; answers `done`'s last answer.
 bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 30000);
-void PumpFor(int ms);
 
 // A visible top-level window that hosts one view the way the launcher's
 // control does: it draws the view's pixels over a green background,
@@ -81,6 +80,8 @@ class TestHost {
 
   mbWebView view() const { return view_; }
   GtkWidget* window() const { return window_; }
+  // The X id of the host window once it is on screen; "" if it is not.
+  std::string WindowId() const;
   void Load(const std::string& url);
 
   // The queries the page sent so far.

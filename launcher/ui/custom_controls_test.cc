@@ -33,8 +33,9 @@
 #include "base/location.h"
 #include "base/message_loop/message_loop.h"
 #include "base/run_loop.h"
+#include "base/strings/utf_string_conversions.h"
 #include "base/time/time.h"
-#include "components/webview/client/mb_api.h"
+#include "components/webview/client/mb_binding.h"
 #include "components/webview/client/open_mb_web_view.h"
 #include "launcher/ui/launcher_dialogs.h"
 #include "launcher/ui/network_pic.h"
@@ -59,6 +60,9 @@ constexpr char kOpenedLogEnv[] = "SUITE_CONTROLS_OPENED_LOG";
 
 constexpr SOUI::UINT kUmOpenNotice = 111025;
 constexpr SOUI::UINT kUmNoticeClosed = 111026;
+
+// The main window's green, where no page or dialog covers it.
+constexpr long kMainGreen = 0x00FF00;
 
 // A value the test program sets up before the cases run; empty if missing.
 const char* Env(const char* name) {
@@ -281,10 +285,17 @@ class MainStandIn : public SOUI::SHostWnd {
     }
     return false;
   }
+  bool OnEvent(SOUI::EventArgs* event) override {
+    if (event->GetID() == SOUI::EVT_CMD)
+      commands.push_back(event->nameFrom);
+    return false;
+  }
   int Count(SOUI::UINT msg) const {
     return static_cast<int>(std::count(messages.begin(), messages.end(), msg));
   }
   std::vector<SOUI::UINT> messages;
+  // The names of the controls whose command event reached the window.
+  std::vector<std::string> commands;
 };
 
 class CustomControlsTest : public testing::Test {
@@ -484,28 +495,38 @@ TEST_F(CustomControlsTest, HeldBackViewsAreMadeWhenResumed) {
 
 // Until its page's first frame a view shows its layout's background, then
 // the page.
+// The page is held back by the server until the view has long drawn its
+// empty frame (the request reached the server).
 TEST_F(CustomControlsTest, LayoutBackgroundUntilThePageDraws) {
-  suite_test::WriteFileOrDie(
-      Root() / "_rules.json",
-      R"({"/controls/slow.html": {"delay_ms": 1500, "body":
-          "<body style='margin:0;background:rgb(0,0,255)'></body>"}})");
+  suite_test::WriteFileOrDie(Root() / "controls/slow.html",
+                             "<body style='margin:0;background:rgb(0,0,255)'>"
+                             "</body>");
+  suite_test::WriteFileOrDie(Root() / "_rules.json",
+                             R"({"/controls/slow.html": {"hold": true}})");
   MainStandIn* main = CreateMain(
       R"(<mbWebView name="view" pos="20,20" size="300,100" colorBkgnd="#336699"
           url=")" +
       Server() + R"(/controls/slow.html"/>)");
   ASSERT_TRUE(main);
   const SOUI::CRect rect = main->GetWindowRect();
-  const fs::path dir = fs::path(SUITE_TEST_DIR) / "artifacts" / "launcher_ui";
-  fs::create_directories(dir);
+  const fs::path dir = suite_test::ArtifactDir("launcher_ui");
   const auto shows = [&](const fs::path& shot, long colour) {
     return suite_test::Screenshot(shot) &&
            ScreenPixel(shot, rect.left + 170, rect.top + 70) == colour;
   };
-  EXPECT_TRUE(
-      RunUntil([&] { return shows(dir / "view_before_page.png", 0x336699); }));
+  // By the time its request is at the server the view has drawn what it
+  // draws before a page, which is no page's frame.
+  ASSERT_TRUE(RunUntil([&] {
+    return CountRequests("/controls/slow.html") == 1 && main->has_drawn();
+  }));
+  EXPECT_TRUE(shows(dir / "view_before_page.png", 0x336699));
+  std::remove((Root() / "_rules.json").c_str());
+  // A busy machine may have taken the screenshot past the library's bound
+  // for a page, which ended the held load: the page is asked for again.
+  main->FindChildByName2<OpenMBWebView>("view")->LoadUrl(
+      base::UTF8ToUTF16(Server() + "/controls/slow.html"));
   EXPECT_TRUE(
       RunUntil([&] { return shows(dir / "view_with_page.png", 0x0000FF); }));
-  std::remove((Root() / "_rules.json").c_str());
 }
 
 // A scale change reloads the page; "isHighResolution" answers from it.
@@ -671,15 +692,26 @@ TEST_F(CustomControlsTest, FamousPersonDialogClosesFromItsPage) {
   MainStandIn* main = CreateMain("");
   ASSERT_TRUE(main);
   CFamousPersonDlg dialog;
-  // The page's close button, clicked once when the page has drawn it; a
-  // dialog still open a minute later ends the run with 0.
-  WhenTrue(
-      [&] {
-        auto* view = dialog.FindChildByName2<OpenMBWebView>("famous_view");
-        return view && (ViewPixel(view, 1125 - 31, 28) >> 24) != 0;
-      },
-      [&] { ClickAt(&dialog, 1125 - 31, 28); });
-  Later(60000, [&] { dialog.EndDialog(0); });
+  base::WeakPtr<SOUI::SNativeWnd> alive = dialog.GetWeakPtr();
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  std::function<void()> click_close = [&, alive] {
+    // The page's close button, clicked once the page has drawn it and
+    // again while the dialog stays; a dialog still open at the deadline
+    // ends the run with 0.
+    if (!alive.get() || !dialog.IsWindow())
+      return;
+    if (std::chrono::steady_clock::now() > deadline) {
+      dialog.EndDialog(0);
+      return;
+    }
+    auto* view = dialog.FindChildByName2<OpenMBWebView>("famous_view");
+    const bool drawn = view && (ViewPixel(view, 1125 - 31, 28) >> 24) != 0;
+    if (drawn)
+      ClickAt(&dialog, 1125 - 31, 28);
+    Later(drawn ? 500 : 50, click_close);
+  };
+  Later(0, click_close);
   EXPECT_EQ(RunDialogOver(&dialog, main), 1);
   EXPECT_GE(CountRequests("/h5/qv3/mb/hof/qv3/index"), 1);
 }
@@ -762,6 +794,110 @@ TEST_F(CustomControlsTest, DialogsWhosePageFailsClose) {
   EXPECT_TRUE(main->IsWindowVisible());
 }
 
+// A dialog whose page never comes (the server holds it) or comes as a file
+// to save closes within the library's bound, unseen, as if its page had
+// closed it; the main window then takes a click.
+TEST_F(CustomControlsTest, DialogsWithoutAPageCloseInTime) {
+  MainStandIn* main = CreateMain(
+      R"(<button name="btn_probe" pos="600,600" size="200,60" text="probe"/>)");
+  ASSERT_TRUE(main);
+  const std::string famous_page = "/h5/qv3/mb/hof/qv3/index";
+  suite_test::WriteFileOrDie(Root() / "_rules.json",
+                             R"({"/controls/never.html": {"hold": true},
+          "/h5/qv3/mb/hof/qv3/index": {"content_type":
+                                       "application/octet-stream"}})");
+  const fs::path dir = suite_test::ArtifactDir("launcher_ui");
+  struct Case {
+    std::string url;
+    std::string path;
+  } cases[] = {
+      {Server() + "/controls/never.html", "/controls/never.html"},
+      {Server() + famous_page, famous_page},
+  };
+  for (const Case& c : cases) {
+    app_->SetString("url_famous", c.url);
+    const int requests = CountRequests(c.path);
+    const auto start = std::chrono::steady_clock::now();
+    bool seen = false;
+    {
+      CFamousPersonDlg dialog;
+      base::WeakPtr<SOUI::SNativeWnd> alive = dialog.GetWeakPtr();
+      // Only a dialog that stays open is ended here.
+      Later(40000, [alive] {
+        if (auto* open = static_cast<SOUI::SHostDialog*>(alive.get()))
+          open->EndDialog(0);
+      });
+      // Looks for the dialog on screen as long as it lives.
+      std::function<void()> look = [this, &seen, alive, &look] {
+        if (!alive.get())
+          return;
+        seen = seen || suite_test::WindowExists("famous");
+        Later(100, look);
+      };
+      Later(0, look);
+      EXPECT_EQ(RunDialogOver(&dialog, main), 1) << c.url;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(30))
+        << c.url;
+    EXPECT_FALSE(seen) << c.url;
+    EXPECT_EQ(CountRequests(c.path), requests + 1) << c.url;
+    EXPECT_TRUE(main->IsWindowEnabled());
+  }
+
+  // The notice board whose page never comes goes the same way.
+  const int closed = main->Count(kUmNoticeClosed);
+  base::WeakPtr<SOUI::SNativeWnd> notice = ShowNoticeDialog(main)->GetWeakPtr();
+  static_cast<SOUI::SHostWnd*>(notice.get())
+      ->FindChildByName("webview_notice")
+      ->SetAttribute("url", Server() + "/controls/never.html", false);
+  EXPECT_TRUE(RunUntil([&] { return !notice.get(); }, 30));
+  EXPECT_EQ(main->Count(kUmNoticeClosed), closed + 1);
+
+  std::remove((Root() / "_rules.json").c_str());
+  ClickAt(main, 700, 630);
+  EXPECT_TRUE(RunUntil([&] {
+    return std::count(main->commands.begin(), main->commands.end(),
+                      "btn_probe") == 1;
+  }));
+  app_->SetString("url_famous", Server() + famous_page);
+}
+
+// While its page is held back the notice board is not on screen, nor
+// anything of it over the main window; it shows with its page.
+TEST_F(CustomControlsTest, NoticeBoardShowsWithItsPage) {
+  MainStandIn* main = CreateMain("");
+  ASSERT_TRUE(main);
+  suite_test::WriteFileOrDie(Root() / "_rules.json",
+                             R"({"/h5/qv3/common/notice/": {"hold": true},
+          "/h5/qv3/common/client_code_tip/": {"hold": true}})");
+  const int pages = CountNoticePages();
+  base::WeakPtr<SOUI::SNativeWnd> board = ShowNoticeDialog(main)->GetWeakPtr();
+  ASSERT_TRUE(RunUntil([&] { return CountNoticePages() > pages; }));
+  const SOUI::CRect rect = board->GetWindowRect();
+  const fs::path dir = suite_test::ArtifactDir("launcher_ui");
+  const fs::path held = dir / "notice_board_page_held.png";
+  ASSERT_TRUE(suite_test::Screenshot(held));
+  EXPECT_FALSE(board->IsWindowVisible());
+  EXPECT_FALSE(suite_test::WindowExists("notice"));
+  EXPECT_EQ(ScreenPixel(held, rect.CenterPoint().x, rect.CenterPoint().y),
+            kMainGreen)
+      << held;
+
+  std::remove((Root() / "_rules.json").c_str());
+  EXPECT_TRUE(
+      RunUntil([&] { return board.get() && board->IsWindowVisible(); }));
+  ASSERT_TRUE(board.get());
+  const fs::path shown = dir / "notice_board_with_page.png";
+  EXPECT_TRUE(RunUntil([&] {
+    return suite_test::Screenshot(shown) &&
+           ScreenPixel(shown, rect.CenterPoint().x, rect.CenterPoint().y) !=
+               kMainGreen;
+  })) << shown;
+  board->PostMessage(SOUI::WM_CLOSE, 0, 0);
+  EXPECT_TRUE(RunUntil([&] { return !board.get(); }));
+}
+
 // At scale 200 (window system scale 2 on a screen whose smaller side
 // exceeds 1920 pixels) the dialogs are twice their design sizes.
 TEST_F(CustomControlsTest, Scale200DialogSizes) {
@@ -823,8 +959,8 @@ TEST_F(CustomControlsTest, Scale200PagesFollowTheLayoutNotTheDisplay) {
   }));
 }
 
-// Run from a folder without miniblink.dll: one message box says so, and
-// the control stays inert.
+// Run from a folder without miniblink.dll: one message box says so, the
+// control stays inert, and a dialog that shows only its page closes.
 TEST_F(CustomControlsTest, MissingLibraryLeavesTheViewInert) {
   bool box_seen = false;
   Later(500, [&] {
@@ -850,6 +986,14 @@ TEST_F(CustomControlsTest, MissingLibraryLeavesTheViewInert) {
   RunFor(500);
   EXPECT_EQ(CountRequests("/controls/none.html"), 0);
   EXPECT_FALSE(suite_test::WindowExists("miniblink.dll"));
+
+  // A dialog that can have no page closes, unseen, and frees the main
+  // window.
+  {
+    CFamousPersonDlg dialog;
+    EXPECT_EQ(RunDialogOver(&dialog, main), 1);
+  }
+  EXPECT_TRUE(main->IsWindowEnabled());
 }
 
 // Runs this program from `dir`, laid out with miniblink.dll and a

@@ -1,9 +1,11 @@
 #include "launcher/ui/launcher_dialogs.h"
 
+#include "components/webview/client/open_mb_web_view.h"
 #include "launcher/ui/dialog_pages.h"
 #include "platform/code_page.h"
 #include "soui/app.h"
 #include "soui/event.h"
+#include "soui/modal_loop.h"
 #include "soui/window.h"
 
 namespace {
@@ -81,12 +83,22 @@ bool CFamousPersonDlg::ProcessWindowMessage(SOUI::HWND hwnd,
                                             SOUI::LRESULT& result) {
   switch (msg) {
     case SOUI::WM_CLOSE:
+      closed_ = true;
       EndDialog(1);
+      EndWaitForPage();
       result = 0;
       return true;
     case SOUI::WM_INITDIALOG:
       result = OnInitDialog();
       return true;
+    case kUmPagePainted:
+      page_painted_ = true;
+      EndWaitForPage();
+      result = 0;
+      return true;
+    case SOUI::WM_DESTROY:
+      EndWaitForPage();
+      return ProcessDpiMessage(msg, wp, lp, result);
     default:
       return ProcessDpiMessage(msg, wp, lp, result);
   }
@@ -95,6 +107,19 @@ bool CFamousPersonDlg::ProcessWindowMessage(SOUI::HWND hwnd,
 SOUI::LRESULT CFamousPersonDlg::OnInitDialog() {
   HandleDpiInit();
   return 0;
+}
+
+void CFamousPersonDlg::WaitForPage() {
+  if (page_painted_ || closed_ || !IsWindow())
+    return;
+  SOUI::RunModalLoop(
+      [this](std::function<void()> quit) { quit_wait_ = std::move(quit); });
+  quit_wait_ = nullptr;
+}
+
+void CFamousPersonDlg::EndWaitForPage() {
+  if (quit_wait_)
+    quit_wait_();
 }
 
 void CFamousPersonDlg::OnScaleChanged(int scale, const SOUI::CRect& rect) {
@@ -121,6 +146,12 @@ bool CNoticeOverviewDlg::ProcessWindowMessage(SOUI::HWND hwnd,
       return true;
     case SOUI::WM_INITDIALOG:
       result = OnInitDialog();
+      return true;
+    case kUmPagePainted:
+      // The board shows with its page, never as an empty box.
+      if (!IsWindowVisible())
+        ShowWindow(SOUI::SW_SHOWNORMAL);
+      result = 0;
       return true;
     case SOUI::WM_DESTROY:
       OnDestroy();
@@ -179,6 +210,23 @@ int RunDialogOver(SOUI::SHostDialog* dialog, SOUI::HWND owner) {
   return dialog->DoModal(owner);
 }
 
+int RunDialogOver(CFamousPersonDlg* dialog, SOUI::HWND owner) {
+  if (!dialog->Create(owner))
+    return -1;
+  dialog->SendMessage(SOUI::WM_INITDIALOG, 0, 0);
+  dialog->CenterWindow(owner);
+  // The owner is held while the page loads unseen, as the modal run will
+  // hold it; the run itself shows the window.
+  base::WeakPtr<SOUI::SNativeWnd> owner_alive =
+      owner ? owner->GetWeakPtr() : base::WeakPtr<SOUI::SNativeWnd>();
+  if (owner)
+    owner->EnableWindow(false);
+  dialog->WaitForPage();
+  if (SOUI::SNativeWnd* alive = owner_alive.get())
+    alive->EnableWindow(true);
+  return dialog->DoModal(owner_alive.get() ? owner : nullptr);
+}
+
 CNoticeOverviewDlg* ShowNoticeDialog(SOUI::HWND owner) {
   auto* dialog = new CNoticeOverviewDlg();
   if (!dialog->Create(owner)) {
@@ -187,6 +235,6 @@ CNoticeOverviewDlg* ShowNoticeDialog(SOUI::HWND owner) {
   }
   dialog->SendMessage(SOUI::WM_INITDIALOG, 0, 0);
   dialog->CenterWindow(owner);
-  dialog->ShowWindow(SOUI::SW_SHOWNORMAL);
+  // Shown by its page's first paint (kUmPagePainted).
   return dialog;
 }

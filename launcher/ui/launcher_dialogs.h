@@ -1,6 +1,8 @@
 #ifndef LAUNCHER_UI_LAUNCHER_DIALOGS_H_
 #define LAUNCHER_UI_LAUNCHER_DIALOGS_H_
 
+#include <functional>
+
 #include "soui/dpi.h"
 #include "soui/host_wnd.h"
 
@@ -34,7 +36,8 @@ class CAgeTipDlg : public SOUI::SHostDialog,
 };
 
 // The game's famous players, a web page; modal. The page's "CloseWnd" ends
-// it.
+// it, and so does a page that does not load. The window shows once its page
+// has painted (RunDialogOver below).
 class CFamousPersonDlg : public SOUI::SHostDialog,
                          public SOUI::SDpiHandler<CFamousPersonDlg> {
  public:
@@ -50,14 +53,26 @@ class CFamousPersonDlg : public SOUI::SHostDialog,
                             SOUI::LPARAM lp,
                             SOUI::LRESULT& result) override;
 
+  // Runs a nested loop until the page has painted or the dialog has ended
+  // or lost its window; at once when one of these already happened.
+  void WaitForPage();
+
  protected:
   void OnScaleChanged(int scale, const SOUI::CRect& rect) override;
 
  private:
   SOUI::LRESULT OnInitDialog();
+  void EndWaitForPage();
+
+  bool page_painted_ = false;
+  bool closed_ = false;
+  // Ends the loop of WaitForPage while it runs.
+  std::function<void()> quit_wait_;
 };
 
-// The notice board, a web page; modeless. Closing destroys its window,
+// The notice board, a web page; modeless. Its window shows once its page
+// has painted; a page that does not load closes it unseen. Closing destroys
+// its window,
 // which tells the application's main window (UM_NOTICE_CLOSED); the main
 // window holds only a weak reference to it. The first notice
 // dialog of a process on a system whose ANSI code page is UTF-8 shows the
@@ -94,9 +109,14 @@ class CNoticeOverviewDlg : public SOUI::SHostDialog,
 // disabled meanwhile. Answers the result of the modal run.
 int RunDialogOver(SOUI::SHostDialog* dialog, SOUI::HWND owner);
 
-// Creates a notice dialog on the heap and shows it over `owner` the same
-// way, modelessly; null when its window cannot be created. The dialog
-// lives with its window.
+// The famous players' dialog the same way, except that its window shows
+// only once its page has painted: until then `owner` is disabled and the
+// dialog unseen, and a page that fails first ends the dialog unseen.
+int RunDialogOver(CFamousPersonDlg* dialog, SOUI::HWND owner);
+
+// Creates a notice dialog on the heap and places it over `owner` the same
+// way, modelessly, to show once its page has painted; null when its window
+// cannot be created. The dialog lives with its window.
 CNoticeOverviewDlg* ShowNoticeDialog(SOUI::HWND owner);
 
 #endif  // LAUNCHER_UI_LAUNCHER_DIALOGS_H_

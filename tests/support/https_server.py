@@ -28,6 +28,10 @@ can change them while the server runs. Keys are URL paths (without query);
   redirect      answer 302 with this Location
   no_ranges     true: ignore Range headers and answer every GET with the
                 whole file (200, without Accept-Ranges)
+A rule under "tls:NAME" (NAME a server name a client asks for in its TLS
+handshake, e.g. "tls:localhost") holds such handshakes:
+  delay_ms      wait this long inside the handshake
+  delay_times   only for the first N handshakes with that name
 A folder serves its index.html, and a path without extension the file of
 that name with ".html" when there is no file of the bare name.
 Every request is appended to DIR/_requests.log as "METHOD PATH RANGE".
@@ -298,6 +302,20 @@ class QuietServer(ThreadingHTTPServer):
         super().handle_error(request, client_address)
 
 
+def hold_handshake(root, server_name):
+    """Waits inside a TLS handshake as the rule "tls:<server_name>" asks."""
+    rule = load_rules(root).get("tls:%s" % server_name, {})
+    if not rule.get("delay_ms"):
+        return
+    count = 0
+    with COUNTS_LOCK:
+        key = "tls:%s" % server_name
+        COUNTS[key] = count = COUNTS.get(key, 0) + 1
+    if "delay_times" in rule and count > int(rule["delay_times"]):
+        return
+    time.sleep(rule["delay_ms"] / 1000.0)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--root", required=True)
@@ -313,6 +331,9 @@ def main():
     if args.cert:
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         ctx.load_cert_chain(args.cert, args.key)
+        root = server.root
+        ctx.sni_callback = lambda sock, name, context: hold_handshake(
+            root, name) if name else None
         server.socket = ctx.wrap_socket(
             server.socket, server_side=True, do_handshake_on_connect=False
         )

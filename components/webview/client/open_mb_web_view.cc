@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/bind.h"
+#include "base/location.h"
 #include "base/logging.h"
+#include "base/memory/weak_ptr.h"
 #include "base/strings/utf_string_conversions.h"
-#include "components/webview/client/mb_api.h"
+#include "base/thread_task_runner_handle.h"
+#include "components/webview/client/mb_binding.h"
 #include "components/webview/client/mb_web_view_rules.h"
 #include "platform/key_codes.h"
 #include "platform/shell_execute.h"
@@ -21,6 +25,19 @@ constexpr SOUI::WPARAM kScDragMove = 0xF012;
 constexpr char kTimerLoad = 1;
 
 bool g_high_resolution = false;
+
+// Logs that the page at `url` did not load and closes `host` as the page's
+// "CloseWnd" would, unless it is the main window.
+void CloseHostWithoutPage(SOUI::HWND host,
+                          const std::string& url,
+                          const std::string& reason) {
+  SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
+  const bool closes = host && (!app || host != app->GetMainWnd());
+  LOG(WARNING) << "the page " << url << " did not load (" << reason << ")"
+               << (closes ? "; its window closes" : "");
+  if (closes)
+    host->PostMessage(SOUI::WM_CLOSE, 0, 0);
+}
 
 // Set while view creation is held back; the controls waiting for their view.
 bool g_defer_views = false;
@@ -91,11 +108,24 @@ bool OpenMBWebView::SetAttribute(const std::string& name,
 
 SOUI::LRESULT OpenMBWebView::CreateView() {
   const MbApi& mb = Mb();
-  if (!mb.usable)
+  if (mb.usable)
+    view_ = mb.mbCreateWebView();
+  if (!view_) {
+    // No page will come: decided once the window's creation is over, when
+    // the main window is known.
+    SOUI::HWND host = GetHostHwnd();
+    if (host && base::ThreadTaskRunnerHandle::IsSet()) {
+      base::ThreadTaskRunnerHandle::Get()->PostTask(
+          FROM_HERE,
+          base::BindOnce(
+              [](base::WeakPtr<SOUI::SNativeWnd> host, std::string url) {
+                if (SOUI::SNativeWnd* alive = host.get())
+                  CloseHostWithoutPage(alive, url, "no web view");
+              },
+              host->GetWeakPtr(), base::UTF16ToUTF8(current_url_)));
+    }
     return 1;
-  view_ = mb.mbCreateWebView();
-  if (!view_)
-    return 1;
+  }
   SOUI::HWND host = GetHostHwnd();
   mb.mbSetHandle(view_, host ? host->GetWidget() : nullptr);
   mb.mbSetTransparent(view_, true);
@@ -365,6 +395,8 @@ void OpenMBWebView::OnPaintUpdated(mbWebView view,
     // The page's first frame replaces the whole background.
     self->page_painted_ = true;
     self->InvalidateRect(rect);
+    if (SOUI::HWND host = self->GetHostHwnd())
+      host->PostMessage(kUmPagePainted, 0, 0);
     return;
   }
   self->InvalidateRect(SOUI::CRect(rect.left + x, rect.top + y,
@@ -404,14 +436,8 @@ void OpenMBWebView::OnLoadingFinish(mbWebView view,
   if (result != MB_LOADING_FAILED)
     return;
   auto* self = static_cast<OpenMBWebView*>(param);
-  SOUI::HWND host = self->GetHostHwnd();
-  SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
-  const bool closes = host && (!app || host != app->GetMainWnd());
-  LOG(WARNING) << "the page " << (url ? url : "") << " did not load ("
-               << (reason ? reason : "") << ")"
-               << (closes ? "; its window closes" : "");
-  if (closes)
-    host->PostMessage(SOUI::WM_CLOSE, 0, 0);
+  CloseHostWithoutPage(self->GetHostHwnd(), url ? url : "",
+                       reason ? reason : "");
 }
 
 // static

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "components/webview/client/mb_api.h"
+#include "components/webview/client/mb_binding.h"
 #include "components/webview/client/open_mb_web_view.h"
 #include "components/webview/linked_entry_points.h"
 #include "components/webview/mb.h"
@@ -211,9 +211,9 @@ class EulaPageView : public OpenMBWebView {
 
 EulaHTMLDialog::EulaHTMLDialog(std::string url, std::string param)
     : url_(std::move(url)), param_(std::move(param)) {
-  // The web-view layer is part of setup itself, as the system's HTML
-  // component is part of the original platform: setup needs no library
-  // beside it, so the agreement opens from the bootstrap's work folder too.
+  // The web-view layer is linked into setup itself rather than bound from a
+  // library beside it: setup runs from the bootstrap's work folder, which
+  // holds no miniblink.dll, and the agreement must open from there too.
   UseLinkedMiniblink(&webview::FindLinkedEntryPoint);
   BindMiniblink();
   if (SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr()) {

@@ -1,5 +1,5 @@
-#ifndef COMPONENTS_WEBVIEW_CLIENT_MB_API_H_
-#define COMPONENTS_WEBVIEW_CLIENT_MB_API_H_
+#ifndef COMPONENTS_WEBVIEW_CLIENT_MB_BINDING_H_
+#define COMPONENTS_WEBVIEW_CLIENT_MB_BINDING_H_
 
 #include "components/webview/mb.h"
 
@@ -59,4 +59,4 @@ const MbApi& BindMiniblink();
 // Whether the library has been bound in this process (by BindMiniblink).
 bool IsMiniblinkBound();
 
-#endif  // COMPONENTS_WEBVIEW_CLIENT_MB_API_H_
+#endif  // COMPONENTS_WEBVIEW_CLIENT_MB_BINDING_H_

@@ -1,4 +1,4 @@
-#include "components/webview/client/mb_api.h"
+#include "components/webview/client/mb_binding.h"
 
 #include <dlfcn.h>
 
