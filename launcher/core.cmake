@@ -17,7 +17,6 @@ add_library(launcher_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/worker_killer.cc
   ${CMAKE_CURRENT_LIST_DIR}/worker_killer.h
 )
-suite_include_root(launcher_core)
 target_link_libraries(launcher_core PUBLIC base platform net_https
   PRIVATE CURL::libcurl ${CMAKE_DL_LIBS})
 

@@ -5,7 +5,6 @@ add_library(launcher_pack_version STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/pack_version.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/pack_version.h
 )
-suite_include_root(launcher_pack_version)
 
 add_library(launcher_tasks STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/bz_update_helper.cc
@@ -17,7 +16,6 @@ add_library(launcher_tasks STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_task_patchbag.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/task_mgr.cc
 )
-suite_include_root(launcher_tasks)
 target_link_libraries(launcher_tasks PUBLIC launcher_hosting launcher_core
   launcher_pack_version reporter platform base PRIVATE BZip2::BZip2)
 
