@@ -6,6 +6,9 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(SUITE_INCLUDE_RULES ${CMAKE_CURRENT_LIST_DIR}/include_rules.txt)
 set(SUITE_INCLUDE_CHECKER ${CMAKE_CURRENT_LIST_DIR}/check_include_rules.py)
+# The table also decides the include paths: a change configures again.
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY
+  CMAKE_CONFIGURE_DEPENDS ${SUITE_INCLUDE_RULES})
 
 # The top folders of the table; their sources are what the check reads.
 file(STRINGS ${SUITE_INCLUDE_RULES} suite_rule_lines REGEX "^[^#].*:")
