@@ -24,10 +24,8 @@ pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 
 # Sources include each other by their path from the top folder
-# ("base/logging.h"); each target says so itself.
-function(suite_include_root target)
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-endfunction()
+# ("base/logging.h"); what each target may include is set for all of them
+# at the end of the configuration (include_rules.cmake).
 
 # A shipped program or library looks for libraries in its own folder only
 # ($ORIGIN), in the build as in a release: the build tree's folders never
@@ -43,7 +41,6 @@ endfunction()
 function(suite_program)
   cmake_parse_arguments(A "" "NAME;OUTPUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
-  suite_include_root(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
   set_target_properties(${A_NAME} PROPERTIES OUTPUT_NAME ${A_OUTPUT} SUFFIX ""
     RUNTIME_OUTPUT_DIRECTORY ${SUITE_BIN_DIR})
@@ -56,7 +53,6 @@ endfunction()
 function(suite_shared_library)
   cmake_parse_arguments(A "" "NAME;OUTPUT" "SOURCES;DEPS" ${ARGN})
   add_library(${A_NAME} SHARED ${A_SOURCES})
-  suite_include_root(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
   set_target_properties(${A_NAME} PROPERTIES OUTPUT_NAME ${A_OUTPUT} PREFIX ""
     SUFFIX "" NO_SONAME OFF LIBRARY_OUTPUT_DIRECTORY ${SUITE_BIN_DIR})
@@ -75,7 +71,7 @@ function(suite_test)
   cmake_parse_arguments(A "OWN_PROCESS_SPACE" "NAME;TIMEOUT"
     "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
-  suite_include_root(${A_NAME})
+  set_target_properties(${A_NAME} PROPERTIES SUITE_TEST ON)
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock
     GTest::gtest_main Threads::Threads)
   target_compile_definitions(${A_NAME} PRIVATE

@@ -18,7 +18,6 @@ add_library(launcher_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/worker_killer.h
   ${CMAKE_CURRENT_LIST_DIR}/worker_programs.h
 )
-suite_include_root(launcher_core)
 target_link_libraries(launcher_core PUBLIC base platform net_https
   PRIVATE CURL::libcurl ${CMAKE_DL_LIBS})
 

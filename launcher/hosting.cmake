@@ -18,7 +18,6 @@ add_library(launcher_hosting STATIC
   ${CMAKE_CURRENT_LIST_DIR}/unzipfull_process_host.cc
   ${CMAKE_CURRENT_LIST_DIR}/unzipfull_process_host.h
 )
-suite_include_root(launcher_hosting)
 # launcher_core (install_paths) comes from core.cmake, included after this
 # file; the name is resolved when the build is generated.
 target_link_libraries(launcher_hosting PUBLIC base base_process ipc

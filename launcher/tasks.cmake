@@ -7,7 +7,6 @@ add_library(launcher_pack_version STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/pack_version.h
   ${CMAKE_CURRENT_SOURCE_DIR}/rz2_format.h
 )
-suite_include_root(launcher_pack_version)
 
 add_library(launcher_tasks STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/bz_update_helper.cc
@@ -19,7 +18,6 @@ add_library(launcher_tasks STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_task_patchbag.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/task_mgr.cc
 )
-suite_include_root(launcher_tasks)
 target_link_libraries(launcher_tasks PUBLIC launcher_hosting launcher_core
   launcher_pack_version reporter platform base PRIVATE BZip2::BZip2)
 

@@ -2,7 +2,10 @@
 // the test is the launcher's side (server end of the pipe) and serves the
 // version lists and the files over HTTPS on 127.0.0.1.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -574,6 +577,53 @@ TEST_F(FetraWorkerTest, ListsThatGiveNothingAreFailedDownloads) {
                 testing::HasSubstr("[FetraDownloadNormalTask] no download: "));
     channel_.reset();
     EXPECT_EQ(0, worker_->WaitForExit(10));
+  }
+}
+
+// A settings.ini that is there but cannot be used ends the worker at once
+// with code 1 and its reason, before any server is asked: a FIFO whose
+// writer is gone and a link to an endless device, each of which would
+// otherwise keep the worker waiting or reading for ever.
+TEST(FetraWorkerSettingsTest, UnusableSettingsFileEndsTheWorker) {
+  suite_test::ScopedTempDir dir;
+  suite_test::LayOutLauncherDir(dir.path(), "[fetra]\nlistHost=x\n");
+  const fs::path settings = dir.path() / "settings.ini";
+  const std::string text = "[fetra]\nlistHost=127.0.0.1:1\n";
+  int fifo_reader = -1;
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"FIFO holding settings",
+       [&] {
+         ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+         // The pipe keeps the text while this end is open.
+         fifo_reader = open(settings.c_str(), O_RDONLY | O_NONBLOCK);
+         ASSERT_GE(fifo_reader, 0);
+         int writer = open(settings.c_str(), O_WRONLY | O_NONBLOCK);
+         ASSERT_GE(writer, 0);
+         ASSERT_EQ(write(writer, text.data(), text.size()),
+                   static_cast<ssize_t>(text.size()));
+         close(writer);
+       }},
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", settings); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(settings);
+    c.make();
+    suite_test::ProgramOptions options;
+    options.stderr_file = dir.path() / "stderr.txt";
+    suite_test::ChildProgram worker({(dir.path() / "QVFetra.exe").string()},
+                                    options);
+    ASSERT_TRUE(worker.started());
+    EXPECT_EQ(worker.WaitForExit(std::chrono::seconds(30)), 1);
+    EXPECT_NE(suite_test::ReadFileOrEmpty(dir.path() / "stderr.txt")
+                  .find("settings.ini cannot be used: " + settings.string()),
+              std::string::npos);
+    if (fifo_reader >= 0)
+      close(fifo_reader);
+    fifo_reader = -1;
   }
 }
 
