@@ -831,7 +831,7 @@ TEST_F(CustomControlsTest, DialogsWithoutAPageCloseInTime) {
       std::function<void()> look = [this, &seen, alive, &look] {
         if (!alive.get())
           return;
-        seen = seen || suite_test::WindowExists("famous");
+        seen = seen || suite_test::WindowShown("famous");
         Later(100, look);
       };
       Later(0, look);
@@ -879,7 +879,7 @@ TEST_F(CustomControlsTest, NoticeBoardShowsWithItsPage) {
   const fs::path held = dir / "notice_board_page_held.png";
   ASSERT_TRUE(suite_test::Screenshot(held));
   EXPECT_FALSE(board->IsWindowVisible());
-  EXPECT_FALSE(suite_test::WindowExists("notice"));
+  EXPECT_FALSE(suite_test::WindowShown("notice"));
   EXPECT_EQ(ScreenPixel(held, rect.CenterPoint().x, rect.CenterPoint().y),
             kMainGreen)
       << held;
@@ -985,7 +985,7 @@ TEST_F(CustomControlsTest, MissingLibraryLeavesTheViewInert) {
   view->LoadUrl(u"https://127.0.0.1:1/x.html");
   RunFor(500);
   EXPECT_EQ(CountRequests("/controls/none.html"), 0);
-  EXPECT_FALSE(suite_test::WindowExists("miniblink.dll"));
+  EXPECT_FALSE(suite_test::WindowShown("miniblink.dll"));
 
   // A dialog that can have no page closes, unseen, and frees the main
   // window.

@@ -209,8 +209,9 @@ TEST_F(BootstrapReleaseTest, ReleaseProgramsAreStrippedAndSelfContained) {
             1);
 }
 
-// A relative ca_file is packed; a release without it, or with a file there
-// that is not made of certificates, is refused. The packager reads the
+// A relative ca_file is packed; a release without it, with a file there
+// that is not made of certificates, or under the name of one of the
+// release's own files, is refused. The packager reads the
 // settings as the programs do (lines may also end at a lone CR).
 TEST_F(BootstrapReleaseTest, PackageRefusesAMissingCaFile) {
   const fs::path dir = temp_.path() / "refused";
@@ -225,6 +226,10 @@ TEST_F(BootstrapReleaseTest, PackageRefusesAMissingCaFile) {
       {"ca.pem", kNoFile, "\n"},
       {"certs/ca.pem", certificate, "\n"},
       {"CA.pem", certificate, "\n"},
+      // Names of files the release ships.
+      {"setup.exe", certificate, "\n"},
+      {"corvell-qv.7z", certificate, "\n"},
+      {"launcher.exe", certificate, "\n"},
       {"ca.pem", kNoFile, "\r"},
       {"ca.pem", "not a certificate\n", "\n"},
       {"ca.pem",

@@ -608,7 +608,7 @@ TEST_F(LauncherWindowTest, MainWindowShowsItsPicturesAndOpensItsDialogs) {
   EXPECT_TRUE(
       WaitForWindowHidden(launcher.pid(), age_tip, milliseconds(10000)));
   Shot(id, "age_tip_closed");
-  EXPECT_FALSE(suite_test::WindowExists("Veldra名人"));
+  EXPECT_FALSE(suite_test::WindowShown("Veldra名人"));
 
   // The famous players' dialog opens once the main window is enabled
   // again, modally, and its page's close button ends it.

@@ -137,6 +137,18 @@ bool WindowExists(const std::string& title) {
   return !SearchWindows(title, &complete).empty() || !complete;
 }
 
+bool WindowShown(const std::string& title) {
+  bool complete = false;
+  std::vector<std::string> ids;
+  WaitUntil(
+      [&] {
+        ids = SearchWindows(title, &complete);
+        return complete;
+      },
+      std::chrono::seconds(30));
+  return !ids.empty();
+}
+
 bool WaitForWindowGone(const std::string& title,
                        std::chrono::milliseconds limit) {
   return WaitUntil([&] { return !WindowExists(title); }, limit);

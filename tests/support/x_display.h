@@ -46,6 +46,10 @@ std::string WaitForWindow(
 // Whether a visible window titled `title` exists now (or may: a search that
 // an X error cut short counts as finding it, so "gone" is never a guess).
 bool WindowExists(const std::string& title);
+// Whether a visible window titled `title` exists now, by a complete
+// search: one that an X error cut short (a window going away while it ran)
+// is made again, so neither answer is a guess.
+bool WindowShown(const std::string& title);
 // Whether no visible window was titled `title` within `limit`.
 bool WaitForWindowGone(
     const std::string& title,
