@@ -41,7 +41,7 @@ uint64_t Fnv1a64(std::string_view text, uint64_t seed) {
 // two digests.
 std::string AbstractName(const std::string& instance_name, uid_t uid) {
   constexpr size_t kMax = sizeof(sockaddr_un::sun_path) - 1;
-  const std::string name = std::to_string(uid) + ":" + instance_name;
+  std::string name = std::to_string(uid) + ":" + instance_name;
   if (name.size() <= kMax)
     return name;
   char digest[40];

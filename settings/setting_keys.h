@@ -43,9 +43,9 @@ enum class SettingKind {
 
 struct SettingKey {
   Setting setting;
+  SettingKind kind;
   std::string_view section;
   std::string_view key;
-  SettingKind kind;
   // Used when the file lacks the key or leaves it empty.
   std::string_view default_value;
 };

@@ -448,7 +448,7 @@ TEST(ImageFormatTest, SizeReadsTheHeaderOnly) {
   std::string png = SavedPicture("png", 2560, 1536).substr(0, 33);
   for (const std::string& header : {jpeg, png}) {
     ASSERT_LT(header.size(), page);
-    memcpy(bytes, header.data(), header.size());
+    std::copy(header.begin(), header.end(), bytes);
     const std::optional<ImageSize> size = ReadImageSize(bytes, file);
     ASSERT_TRUE(size);
     EXPECT_EQ(2560, size->width);

@@ -378,8 +378,9 @@ TEST_F(WebViewTest, AuthorityVouchesOnlyForSettingsHosts) {
 TEST_F(WebViewTest, PagesOfOtherHostsAskNothing) {
   const char* http_root = std::getenv(kHttpRootEnv);
   ASSERT_NE(http_root, nullptr);
-  const std::string own_page =
-      std::string(std::getenv(kHttpServerEnv)) + "/own.html";
+  const char* http_server = std::getenv(kHttpServerEnv);
+  ASSERT_NE(http_server, nullptr);
+  const std::string own_page = std::string(http_server) + "/own.html";
   suite_test::WriteFileOrDie(
       fs::path(http_root) / "own.html",
       Page("own", "", "mbQuery(0,'own:CloseWnd',null);"));

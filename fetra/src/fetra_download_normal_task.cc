@@ -81,7 +81,9 @@ FetraDownloadNormalTask::FetraDownloadNormalTask(
     // download, so the player is told and may start again.
     std::cerr << "[FetraDownloadNormalTask] no download: " + failure + "\n"
               << std::flush;
-    SendFinish(FETRA_FINISH_FAILED, base::UTF8ToUTF16(failure));
+    // This class's own sender: the task is still being made.
+    FetraDownloadNormalTask::SendFinish(FETRA_FINISH_FAILED,
+                                        base::UTF8ToUTF16(failure));
     return;
   }
   StartDownloadTask(request, count);

@@ -366,7 +366,8 @@ class CustomControlsTest : public testing::Test {
   }
   // Runs `action` on the loop once `done` holds, looking every 20 ms
   // (inside a modal run, too).
-  void WhenTrue(std::function<bool()> done, std::function<void()> action) {
+  void WhenTrue(const std::function<bool()>& done,
+                const std::function<void()>& action) {
     if (done()) {
       action();
       return;

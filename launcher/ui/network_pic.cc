@@ -73,7 +73,7 @@ void NetWorkPic::LoadPicture(int scale) {
 // static
 void NetWorkPic::Decode(std::shared_ptr<SOUI::IImgDecoderFactory> decoder,
                         std::vector<uint8_t> bytes,
-                        std::shared_future<void> previous,
+                        const std::shared_future<void>& previous,
                         std::promise<void> done,
                         base::scoped_refptr<base::SingleThreadTaskRunner> ui,
                         base::OnceCallback<void(Surface)> reply) {

@@ -53,7 +53,7 @@ class NetWorkPic : public SOUI::SImageWnd {
   // `reply` on the UI thread (or drops it when the UI loop has gone).
   static void Decode(std::shared_ptr<SOUI::IImgDecoderFactory> decoder,
                      std::vector<uint8_t> bytes,
-                     std::shared_future<void> previous,
+                     const std::shared_future<void>& previous,
                      std::promise<void> done,
                      base::scoped_refptr<base::SingleThreadTaskRunner> ui,
                      base::OnceCallback<void(Surface)> reply);

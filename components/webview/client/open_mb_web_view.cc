@@ -118,7 +118,7 @@ SOUI::LRESULT OpenMBWebView::CreateView() {
       base::ThreadTaskRunnerHandle::Get()->PostTask(
           FROM_HERE,
           base::BindOnce(
-              [](base::WeakPtr<SOUI::SNativeWnd> host, std::string url) {
+              [](base::WeakPtr<SOUI::SNativeWnd> host, const std::string& url) {
                 if (SOUI::SNativeWnd* alive = host.get())
                   CloseHostWithoutPage(alive, url, "no web view");
               },
