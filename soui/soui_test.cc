@@ -134,20 +134,8 @@ void ExpectSamePixels(cairo_surface_t* a, cairo_surface_t* b) {
   EXPECT_EQ(0, differing);
 }
 
-class OffscreenTest : public ToolkitTest {
+class OffscreenTest : public OffscreenToolkitTest {
  protected:
-  OffscreenTest() : ToolkitTest(WindowSystem::kOffscreen) {}
-
-  void SetUp() override {
-    ASSERT_TRUE(NoDisplayInEnvironment());
-    AbortOnCriticals();
-    ToolkitTest::SetUp();
-  }
-  void TearDown() override {
-    ToolkitTest::TearDown();
-    EXPECT_TRUE(NoDisplayOpened());
-  }
-
   // Draws the scale-100 background into (0, 0, 20, 20) and the button's
   // pressed frame into (20, 0, 60, 20) of a new picture; the pixels at
   // (10, 10) and (40, 10).
@@ -356,20 +344,6 @@ std::string SavedPicture(const char* format, int w, int h) {
   return saved;
 }
 
-// An SVG of 12 KB that declares 2560 × 1536 and blurs 200 shapes: its
-// decoding would keep a thread busy for minutes.
-std::string SvgBomb() {
-  std::string svg =
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2560\" "
-      "height=\"1536\"><defs><filter id=\"b\"><feGaussianBlur "
-      "stdDeviation=\"400\"/></filter></defs>\n";
-  for (int i = 0; i < 200; ++i) {
-    svg += "<rect x=\"" + std::to_string(i * 12) +
-           "\" y=\"0\" width=\"2560\" height=\"1536\" filter=\"url(#b)\"/>\n";
-  }
-  return svg + "</svg>\n";
-}
-
 // The decoder takes PNG, JPEG, GIF and BMP, known by their signatures, and
 // refuses every other format before any decoder sees it; the header sizes
 // of the four come from the header alone.
@@ -389,8 +363,9 @@ TEST(ImageFormatTest, OnlyRasterFormatsBySignature) {
       {"jpeg", SavedPicture("jpeg", 9, 4), 9, 4},
       {"bmp", SavedPicture("bmp", 6, 3), 6, 3},
       {"gif", gif, 1, 1},
-      {"svg bomb", SvgBomb(), 0, 0},
-      {"svg with a declaration", "<?xml version=\"1.0\"?>\n" + SvgBomb(), 0, 0},
+      {"svg bomb", suite_test::SvgBomb(), 0, 0},
+      {"svg with a declaration",
+       "<?xml version=\"1.0\"?>\n" + suite_test::SvgBomb(), 0, 0},
       {"tiff", SavedPicture("tiff", 4, 4), 0, 0},
       {"ico", SavedPicture("ico", 16, 16), 0, 0},
       {"tga", SavedPicture("tga", 4, 4), 0, 0},

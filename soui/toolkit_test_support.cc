@@ -190,4 +190,15 @@ void AbortOnCriticals() {
       static_cast<GLogLevelFlags>(G_LOG_FATAL_MASK | G_LOG_LEVEL_CRITICAL));
 }
 
+void OffscreenToolkitTest::SetUp() {
+  ASSERT_TRUE(NoDisplayInEnvironment());
+  AbortOnCriticals();
+  ToolkitTest::SetUp();
+}
+
+void OffscreenToolkitTest::TearDown() {
+  ToolkitTest::TearDown();
+  EXPECT_TRUE(NoDisplayOpened());
+}
+
 }  // namespace SOUI

@@ -92,6 +92,16 @@ class ToolkitTest : public testing::Test {
 
 // Tests of offscreen windows run without a display: these fail when the
 // environment names one, or when GDK has opened one.
+// A toolkit test on offscreen windows: no display is named in the
+// environment before it, none is opened during it, and GLib criticals
+// abort it.
+class OffscreenToolkitTest : public ToolkitTest {
+ protected:
+  OffscreenToolkitTest() : ToolkitTest(WindowSystem::kOffscreen) {}
+  void SetUp() override;
+  void TearDown() override;
+};
+
 testing::AssertionResult NoDisplayInEnvironment();
 testing::AssertionResult NoDisplayOpened();
 // Makes GLib's criticals (such as GDK's when it is asked about a display

@@ -252,20 +252,6 @@ class WatchedDecoder : public SOUI::IImgDecoderFactory {
   std::vector<int> widths_;
 };
 
-// An SVG of 12 KB that declares 2560 × 1536 and blurs 200 shapes: decoded,
-// it would keep a thread busy for minutes.
-std::string SvgBomb() {
-  std::string svg =
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2560\" "
-      "height=\"1536\"><defs><filter id=\"b\"><feGaussianBlur "
-      "stdDeviation=\"400\"/></filter></defs>\n";
-  for (int i = 0; i < 200; ++i) {
-    svg += "<rect x=\"" + std::to_string(i * 12) +
-           "\" y=\"0\" width=\"2560\" height=\"1536\" filter=\"url(#b)\"/>\n";
-  }
-  return svg + "</svg>\n";
-}
-
 // A main window standing in for the launcher's: it hosts the controls of
 // `layout` and records the messages that pages and dialogs send it.
 class MainStandIn : public SOUI::SHostWnd {
@@ -605,7 +591,7 @@ TEST_F(CustomControlsTest, NetworkPictureFetchRules) {
 TEST_F(CustomControlsTest, OversizedOrVectorPictureIsRefused) {
   suite_test::WriteFileOrDie(Root() / "img/huge.png", MakePng(3000, 2000, 0.4));
   suite_test::WriteFileOrDie(Root() / "img/huge2.png", MakePng(20, 10, 0.8));
-  suite_test::WriteFileOrDie(Root() / "img/vector.png", SvgBomb());
+  suite_test::WriteFileOrDie(Root() / "img/vector.png", suite_test::SvgBomb());
   suite_test::WriteFileOrDie(Root() / "img/vector2.png", MakePng(20, 10, 0.8));
   for (const std::string name : {"huge", "vector"}) {
     SCOPED_TRACE(name);

@@ -24,19 +24,7 @@ constexpr char16_t kFailure[] =
     u"port 25661 after 1 ms: Couldn't connect to server) for "
     u"https://127.0.0.1:25661/pc/qvmini-2.0.7.7z.001";
 
-class StatusLineTest : public ToolkitTest {
- protected:
-  StatusLineTest() : ToolkitTest(WindowSystem::kOffscreen) {}
-  void SetUp() override {
-    ASSERT_TRUE(NoDisplayInEnvironment());
-    AbortOnCriticals();
-    ToolkitTest::SetUp();
-  }
-  void TearDown() override {
-    ToolkitTest::TearDown();
-    EXPECT_TRUE(NoDisplayOpened());
-  }
-};
+using StatusLineTest = OffscreenToolkitTest;
 
 // Where the text that `line` shows is drawn, against its box.
 testing::AssertionResult DrawnWithin(const SWindow* line) {

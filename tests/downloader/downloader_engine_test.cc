@@ -10,13 +10,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "components/downloader/md5_hasher.h"
+#include "tests/downloader/engine_test_data.h"
 #include "tests/support/test_server.h"
 
 namespace {
@@ -26,19 +25,8 @@ using Json = nlohmann::json;
 using suite_test::ReadFileOrEmpty;
 using suite_test::WriteFileOrDie;
 
-std::string Md5(const std::string& data) {
-  cv_paxkit::Md5Hasher hasher;
-  hasher.Update(data.data(), data.size());
-  return hasher.FinishHex();
-}
-
-std::string Bytes(size_t size, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string data(size, '\0');
-  for (auto& c : data)
-    c = static_cast<char>(gen());
-  return data;
-}
+using suite_test::Bytes;
+using suite_test::Md5;
 
 std::string WholeEntry(const std::string& name,
                        const std::string& data,

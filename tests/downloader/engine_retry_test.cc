@@ -10,14 +10,13 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "components/downloader/download_engine.h"
 #include "components/downloader/fake_retry_clock.h"
-#include "components/downloader/md5_hasher.h"
 #include "net/curl_init.h"
+#include "tests/downloader/engine_test_data.h"
 #include "tests/support/test_server.h"
 
 namespace {
@@ -26,19 +25,8 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using suite_test::ReadFileOrEmpty;
 
-std::string Md5(const std::string& data) {
-  cv_paxkit::Md5Hasher hasher;
-  hasher.Update(data.data(), data.size());
-  return hasher.FinishHex();
-}
-
-std::string Bytes(size_t size, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string data(size, '\0');
-  for (auto& c : data)
-    c = static_cast<char>(gen());
-  return data;
-}
+using suite_test::Bytes;
+using suite_test::Md5;
 
 // Collects the finish reports of one request and the simulated time at its
 // end.
