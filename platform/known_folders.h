@@ -9,6 +9,10 @@ namespace platform {
 // absolute path, else $HOME/.local/share. Empty when no home is known.
 base::FilePath GetLocalAppDataDir();
 
+// The user's cache folder: $XDG_CACHE_HOME when it is an absolute path,
+// else $HOME/.cache. Empty when no home is known. The folder may not exist.
+base::FilePath GetCacheDir();
+
 // The user's desktop folder: XDG_DESKTOP_DIR from
 // $XDG_CONFIG_HOME/user-dirs.dirs (default config folder $HOME/.config),
 // else $HOME/Desktop. Empty when no home is known. The folder may not exist.

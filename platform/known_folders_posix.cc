@@ -88,6 +88,16 @@ base::FilePath GetLocalAppDataDir() {
   return base::FilePath(home).Append(".local").Append("share");
 }
 
+base::FilePath GetCacheDir() {
+  std::string cache_home = AbsoluteEnv("XDG_CACHE_HOME");
+  if (!cache_home.empty())
+    return base::FilePath(cache_home);
+  std::string home = HomeDir();
+  if (home.empty())
+    return base::FilePath();
+  return base::FilePath(home).Append(".cache");
+}
+
 base::FilePath GetDesktopDir() {
   std::string home = HomeDir();
   if (home.empty())

@@ -16,9 +16,11 @@ class KnownFoldersTest : public testing::Test {
     Save("HOME");
     Save("XDG_DATA_HOME");
     Save("XDG_CONFIG_HOME");
+    Save("XDG_CACHE_HOME");
     setenv("HOME", home().c_str(), 1);
     unsetenv("XDG_DATA_HOME");
     unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_CACHE_HOME");
   }
   void TearDown() override {
     for (auto& [name, value] : saved_) {
@@ -45,6 +47,14 @@ TEST_F(KnownFoldersTest, LocalAppData) {
   EXPECT_EQ("/srv/data", GetLocalAppDataDir().value());
   setenv("XDG_DATA_HOME", "relative/ignored", 1);
   EXPECT_EQ(home() + "/.local/share", GetLocalAppDataDir().value());
+}
+
+TEST_F(KnownFoldersTest, Cache) {
+  EXPECT_EQ(home() + "/.cache", GetCacheDir().value());
+  setenv("XDG_CACHE_HOME", "/srv/cache", 1);
+  EXPECT_EQ("/srv/cache", GetCacheDir().value());
+  setenv("XDG_CACHE_HOME", "relative/ignored", 1);
+  EXPECT_EQ(home() + "/.cache", GetCacheDir().value());
 }
 
 TEST_F(KnownFoldersTest, Desktop) {

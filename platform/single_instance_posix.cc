@@ -1,29 +1,35 @@
 #include "platform/single_instance.h"
 
 #include <errno.h>
-#include <stddef.h>
+#include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
-#include <string.h>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <mutex>
 #include <string>
 
 #include "base/files/file_path.h"
+#include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "platform/known_folders.h"
 
 namespace platform {
 
 namespace {
 
-// The process's single-instance handle; never closed by the program, so
-// the name lives exactly as long as the process.
+// The process's single-instance lock; never closed by the program, so the
+// lock lives exactly as long as the process.
 int g_instance_fd = -1;
 std::mutex g_instance_lock;
+
+// The folder made in the cache folder when the run-time folder cannot be
+// used.
+constexpr char kLockFolderName[] = "single-instance";
 
 uint64_t Fnv1a64(std::string_view text, uint64_t seed) {
   uint64_t hash = seed;
@@ -34,22 +40,53 @@ uint64_t Fnv1a64(std::string_view text, uint64_t seed) {
   return hash;
 }
 
-// The abstract socket name for `name` held by the user `uid`: the abstract
-// namespace is shared by every user of the machine, so the user's id is
-// part of the name and another user cannot hold a player's name. Names that
-// do not fit keep their start and end in "#" plus 32 hexadecimal digits of
-// two digests.
-std::string AbstractName(const std::string& instance_name, uid_t uid) {
-  constexpr size_t kMax = sizeof(sockaddr_un::sun_path) - 1;
-  std::string name = std::to_string(uid) + ":" + instance_name;
-  if (name.size() <= kMax)
-    return name;
-  char digest[40];
-  snprintf(
-      digest, sizeof(digest), "#%016llx%016llx",
-      static_cast<unsigned long long>(Fnv1a64(name, 0xcbf29ce484222325ULL)),
-      static_cast<unsigned long long>(Fnv1a64(name, 0x84222325cbf29ce4ULL)));
-  return name.substr(0, kMax - strlen(digest)) + digest;
+// The lock file's name for `instance_name`: two digests of the whole name,
+// so any path gives a short name without separators.
+std::string LockFileName(const std::string& instance_name) {
+  char name[64];
+  snprintf(name, sizeof(name), "instance-%016llx%016llx.lock",
+           static_cast<unsigned long long>(
+               Fnv1a64(instance_name, 0xcbf29ce484222325ULL)),
+           static_cast<unsigned long long>(
+               Fnv1a64(instance_name, 0x84222325cbf29ce4ULL)));
+  return name;
+}
+
+// Whether `path` is a folder of the effective user that no one else may
+// enter.
+bool IsPrivateFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+}
+
+// The folder of the lock files, or empty when none can be had.
+std::string LockFolder() {
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/' && IsPrivateFolder(runtime))
+    return runtime;
+  const base::FilePath cache = GetCacheDir();
+  if (cache.empty() || !base::CreateDirectory(cache)) {
+    LOG(ERROR) << "single-instance: no folder for the lock";
+    return std::string();
+  }
+  const std::string folder = cache.Append(kLockFolderName).value();
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    PLOG(ERROR) << "single-instance: " << folder;
+    return std::string();
+  }
+  struct stat info;
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+      info.st_uid != geteuid()) {
+    LOG(ERROR) << "single-instance: " << folder
+               << " is not a folder of this user";
+    return std::string();
+  }
+  if ((info.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
+    PLOG(ERROR) << "single-instance: " << folder;
+    return std::string();
+  }
+  return folder;
 }
 
 }  // namespace
@@ -73,26 +110,22 @@ bool AcquireSingleInstance(const std::string& name) {
     close(g_instance_fd);
     g_instance_fd = -1;
   }
-  std::string abstract_name = AbstractName(name, geteuid());
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  // sun_path[0] stays 0: the abstract namespace.
-  memcpy(address.sun_path + 1, abstract_name.data(), abstract_name.size());
-  socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) +
-                                            1 + abstract_name.size());
-
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const std::string folder = LockFolder();
+  if (folder.empty())
+    return false;
+  const std::string path = folder + "/" + LockFileName(name);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    PLOG(ERROR) << "single-instance socket";
+    PLOG(ERROR) << "single-instance: " << path;
     return false;
   }
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-    int error = errno;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
     close(fd);
-    if (error == EADDRINUSE || error == EACCES)
+    if (error == EWOULDBLOCK)
       return true;
     errno = error;
-    PLOG(ERROR) << "single-instance bind";
+    PLOG(ERROR) << "single-instance lock: " << path;
     return false;
   }
   g_instance_fd = fd;

@@ -9,10 +9,10 @@
 namespace platform {
 
 // Shows a modal box without owner with `text`, the title `caption` and an
-// OK button, and returns when it is answered. A request to end (SIGTERM,
-// SIGINT) while it is up answers it as its OK button does. Initialises GTK
-// when needed; without a display the box is written to standard error
-// instead.
+// OK button labelled 确定, and returns when it is answered. A request to end
+// (SIGTERM, SIGINT) while it is up answers it as its OK button does.
+// Initialises GTK when needed; without a display the box is written to standard
+// error instead.
 void ShowSystemMessageBox(const std::string& text, const std::string& caption);
 
 }  // namespace platform

@@ -9,6 +9,8 @@ namespace platform {
 
 namespace {
 
+constexpr char kOkLabel[] = "确定";
+
 // The box while it is up, and whether a request to end came first.
 struct BoxState {
   GtkWidget* dialog = nullptr;
@@ -37,9 +39,12 @@ void ShowSystemMessageBox(const std::string& text, const std::string& caption) {
   if (!gtk_init_check(nullptr, nullptr)) {
     fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   } else {
+    // The button reads 确定 whatever the locale's language.
     state.dialog =
         gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
-                               GTK_BUTTONS_OK, "%s", text.c_str());
+                               GTK_BUTTONS_NONE, "%s", text.c_str());
+    gtk_dialog_add_button(GTK_DIALOG(state.dialog), kOkLabel, GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(state.dialog), GTK_RESPONSE_OK);
     gtk_window_set_title(GTK_WINDOW(state.dialog), caption.c_str());
     gtk_window_set_position(GTK_WINDOW(state.dialog), GTK_WIN_POS_CENTER);
     // A request that came while GTK started is served first.

@@ -11,6 +11,7 @@
 #include "soui/gtk_window.h"
 #include "soui/monitor.h"
 #include "soui/offscreen_window.h"
+#include "soui/window_placement.h"
 
 namespace SOUI {
 
@@ -216,19 +217,23 @@ void SNativeWnd::CenterWindow(HWND reference) {
   if (!native_)
     return;
   const CRect me = GetWindowRect();
+  const CRect logical_work = native_->GetWorkArea();
+  const int f = GetScaleFactor();
+  const CRect work(logical_work.left * f, logical_work.top * f,
+                   logical_work.right * f, logical_work.bottom * f);
   CRect area;
-  if (reference && reference != this && reference->IsWindowVisible()) {
+  if (reference && reference != this && reference->IsWindowVisible())
     area = reference->GetWindowRect();
-  } else {
-    const CRect work = native_->GetWorkArea();
-    if (work.IsRectEmpty())
-      return;
-    const int f = GetScaleFactor();
-    area = CRect(work.left * f, work.top * f, work.right * f, work.bottom * f);
-  }
+  else if (!work.IsRectEmpty())
+    area = work;
+  else
+    return;
   const int x = area.left + (area.Width() - me.Width()) / 2;
   const int y = area.top + (area.Height() - me.Height()) / 2;
-  SetWindowPos(x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  // The window stays on the screen with its title bar and its buttons.
+  const CPoint place =
+      KeepOnWorkArea(CRect(x, y, x + me.Width(), y + me.Height()), work);
+  SetWindowPos(place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
 void SNativeWnd::EnableWindow(bool enable) {

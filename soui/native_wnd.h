@@ -76,7 +76,8 @@ class SNativeWnd : private INativeWindowDelegate {
   // Moves and sizes the window, in device pixels.
   void SetWindowPos(int x, int y, int cx, int cy, UINT flags);
   // Centres the window over `reference` when it is a visible window, else
-  // on the work area of the monitor the window is on.
+  // on the work area of the monitor the window is on; then keeps it on that
+  // work area (KeepOnWorkArea).
   void CenterWindow(HWND reference = nullptr);
   void EnableWindow(bool enable);
   bool IsWindowEnabled() const { return enabled_; }

@@ -34,7 +34,8 @@ class MainDlgView {
   // and `btn_install` hidden) or the form view (the opposite).
   virtual void ShowInstallingView(bool installing) = 0;
   virtual void ShowStartButton() = 0;
-  // A message box without owner, with an empty caption and an OK button.
+  // A message box over the dialog (it takes the dialog's scale), with an
+  // empty caption and an OK button.
   virtual void ShowMessage(const std::string& text) = 0;
   // Destroys the window without the close confirmation.
   virtual void DestroyWindow() = 0;

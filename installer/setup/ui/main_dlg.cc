@@ -233,7 +233,7 @@ void CMainDlg::ShowStartButton() {
 }
 
 void CMainDlg::ShowMessage(const std::string& text) {
-  platform::MessageBoxA(nullptr, text, "", platform::MB_OK);
+  platform::MessageBoxA(this, text, "", platform::MB_OK);
 }
 
 void CMainDlg::DestroyWindow() {
