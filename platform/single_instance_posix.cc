@@ -70,7 +70,7 @@ std::string LockFolder() {
     LOG(ERROR) << "single-instance: no folder for the lock";
     return std::string();
   }
-  const std::string folder = cache.Append(kLockFolderName).value();
+  std::string folder = cache.Append(kLockFolderName).value();
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     PLOG(ERROR) << "single-instance: " << folder;
     return std::string();

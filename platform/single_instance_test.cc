@@ -1,13 +1,8 @@
 #include "platform/single_instance.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <stddef.h>
 #include <stdlib.h>
-#include <string.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/other_user.h"
 #include "tests/support/scoped_temp_dir.h"
 
 namespace platform {
@@ -31,21 +27,6 @@ int AcquireInChild(const std::string& name) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Binds `name` in the abstract socket namespace, the one every user of the
-// machine shares, and keeps it for the life of the process.
-bool BindAbstract(const std::string& name) {
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  if (name.size() + 1 > sizeof(address.sun_path))
-    return false;
-  memcpy(address.sun_path + 1, name.data(), name.size());
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  return fd >= 0 &&
-         bind(fd, reinterpret_cast<sockaddr*>(&address),
-              static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 +
-                                     name.size())) == 0;
 }
 
 // Each test's locks live in folders of its own.
@@ -178,47 +159,17 @@ TEST_F(SingleInstanceTest, LockLivesInAPrivateFolder) {
 TEST_F(SingleInstanceTest, AnotherUserCannotHoldTheName) {
   if (geteuid() != 0)
     GTEST_SKIP() << "acting as another user needs root";
-  constexpr uid_t kNobody = 65534;
   const std::string name = Name("users");
-  // The other user's own run-time folder, in a place it can reach.
-  char other_runtime[] = "/tmp/single_instance_other_XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(other_runtime));
-  ASSERT_EQ(0, chown(other_runtime, kNobody, kNobody));
-  int told[2], release[2];
-  ASSERT_EQ(pipe(told), 0);
-  ASSERT_EQ(pipe(release), 0);
-  pid_t other = fork();
-  if (other == 0) {
-    // The other user holds both names until the test lets go.
-    close(told[0]);
-    close(release[1]);
-    setenv("XDG_RUNTIME_DIR", other_runtime, 1);
-    char result = 'h';
-    if (setgroups(0, nullptr) != 0 ||
-        setresgid(kNobody, kNobody, kNobody) != 0 ||
-        setresuid(kNobody, kNobody, kNobody) != 0) {
-      result = 'e';
-    } else if (!BindAbstract(std::to_string(0) + ":" + name)) {
-      result = 'b';
-    } else if (AcquireSingleInstance(name)) {
-      result = 't';
-    }
-    (void)!write(told[1], &result, 1);
-    char byte;
-    (void)!read(release[0], &byte, 1);
-    _exit(0);
-  }
-  close(told[1]);
-  close(release[0]);
-  char result = 0;
-  ASSERT_EQ(read(told[0], &result, 1), 1);
-  EXPECT_EQ('h', result);
+  // The name a socket of the test user's would have had in that namespace.
+  const std::string socket_name = std::to_string(geteuid()) + ":" + name;
+  suite_test::OtherUserProcess other([&] {
+    return suite_test::BindAbstractSocketName(socket_name) &&
+           !AcquireSingleInstance(name);
+  });
+  std::string error;
+  ASSERT_TRUE(other.held(&error)) << error;
   EXPECT_FALSE(AcquireSingleInstance(name));
   EXPECT_EQ(1, AcquireInChild(name));
-  close(release[1]);
-  close(told[0]);
-  waitpid(other, nullptr, 0);
-  std::filesystem::remove_all(other_runtime);
 }
 
 }  // namespace

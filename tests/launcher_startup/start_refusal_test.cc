@@ -4,14 +4,8 @@
 // single-instance name held by another user of the machine does not stop
 // it, while a copy of the same user still does.
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <stddef.h>
 #include <stdlib.h>
-#include <string.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +15,7 @@
 #include <vector>
 
 #include "platform/single_instance.h"
+#include "tests/support/other_user.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/scoped_temp_dir.h"
 #include "tests/support/test_server.h"
@@ -126,21 +121,6 @@ TEST_F(StartRefusalTest, UnusableSettingsBoxEndsWithOne) {
   EXPECT_EQ(std::string::npos, launcher.Log().find(kReady));
 }
 
-// Binds `name` in the abstract socket namespace, which every user of the
-// machine shares, for the life of the process.
-bool BindAbstract(const std::string& name) {
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  if (name.size() + 1 > sizeof(address.sun_path))
-    return false;
-  memcpy(address.sun_path + 1, name.data(), name.size());
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  return fd >= 0 &&
-         bind(fd, reinterpret_cast<sockaddr*>(&address),
-              static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 +
-                                     name.size())) == 0;
-}
-
 // The user "nobody" holds the launcher's single-instance name in every way
 // it can: its own lock of that name, and that name in the socket namespace
 // shared by all users under the test user's id. The launcher of the test
@@ -148,42 +128,17 @@ bool BindAbstract(const std::string& name) {
 TEST_F(StartRefusalTest, AnotherUsersHoldDoesNotStopTheLauncher) {
   if (geteuid() != 0)
     GTEST_SKIP() << "acting as another user needs root";
-  constexpr uid_t kNobody = 65534;
   fs::path dir = LayOut("U");
   const std::string name =
       platform::MakeSingleInstanceName((dir / "launcher.exe").string());
-  // The other user's run-time folder, in a place it can reach.
-  char other_runtime[] = "/tmp/start_refusal_other_XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(other_runtime));
-  ASSERT_EQ(0, chown(other_runtime, kNobody, kNobody));
-  int told[2], release[2];
-  ASSERT_EQ(pipe(told), 0);
-  ASSERT_EQ(pipe(release), 0);
-  const pid_t other = fork();
-  if (other == 0) {
-    close(told[0]);
-    close(release[1]);
-    setenv("XDG_RUNTIME_DIR", other_runtime, 1);
-    char result = 'h';
-    if (setgroups(0, nullptr) != 0 ||
-        setresgid(kNobody, kNobody, kNobody) != 0 ||
-        setresuid(kNobody, kNobody, kNobody) != 0) {
-      result = 'e';
-    } else if (!BindAbstract(std::to_string(0) + ":" + name)) {
-      result = 'b';
-    } else if (platform::AcquireSingleInstance(name)) {
-      result = 't';
-    }
-    (void)!write(told[1], &result, 1);
-    char byte;
-    (void)!read(release[0], &byte, 1);
-    _exit(0);
-  }
-  close(told[1]);
-  close(release[0]);
-  char result = 0;
-  ASSERT_EQ(1, read(told[0], &result, 1));
-  ASSERT_EQ('h', result);
+  // The name a socket of the test user's would have had in that namespace.
+  const std::string socket_name = std::to_string(geteuid()) + ":" + name;
+  suite_test::OtherUserProcess other([&] {
+    return suite_test::BindAbstractSocketName(socket_name) &&
+           !platform::AcquireSingleInstance(name);
+  });
+  std::string error;
+  ASSERT_TRUE(other.held(&error)) << error;
 
   Launcher first(dir / "launcher.exe", temp_.path(), "first");
   EXPECT_TRUE(first.WaitForLog(kReady)) << first.Log();
@@ -192,11 +147,6 @@ TEST_F(StartRefusalTest, AnotherUsersHoldDoesNotStopTheLauncher) {
   EXPECT_EQ(0, second.Wait()) << second.Log();
   EXPECT_EQ(std::string::npos, second.Log().find(kReady));
   EXPECT_EQ(0, first.Terminate()) << first.Log();
-
-  close(release[1]);
-  close(told[0]);
-  waitpid(other, nullptr, 0);
-  fs::remove_all(other_runtime);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -133,8 +134,8 @@ TEST_F(SetupBoxesTest, InstallStepBoxTakesTheWindowScale) {
         10000ms))
         << bw << "x" << bh;
     // Centred over the dialog.
-    EXPECT_NEAR(dx + (dw - bw) / 2, bx, 2 * c.scale);
-    EXPECT_NEAR(dy + (dh - bh) / 2, by, 2 * c.scale);
+    EXPECT_LE(std::abs(dx + (dw - bw) / 2 - bx), 2 * c.scale) << bx;
+    EXPECT_LE(std::abs(dy + (dh - bh) / 2 - by), 2 * c.scale) << by;
     Shot(box, "agreement_box_" + name);
     suite_test::ClickInWindow(box, kBoxOkX * c.scale, kBoxOkY * c.scale);
     EXPECT_TRUE(suite_test::WaitUntil(
