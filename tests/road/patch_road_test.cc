@@ -117,10 +117,7 @@ TEST_F(PatchRoadTest, FailingPatchStopsTheSetUntilItApplies) {
   // applies both.
   suite_test::DemoContentOptions fixed;
   fixed.host = server_.host();
-  std::string error;
-  ASSERT_TRUE(suite_test::WriteDemoContent(server_.root(), fixed, &content_,
-                                           &error))
-      << error;
+  suite_test::WriteDemoPatches(server_.root(), fixed, content_);
   delegate_.calls.clear();
   delegate_.states.clear();
   RunPatchRoad();
