@@ -72,8 +72,7 @@ std::u16string ShortenPaths(const std::u16string& text) {
   std::u16string out;
   size_t i = 0;
   while (i < text.size()) {
-    const bool path_start =
-        text[i] == u'/' && (i == 0 || text[i - 1] == u' ');
+    const bool path_start = text[i] == u'/' && (i == 0 || text[i - 1] == u' ');
     if (!path_start) {
       out += text[i++];
       continue;

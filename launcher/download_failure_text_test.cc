@@ -42,7 +42,8 @@ TEST(DownloadFailureTextTest, CommonCausesAreSaidInChinese) {
       {"下载列表不可用 127.0.0.1:4431：SSL certificate problem: self-signed "
        "certificate",
        "下载列表不可用：服务器证书不受信任"},
-      {"下载列表不可用 127.0.0.1:4431：列表无法读取", "下载列表不可用：列表无法读取"},
+      {"下载列表不可用 127.0.0.1:4431：列表无法读取",
+       "下载列表不可用：列表无法读取"},
       {"下载列表不可用 h：列表中没有文件", "下载列表不可用：列表中没有文件"},
       // Other reasons stand as the worker gave them, with their paths cut
       // to the file name, so the reason stays in view.
@@ -53,8 +54,8 @@ TEST(DownloadFailureTextTest, CommonCausesAreSaidInChinese) {
        "下载失败 cannot rename …/d.part (x)"},
       {"HTTP 404 for https://127.0.0.1:5/cdn/patch1.0.1.rz2",
        "下载失败 HTTP 404 for https://127.0.0.1:5/cdn/patch1.0.1.rz2"},
-      {"refused file path (climbs out): /x", "下载失败 refused file path "
-                                             "(climbs out): /x"},
+      {"refused file path (climbs out): /x",
+       "下载失败 refused file path (climbs out): /x"},
       {"", "下载失败 "},
   };
   for (const auto& c : kCases) {

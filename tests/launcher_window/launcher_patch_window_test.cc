@@ -134,8 +134,7 @@ TEST_F(LauncherPatchWindowTest, UnpackFailureLeavesTheBarEmpty) {
   ASSERT_TRUE(suite_test::WaitForWindowGone("提示")) << Log();
   EXPECT_TRUE(suite_test::WaitUntil(
       [&] {
-        return PixelOf(id, kBarQuarterX, kBarY, "unpack_failed_bar") ==
-               empty;
+        return PixelOf(id, kBarQuarterX, kBarY, "unpack_failed_bar") == empty;
       },
       std::chrono::seconds(10)))
       << Log();

@@ -97,10 +97,9 @@ TEST_F(PatchRoadTest, FailingPatchStopsTheSetUntilItApplies) {
 
   const std::string failure = "Failure 3 更新失败";
   EXPECT_EQ(1u, delegate_.Count(failure)) << delegate_.Dump();
-  EXPECT_TRUE(delegate_.InOrder({"Range 0.5 0.75",
-                                 "Text patch1.0.1.rz2 含有不合法的数据节!",
-                                 failure, "Text 更新中发生错误!",
-                                 "RefreshGameState"}))
+  EXPECT_TRUE(delegate_.InOrder(
+      {"Range 0.5 0.75", "Text patch1.0.1.rz2 含有不合法的数据节!", failure,
+       "Text 更新中发生错误!", "RefreshGameState"}))
       << delegate_.Dump();
   // The second patch was not touched, nor the bar moved past the first.
   EXPECT_FALSE(delegate_.Has("Range 0.75 1")) << delegate_.Dump();

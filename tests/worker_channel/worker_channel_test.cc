@@ -509,9 +509,8 @@ TEST_F(WorkerChannelTest, InstallEndsAtTheFifthLossOfTheUnzipWorker) {
   AddWorker("QVUnZip.exe");
   setenv("TEST_WORKER_MODE", "unzip_crash", 1);
   // The task's usage events go to a port where nobody listens.
-  suite_test::WriteFileOrDie(
-      temp_.path() / "settings.ini",
-      "[reporter]\nstatisticsHost=127.0.0.1:1/report\n");
+  suite_test::WriteFileOrDie(temp_.path() / "settings.ini",
+                             "[reporter]\nstatisticsHost=127.0.0.1:1/report\n");
   platform::SetSettingsFileForTesting(dir_.Append("settings.ini"));
   EventLog log;
   RecordingDelegate delegate(&log);
@@ -528,7 +527,8 @@ TEST_F(WorkerChannelTest, InstallEndsAtTheFifthLossOfTheUnzipWorker) {
   EXPECT_EQ(5u, WorkerEventsStartingWith("unzip").size());
   EXPECT_EQ(1u, Count(log, "failure 4 QVUnZip进程已退出！"));
   const auto refresh = std::find(log.begin(), log.end(), "refresh");
-  EXPECT_EQ(EventLog{"text 安装失败，请重试"}, EventLog(refresh + 1, log.end()));
+  EXPECT_EQ(EventLog{"text 安装失败，请重试"},
+            EventLog(refresh + 1, log.end()));
 }
 
 // An unzip host destroyed before its worker became ready leaves no worker.
