@@ -1,17 +1,12 @@
 // launcher.exe's main window when the road does not end in the game: a
 // patch that does not apply stays on offer and the start button tries it
 // again; a game that cannot be started is said in a box before the
-// launcher ends; after an unpacking failure the bar is empty again.
+// launcher ends.
 
 #include "tests/launcher_window/launcher_window_fixture.h"
 
 namespace launcher_window_test {
 namespace {
-
-// A pixel of the progress bar a quarter of the way along (window
-// coordinates at scale 100): the bar fills it once past 25 %.
-constexpr int kBarY = 693 + 20 + 3;
-constexpr int kBarQuarterX = 78 + 1126 / 4;
 
 // Clicks the OK button of a toolkit message box, at its lower right.
 void ClickToolkitBoxOk(const std::string& box) {
@@ -109,37 +104,6 @@ TEST_F(LauncherPatchWindowTest, GameThatCannotStartIsSaidInABox) {
         << Log();
     EXPECT_FALSE(fs::exists(Marker()));
   }
-}
-
-// After the unpacking-failure box the window is back at the install
-// state's start button, and its bar shows nothing under way.
-TEST_F(LauncherPatchWindowTest, UnpackFailureLeavesTheBarEmpty) {
-  ASSERT_TRUE(display_.Start());
-  suite_test::DemoContentOptions options;
-  options.damaged_package = true;
-  Prepare(options);
-  Launcher launcher(dir_.path(), {});
-  const std::string id = suite_test::WaitForWindow("Veldra3");
-  ASSERT_FALSE(id.empty()) << Log();
-  CloseNoticeDialog();
-  // The empty bar's track, unlike the background below it.
-  const long empty = PixelOf(id, kBarQuarterX, kBarY, "bar_idle");
-  ASSERT_NE(empty, PixelOf(id, kBarQuarterX, kBarY + 6, "bar_idle"));
-
-  ASSERT_TRUE(PressStartUntil([] { return suite_test::WindowShown("提示"); }))
-      << Log();
-  const std::string box = suite_test::WaitForWindow("提示");
-  ASSERT_FALSE(box.empty()) << Log();
-  ClickToolkitBoxOk(box);
-  ASSERT_TRUE(suite_test::WaitForWindowGone("提示")) << Log();
-  EXPECT_TRUE(suite_test::WaitUntil(
-      [&] {
-        return PixelOf(id, kBarQuarterX, kBarY, "unpack_failed_bar") == empty;
-      },
-      std::chrono::seconds(10)))
-      << Log();
-  Shot(id, "unpack_failed_state1_again");
-  EXPECT_EQ(0, launcher.Terminate());
 }
 
 }  // namespace

@@ -41,6 +41,9 @@ inline constexpr int kCloseX = 1040 + 110 + 4 + 26 + 4 + 13, kCloseY = 48 + 16;
 inline constexpr int kDetailX = 1155 + 18 + 6 + 9, kDetailY = 685 + 9;
 inline constexpr int kFamousX = 1040 + 55, kFamousY = 48 + 16;
 inline constexpr int kAgeTipX = 1140 + 25, kAgeTipY = 550 + 32;
+// A pixel of the progress bar a quarter of the way along: the bar fills it
+// once past 25 %.
+inline constexpr int kBarQuarterX = 78 + 1126 / 4, kBarY = 693 + 20 + 3;
 // The close button of the notice board's page (and of the code-page
 // advice), in the notice dialog.
 inline constexpr int kNoticeCloseX = 940 - 31, kNoticeCloseY = 26;

@@ -122,6 +122,9 @@ TEST_F(LauncherWindowTest, FailureShowsItsMessageBoxAndTheButtonAgain) {
   const std::string id = suite_test::WaitForWindow("Veldra3");
   ASSERT_FALSE(id.empty()) << Log();
   CloseNoticeDialog();
+  // The empty bar's track, unlike the background below it.
+  const long empty_bar = PixelOf(id, kBarQuarterX, kBarY, "bar_idle");
+  ASSERT_NE(empty_bar, PixelOf(id, kBarQuarterX, kBarY + 6, "bar_idle"));
   suite_test::ClickInWindow(id, kStartX, kStartY);
   const std::string box =
       suite_test::WaitForWindow("提示", std::chrono::seconds(90));
@@ -132,9 +135,16 @@ TEST_F(LauncherWindowTest, FailureShowsItsMessageBoxAndTheButtonAgain) {
   ASSERT_TRUE(suite_test::WindowGeometry(box, &bx, &by, &bw, &bh));
   suite_test::ClickInWindow(box, bw - 61, bh - 32);
   EXPECT_TRUE(suite_test::WaitForWindowGone("提示")) << Log();
-  // Back in state 1 with the window open.
+  // Back in state 1 with the window open, the bar empty: nothing is under
+  // way.
   EXPECT_TRUE(launcher.Running());
   EXPECT_TRUE(suite_test::WindowExists("Veldra3"));
+  EXPECT_TRUE(suite_test::WaitUntil(
+      [&] {
+        return PixelOf(id, kBarQuarterX, kBarY, "failure_bar") == empty_bar;
+      },
+      std::chrono::seconds(10)))
+      << Log();
   Shot(id, "failure_state1_again");
   // The start button is usable again: it runs the road once more, to the
   // same box.
