@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "base/bind.h"
+#include "base/logging.h"
 #include "base/strings/stringprintf.h"
 #include "base/strings/utf_string_conversions.h"
 #include "launcher/child_process_host.h"
+#include "launcher/download_failure_text.h"
 #include "launcher/fetra_process_delegate.h"
 #include "launcher/fetra_process_host.h"
 #include "launcher/progress_figures.h"
@@ -179,7 +181,12 @@ void FetraDownloadTaskBase::ShowProgress(const FetraProgressInfo& info,
 
 void FetraDownloadTaskBase::ShowFinishFailure(int code,
                                               const std::u16string& text) {
-  const std::u16string failed = u"下载失败 " + text;
+  // The worker's whole text goes to the log; the status line says the
+  // reason.
+  if (code != FETRA_FINISH_FILE_DONE)
+    LOG(WARNING) << "download failed (" << code
+                 << "): " << base::UTF16ToUTF8(text);
+  const std::u16string failed = DownloadFailureStatus(text);
   switch (code) {
     case FETRA_FINISH_FAILED:
       delegate_->SetProgressText(failed);

@@ -22,6 +22,7 @@ namespace {
 
 constexpr char16_t kSkinDownload[] = u"skin_btn_start_download";
 constexpr char16_t kSkinInstall[] = u"skin_btn_start_install";
+constexpr char16_t kInstallFailedText[] = u"安装失败，请重试";
 
 bool StateAllowsFinish(int state) {
   return state == kInstallStatePatchPending || state == kInstallStateReady;
@@ -192,7 +193,7 @@ void FetraDownloadTaskMiniBag::EndFailedInstall() {
   // so the window offers the start button of the install state once more.
   unzip_host_.reset();
   installing_ = false;
-  delegate()->SetProgressText(u"安装失败，请重试");
+  delegate()->SetProgressText(kInstallFailedText);
   delegate()->RefreshGameState();
 }
 
@@ -200,6 +201,15 @@ void FetraDownloadTaskMiniBag::Tick() {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   if (!installing_)
     return;
+  if (unzip_host_ && unzip_host_->gave_up()) {
+    // The unzip worker was lost for the fifth time: the host has reported
+    // it and the window shows the install state's start button again, so
+    // the install is over.
+    unzip_host_.reset();
+    installing_ = false;
+    delegate()->SetProgressText(kInstallFailedText);
+    return;
+  }
   delegate()->SetProgress(unzip_progress_, false, 0.1f);
   if (unzip_progress_ < 1) {
     delegate()->SetProgressText(base::UTF8ToUTF16(base::StringPrintf(
@@ -223,7 +233,7 @@ void FetraDownloadTaskMiniBag::Tick() {
     delegate()->RefreshGameState();
   } else {
     installing_ = false;
-    delegate()->SetProgressText(u"安装失败，请重试");
+    delegate()->SetProgressText(kInstallFailedText);
     delegate()->RefreshGameState();
   }
 }

@@ -1,10 +1,13 @@
 #include "launcher/fetra_download_task_patchbag.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "base/bind.h"
+#include "base/files/file_util.h"
 #include "base/location.h"
+#include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/thread_task_runner_handle.h"
 #include "launcher/fetra_process_delegate.h"
@@ -16,6 +19,39 @@
 namespace {
 
 constexpr char16_t kSkinInstall[] = u"skin_btn_start_install";
+
+// The version file as it is before a patch: its bytes, or none when there
+// is no such file.
+std::optional<std::string> ReadVersionFile() {
+  std::string bytes;
+  if (!base::PathExists(GetVersionIniPath()) ||
+      !base::ReadFileToString(GetVersionIniPath(), &bytes)) {
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// Puts the version file back as it was before a patch that failed, so that
+// the installed version stays the last one applied whole and the failed
+// one stays pending. A file the patch did not change is not written.
+void RestoreVersionFile(const std::optional<std::string>& before) {
+  if (ReadVersionFile() == before)
+    return;
+  const base::FilePath path = GetVersionIniPath();
+  bool restored = false;
+  if (before) {
+    // Written beside it and moved into place: a disk that is full leaves
+    // the file as the patch left it, never empty.
+    const base::FilePath fresh = path.AddExtension(".restore");
+    restored = base::WriteFile(fresh, *before) && base::Move(fresh, path);
+    if (!restored)
+      base::DeleteFile(fresh);
+  } else {
+    restored = base::DeleteFile(path);
+  }
+  if (!restored)
+    LOG(ERROR) << "cannot restore " << path.value();
+}
 
 }  // namespace
 
@@ -145,8 +181,15 @@ void FetraDownloadTaskPatchBag::ApplyPatches() {
                         base::Unretained(ui), 300));
     const std::string& v = versions[i];
     failure_reported_ = false;
-    ApplyPatchFile("patch" + v + ".rz2", PackVersion(v), download_dir, root,
-                   this);
+    const std::optional<std::string> version_file = ReadVersionFile();
+    if (!ApplyPatchFile("patch" + v + ".rz2", PackVersion(v), download_dir,
+                        root, this)) {
+      // Each patch needs the ones before it whole: the set stops here, and
+      // the next start downloads and applies this version again.
+      RestoreVersionFile(version_file);
+      LOG(WARNING) << "patch " << v << " failed; the later patches wait";
+      break;
+    }
     post(base::BindOnce(&FetraProcessDelegate::SetProgress,
                         base::Unretained(ui), (fi + 1) / fn, false, 0.1f));
   }

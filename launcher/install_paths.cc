@@ -16,6 +16,10 @@ base::FilePath GetGameRootDir() {
   return GetLauncherDir().Append("qv3");
 }
 
+base::FilePath GetVersionIniPath() {
+  return GetGameRootDir().Append("update.ini");
+}
+
 std::u16string GetPatchDownloadDir() {
   return GetGameRootDir().Append("download").AsUTF16Unsafe();
 }

@@ -14,6 +14,8 @@ base::FilePath GetLauncherExePath();
 base::FilePath GetLauncherDir();
 // Launcher folder + "qv3": the game root.
 base::FilePath GetGameRootDir();
+// Game root + "update.ini": the installed version, which patches move on.
+base::FilePath GetVersionIniPath();
 // Game root + "download" (where patch files are downloaded).
 std::u16string GetPatchDownloadDir();
 // Launcher folder + "temp_download" (where the full package is downloaded).

@@ -151,6 +151,23 @@ void MainWindowModel::SetBarValue(float x) {
     observer->OnTaskbarPercent(std::max(percent, 0));
 }
 
+void MainWindowModel::ClearBar() {
+  DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
+  animating_ = false;
+  anim_ticks_ = 0;
+  bar_value_ = 0;
+  bar_target_ = 0;
+  bar_lead_ = 0;
+  bar_percent_ = 0;
+  for (Observer* observer : observers_)
+    observer->OnBarPercent(0);
+  if (taskbar_shown_) {
+    taskbar_shown_ = false;
+    for (Observer* observer : observers_)
+      observer->OnTaskbarPercent(-1);
+  }
+}
+
 void MainWindowModel::SetProgressText(const std::u16string& text) {
   DCHECK_CALLED_ON_VALID_THREAD(thread_checker_);
   for (Observer* observer : observers_)

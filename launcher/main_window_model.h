@@ -90,6 +90,9 @@ class MainWindowModel {
 
   // The bar's position as a fraction of the current range.
   void SetBarValue(float x);
+  // Empties the bar, stops its animation and clears the taskbar progress:
+  // the window waits at its start button with nothing under way.
+  void ClearBar();
 
   float bar_value() const { return bar_value_; }
   float bar_target() const { return bar_target_; }

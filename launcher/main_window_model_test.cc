@@ -199,4 +199,23 @@ TEST_F(MainWindowModelTest, StartButtonPerState) {
   EXPECT_FALSE(MainWindowModel::StartButtonForState(0, &b));
 }
 
+// Back at the start button after a task ended or failed, the bar shows
+// nothing, the taskbar progress goes, and no running animation brings the
+// old figure back.
+TEST_F(MainWindowModelTest, ClearBarEmptiesTheBarForGood) {
+  model_.SetProgressRange(0.5f, 1);
+  model_.SetProgress(0.3f, false, 0.1f);
+  model_.SetProgress(0.6f, true, 0.1f);
+  model_.AnimateProgress(10);
+  ASSERT_GT(model_.bar_percent(), 50);
+  model_.ClearBar();
+  EXPECT_EQ(0, view_.bar.back());
+  EXPECT_EQ(-1, view_.taskbar.back());
+  EXPECT_FALSE(model_.animating());
+  Ticks(20);
+  EXPECT_EQ(0, view_.bar.back());
+  EXPECT_EQ(0, model_.bar_percent());
+  EXPECT_EQ(0.0f, model_.bar_value());
+}
+
 }  // namespace

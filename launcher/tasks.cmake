@@ -10,6 +10,7 @@ add_library(launcher_pack_version STATIC
 
 add_library(launcher_tasks STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/bz_update_helper.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/download_failure_text.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/patch_applier.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/patch_log.cc
   ${CMAKE_CURRENT_SOURCE_DIR}/progress_figures.cc
@@ -23,6 +24,7 @@ target_link_libraries(launcher_tasks PUBLIC launcher_hosting launcher_core
 
 suite_test(NAME launcher_tasks_unittests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/patch_applier_test.cc
+          ${CMAKE_CURRENT_SOURCE_DIR}/download_failure_text_test.cc
           ${CMAKE_CURRENT_SOURCE_DIR}/fetra_download_tasks_test.cc
   DEPS launcher_tasks rz2_writer test_support
   OWN_PROCESS_SPACE)

@@ -46,6 +46,8 @@ void UnZipFullProcessHost::ProcessExited(ChildProcessHost* host,
   ++exit_count_;
   if (exit_count_ >= kMaxExits) {
     exit_count_ = 0;
+    // Set before the failure box, whose loop goes on ticking the task.
+    gave_up_ = true;
     FetraProcessDelegate* delegate = delegate_;
     if (delegate) {
       delegate->ReportFailure(LAUNCHER_FAILURE_UNZIP, u"QVUnZip进程已退出！");

@@ -38,6 +38,10 @@ class UnZipFullProcessHost : public ChildProcessHostObserver,
   // IPC::Listener:
   bool OnMessageReceived(const IPC::Message& message) override;
 
+  // Whether the host gave up after the fifth loss of its worker; it then
+  // stays idle until it goes.
+  bool gave_up() const { return gave_up_; }
+
  private:
   void StartWorker();
   void OnOutputInfo(int code, const std::u16string& text);
@@ -50,6 +54,7 @@ class UnZipFullProcessHost : public ChildProcessHostObserver,
   FetraProcessDelegate* delegate_;  // not owned
   TaskDelegate* task_delegate_;     // not owned
   int exit_count_ = 0;
+  bool gave_up_ = false;
   THREAD_CHECKER(thread_checker_);
 };
 

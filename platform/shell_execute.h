@@ -11,9 +11,11 @@ namespace platform {
 // Starts `file` the way the "runas" verb does and, when it started, waits
 // for it without a time limit. There is no elevation step on this platform:
 // the program runs with the caller's rights and inherits its working
-// directory. False when the program could not be started (missing or not
-// executable).
-bool ShellExecuteRunAsAndWait(const base::FilePath& file);
+// directory. False when the program could not be started (missing, not
+// executable, or a script whose interpreter is missing), with the system's
+// reason in `error` when given.
+bool ShellExecuteRunAsAndWait(const base::FilePath& file,
+                              std::string* error = nullptr);
 
 // Starts `file` with the arguments `args` the way the "runas" verb does and
 // does not wait for it: a plain start with the caller's rights, in a

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "base/logging.h"
 #include "base/posix/eintr_wrapper.h"
@@ -14,12 +15,19 @@ extern char** environ;
 
 namespace platform {
 
-bool ShellExecuteRunAsAndWait(const base::FilePath& file) {
+bool ShellExecuteRunAsAndWait(const base::FilePath& file, std::string* error) {
   const std::string& path = file.value();
   char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
   pid_t pid = -1;
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0)
+  // The spawn reports a failed exec (no execute right, no interpreter, not
+  // a program) as its result.
+  const int result =
+      posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ);
+  if (result != 0) {
+    if (error)
+      *error = strerror(result);
     return false;
+  }
   int status = 0;
   HANDLE_EINTR(waitpid(pid, &status, 0));
   return true;

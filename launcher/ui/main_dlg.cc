@@ -19,6 +19,7 @@
 #include "platform/message_box.h"
 #include "platform/settings.h"
 #include "platform/shell_execute.h"
+#include "platform/system_message_box.h"
 #include "reporter/usage_reporter.h"
 #include "settings/https_url.h"
 #include "soui/app.h"
@@ -143,6 +144,12 @@ void CMainDlg::RefreshGameState() {
   const int state = GetGameInstallState(task_mgr_ ? task_mgr_->GetStage() : 0);
   LOG(INFO) << "install state " << state;
   StartButtonState button;
+  // Back at the start button of state 1 or 2 nothing is under way: the bar
+  // does not keep the figure of a task that ended or failed.
+  if (state == kInstallStateNeedFullPackage ||
+      state == kInstallStatePatchPending) {
+    model_.ClearBar();
+  }
   switch (state) {
     case kInstallStateNeedFullPackage:
       MainWindowModel::StartButtonForState(state, &button);
@@ -181,7 +188,15 @@ void CMainDlg::StartGame() {
   LOG(INFO) << "starting " << game.value();
   // The wait runs on the UI thread: no window is served until the game
   // ends.
-  platform::ShellExecuteRunAsAndWait(game);
+  std::string error;
+  if (!platform::ShellExecuteRunAsAndWait(game, &error)) {
+    // The player is told why the game did not start before the launcher
+    // ends; nothing else runs meanwhile.
+    LOG(ERROR) << "cannot start " << game.value() << ": " << error;
+    StopFrameTicks();
+    platform::ShowSystemMessageBox(
+        "无法启动游戏 " + game.value() + "：" + error, "提示");
+  }
   reporter::ReportOpEvent("new_launcher", "start_old_launch", "");
   // The process ends at once with 0 through the normal exit, whose hooks
   // give the usage reports still in flight their time to arrive.

@@ -1,6 +1,7 @@
 // State 1: the full-package road with the real workers, and its failures.
 
 #include <signal.h>
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <set>
@@ -132,9 +133,9 @@ TEST_F(FullPackageRoadTest, DamagedPackageFailsTheInstall) {
 }
 
 // A mini-package list host that cannot be reached or is not trusted: the
-// worker says so as a failed download naming the host and the reason
-// (within the fetch limits), the start button comes back, and a new start
-// tries again.
+// worker says so as a failed download (within the fetch limits), the status
+// line gives the reason in Chinese, the start button comes back, and a new
+// start tries again.
 TEST_F(FullPackageRoadTest, UnfetchableListFailsTheDownloadAndStartTriesAgain) {
   suite_test::TestServer untrusted(
       suite_test::TestServer::Scheme::kHttpsUntrusted);
@@ -144,15 +145,16 @@ TEST_F(FullPackageRoadTest, UnfetchableListFailsTheDownloadAndStartTriesAgain) {
     std::string host;
     std::string reason;
   } kCases[] = {
-      {"127.0.0.1:1", "Couldn't connect to server"},
-      {untrusted.host(), "certificate"},
+      {"127.0.0.1:1", "无法连接服务器"},
+      {untrusted.host(), "服务器证书不受信任"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.host);
     ASSERT_TRUE(
         suite_test::ChangeDemoSetting(dir(), "miniVersionHost", c.host));
     delegate_.calls.clear();
-    const std::string said = "Text 下载失败 下载列表不可用 " + c.host + "：";
+    // The reason in the player's words, under the worker's one heading.
+    const std::string said = "Text 下载列表不可用：" + c.reason;
     const std::string button = "Button 下载失败 on skin_btn_start_install";
     for (size_t attempt = 1; attempt <= 2; ++attempt) {
       task_mgr_->Start();
@@ -164,12 +166,33 @@ TEST_F(FullPackageRoadTest, UnfetchableListFailsTheDownloadAndStartTriesAgain) {
     EXPECT_TRUE(delegate_.InOrder({"Range 0 0.5", said, button, "Tips off",
                                    "Range 0 0.5", said, button, "Tips off"}))
         << delegate_.Dump();
-    const std::string line = delegate_.calls[delegate_.Find(said)];
-    EXPECT_THAT(line, testing::HasSubstr(c.reason));
     EXPECT_EQ(std::string::npos, delegate_.Find("Text 开始安装"));
   }
   std::vector<std::string> events = UsageEvents(8);
   EXPECT_EQ(4u, CountOf(events, "finish_failed"));
+}
+
+// A download folder on a full disk (a tmpfs far smaller than the package,
+// in the test's own mount namespace): the status line keeps the cause, in
+// the player's words, and the start button comes back.
+TEST_F(FullPackageRoadTest, FullDiskIsSaidAsTheCause) {
+  PrepareRoad();
+  const fs::path download = dir() / "temp_download";
+  fs::create_directories(download);
+  if (mount("tmpfs", download.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  task_mgr_->Start();
+  const std::string said = "Text 下载失败 磁盘空间不足";
+  const bool failed = RunTicksUntil([&] { return delegate_.Has(said); },
+                                    base::TimeDelta::FromSeconds(60));
+  RunTicksFor(base::TimeDelta::FromMilliseconds(200));
+  task_mgr_.reset();
+  umount2(download.c_str(), MNT_DETACH);
+  ASSERT_TRUE(failed) << delegate_.Dump();
+  EXPECT_TRUE(delegate_.InOrder(
+      {said, "Button 下载失败 on skin_btn_start_install", "Tips off"}))
+      << delegate_.Dump();
+  EXPECT_EQ(std::string::npos, delegate_.Find("Text 开始安装"));
 }
 
 TEST_F(FullPackageRoadTest, FifthLossOfTheDownloadWorkerGivesUp) {

@@ -84,39 +84,55 @@ TEST_F(PatchRoadTest, BothPatchesAppliedInOrder) {
   EXPECT_TRUE(WorkerPids("QVFetra.exe").empty());
 }
 
-TEST_F(PatchRoadTest, FailingPatchIsReportedAndTheNextOneApplied) {
+// A patch that does not apply stops the set: the later patches need it
+// whole. The player is told once, the installed version stays the last one
+// applied (the failed patch had already moved update.ini on), so the failed
+// version stays pending and the start button comes back; once the server
+// publishes a sound patch, the next start applies the whole set.
+TEST_F(PatchRoadTest, FailingPatchStopsTheSetUntilItApplies) {
   suite_test::DemoContentOptions options;
   options.failing_first_patch = true;
   PrepareInstalledGame(options);
   RunPatchRoad();
 
-  // The first patch fails: the refused record's own error and the
-  // applier's closing error both come at level 2, and the player is told
-  // once, for that patch only.
   const std::string failure = "Failure 3 更新失败";
-  const size_t first = delegate_.Find("Range 0.5 0.75");
-  const size_t second = delegate_.Find("Range 0.75 1");
-  ASSERT_NE(std::string::npos, second) << delegate_.Dump();
-  EXPECT_GT(delegate_.Find(failure, first), first);
-  EXPECT_LT(delegate_.Find(failure, first), second);
-  EXPECT_EQ(std::string::npos,
-            delegate_.Find(failure, delegate_.Find(failure, first) + 1));
-  EXPECT_TRUE(delegate_.InOrder({"Text patch1.0.1.rz2 含有不合法的数据节!",
-                                 failure, "Text 更新中发生错误!",
-                                 "Range 0.75 1", "Text 更新完成patch1.0.2.rz2",
-                                 "SetProgress 1", "RefreshGameState"}))
+  EXPECT_EQ(1u, delegate_.Count(failure)) << delegate_.Dump();
+  EXPECT_TRUE(delegate_.InOrder(
+      {"Range 0.5 0.75", "Text patch1.0.1.rz2 含有不合法的数据节!", failure,
+       "Text 更新中发生错误!", "RefreshGameState"}))
       << delegate_.Dump();
-  // The refused record wrote nothing outside the game root; the records
-  // before it and the whole second patch were applied.
+  // The second patch was not touched, nor the bar moved past the first.
+  EXPECT_FALSE(delegate_.Has("Range 0.75 1")) << delegate_.Dump();
+  EXPECT_FALSE(delegate_.Has("Text 更新完成patch1.0.2.rz2"));
+  EXPECT_FALSE(delegate_.Has("SetProgress 0.5"));
   EXPECT_FALSE(fs::exists(dir() / "escaped.txt"));
+  EXPECT_EQ(suite_test::DemoUpdateIni("1.0.0", content_.update_list_url),
+            ReadFileOrEmpty(dir() / "qv3/update.ini"));
+  EXPECT_FALSE(fs::exists(dir() / "qv3/update.ini.restore"));
+  EXPECT_EQ(std::vector<int>{kInstallStatePatchPending}, delegate_.states);
+  EXPECT_EQ(content_.patch_versions, GetPendingPatchVersions(false));
+
+  // The server is fixed: the next start downloads the sound 1.0.1 and
+  // applies both.
+  suite_test::DemoContentOptions fixed;
+  fixed.host = server_.host();
+  suite_test::WriteDemoPatches(server_.root(), fixed, content_);
+  delegate_.calls.clear();
+  delegate_.states.clear();
+  RunPatchRoad();
+  EXPECT_TRUE(delegate_.InOrder(PatchPhase())) << delegate_.Dump();
+  EXPECT_FALSE(delegate_.Has(failure)) << delegate_.Dump();
   EXPECT_EQ("version 1.0.2\n",
             ReadFileOrEmpty(dir() / "qv3" / suite_test::kDemoNotesFile));
+  EXPECT_EQ(suite_test::DemoUpdateIni("1.0.2", content_.update_list_url),
+            ReadFileOrEmpty(dir() / "qv3/update.ini"));
   EXPECT_EQ(std::vector<int>{kInstallStateReady}, delegate_.states);
 }
 
 // A patch host that cannot be reached or is not trusted: the worker says so
-// as a failed download naming the host and the reason (within the fetch
-// limits), the start button comes back, and a new start tries again.
+// as a failed download (within the fetch limits), the status line gives the
+// reason in Chinese, the start button comes back, and a new start tries
+// again.
 TEST_F(PatchRoadTest, UnfetchableListsFailTheDownloadAndStartTriesAgain) {
   suite_test::TestServer untrusted(
       suite_test::TestServer::Scheme::kHttpsUntrusted);
@@ -126,14 +142,15 @@ TEST_F(PatchRoadTest, UnfetchableListsFailTheDownloadAndStartTriesAgain) {
     std::string host;
     std::string reason;
   } kCases[] = {
-      {"127.0.0.1:1", "Couldn't connect to server"},
-      {untrusted.host(), "certificate"},
+      {"127.0.0.1:1", "无法连接服务器"},
+      {untrusted.host(), "服务器证书不受信任"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.host);
     ASSERT_TRUE(suite_test::ChangeDemoSetting(dir(), "patchHost", c.host));
     delegate_.calls.clear();
-    const std::string said = "Text 下载失败 下载列表不可用 " + c.host + "：";
+    // The reason in the player's words, under the worker's one heading.
+    const std::string said = "Text 下载列表不可用：" + c.reason;
     const std::string button = "Button 下载失败 on skin_btn_start_install";
     for (size_t attempt = 1; attempt <= 2; ++attempt) {
       task_mgr_->Start();
@@ -146,8 +163,6 @@ TEST_F(PatchRoadTest, UnfetchableListsFailTheDownloadAndStartTriesAgain) {
         delegate_.InOrder({"Button 更新 off", said, button, "Tips off",
                            "Button 更新 off", said, button, "Tips off"}))
         << delegate_.Dump();
-    EXPECT_THAT(delegate_.calls[delegate_.Find(said)],
-                testing::HasSubstr(c.reason));
   }
   // Nothing was applied.
   EXPECT_FALSE(fs::exists(dir() / "qv3" / suite_test::kDemoNotesFile));

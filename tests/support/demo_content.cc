@@ -186,15 +186,23 @@ bool WriteDemoContent(const fs::path& root,
           kPackageVersion + " " + content->package_path + " " +
           std::to_string(package.size()) + " " + Md5Hex(package) + " new\r\n");
 
+  WriteDemoPatches(root, options, *content);
+  return true;
+}
+
+void WriteDemoPatches(const fs::path& root,
+                      const DemoContentOptions& options,
+                      const DemoContent& content) {
   // The update list and the patches behind their server and file lists.
+  const std::string base = "https://" + options.host;
   std::string list;
-  for (const std::string& v : content->patch_versions)
+  for (const std::string& v : content.patch_versions)
     list += v + " patch\n";
   WriteFileOrDie(root / "update/patchlist.txt", list);
   std::vector<std::string> patches =
-      MakePatches(options, content->update_list_url);
+      MakePatches(options, content.update_list_url);
   for (size_t i = 0; i < patches.size(); ++i) {
-    const std::string& v = content->patch_versions[i];
+    const std::string& v = content.patch_versions[i];
     const std::string name = "patch" + v + ".rz2";
     WriteFileOrDie(root / ("slorn/" + name + ".data"),
                    ServerList(base + "/cdn/", "/" + v + ".slorn.list"));
@@ -202,7 +210,6 @@ bool WriteDemoContent(const fs::path& root,
                    Gzip(FileList(name, patches[i])));
     WriteFileOrDie(root / ("cdn/" + name), patches[i]);
   }
-  return true;
 }
 
 void InstallDemoGame(const fs::path& launcher_dir, const DemoContent& content) {

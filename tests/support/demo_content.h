@@ -52,6 +52,13 @@ bool WriteDemoContent(const std::filesystem::path& root,
                       DemoContent* content,
                       std::string* error);
 
+// Writes (again) only the update list and the patches of `content` into
+// `root`, made with `options`: a server that publishes other patches from
+// now on.
+void WriteDemoPatches(const std::filesystem::path& root,
+                      const DemoContentOptions& options,
+                      const DemoContent& content);
+
 // The text of qv3/update.ini at `version`.
 std::string DemoUpdateIni(const std::string& version,
                           const std::string& update_list_url);

@@ -11,6 +11,7 @@
 //   QVFetra      as echo
 //   QVUnZip      takes the start-unzip message, answers with progress 1.0001,
 //                a finish and an output reply, then asks to be shut down
+//   unzip_crash  takes the start-unzip message and crashes (SIGSEGV)
 //
 // The environment variable TEST_WORKER_MODE, when set, overrides the name.
 // Every worker appends "<pid> <event>" lines to worker_events.log beside
@@ -118,14 +119,21 @@ class TestWorkerThread : public content::ChildThreadImpl {
   }
 
   bool OnControlMessageReceived(const IPC::Message& msg) override {
-    if (msg.type() != UnZipProcessMsg_StartUnZip::ID || mode_ != "QVUnZip")
+    if (msg.type() != UnZipProcessMsg_StartUnZip::ID ||
+        (mode_ != "QVUnZip" && mode_ != "unzip_crash")) {
       return false;
+    }
     UnZipParams params;
     if (!UnZipProcessMsg_StartUnZip::Read(msg, &params))
       return true;
     LogEvent("unzip " + std::to_string(params.routing_id) + "|" +
              base::UTF16ToUTF8(params.source_dir) + "|" +
              base::UTF16ToUTF8(params.output_dir));
+    if (mode_ == "unzip_crash") {
+      struct rlimit no_core = {0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      raise(SIGSEGV);
+    }
     const int id = params.routing_id;
     Send(new UnZipProcessHostMsg_ProgressInfo(id, 1.0001f));
     Send(new UnZipProcessHostMsg_FinishInfo(id, {0, u"item"}));

@@ -35,11 +35,13 @@
 #include "ipc/ipc_message.h"
 #include "launcher/child_process_host.h"
 #include "launcher/child_process_host_observer.h"
+#include "launcher/fetra_download_task_minibag.h"
 #include "launcher/fetra_process_delegate.h"
 #include "launcher/fetra_process_host.h"
 #include "launcher/launcher_process.h"
 #include "launcher/task_delegate.h"
 #include "launcher/unzipfull_process_host.h"
+#include "platform/settings.h"
 #include "tests/support/run_loop_until.h"
 #include "tests/support/test_server.h"
 #include "tests/worker_channel/test_worker_messages.h"
@@ -448,6 +450,12 @@ class RecordingDelegate : public FetraProcessDelegate, public TaskDelegate {
  public:
   explicit RecordingDelegate(EventLog* log) : log_(log) {}
   void RefreshGameState() override { log_->push_back("refresh"); }
+  void SetProgress(float value, bool smooth, float lead) override {
+    log_->push_back("bar");
+  }
+  void SetProgressText(const std::u16string& text) override {
+    log_->push_back("text " + base::UTF16ToUTF8(text));
+  }
   void ReportFailure(int code, const std::u16string& text) override {
     log_->push_back("failure " + std::to_string(code) + " " +
                     base::UTF16ToUTF8(text));
@@ -492,6 +500,35 @@ TEST_F(WorkerChannelTest, UnzipHostRelaunchesFourTimes) {
   EXPECT_EQ("refresh", log.back());
   EXPECT_EQ("failure 4 QVUnZip进程已退出！", log[log.size() - 2]);
   unzip_host.reset();
+}
+
+// The full-package task's install ends when its unzip host gives up: after
+// the fifth loss the status line says the install failed, and no later
+// tick shows the install under way again.
+TEST_F(WorkerChannelTest, InstallEndsAtTheFifthLossOfTheUnzipWorker) {
+  AddWorker("QVUnZip.exe");
+  setenv("TEST_WORKER_MODE", "unzip_crash", 1);
+  // The task's usage events go to a port where nobody listens.
+  suite_test::WriteFileOrDie(temp_.path() / "settings.ini",
+                             "[reporter]\nstatisticsHost=127.0.0.1:1/report\n");
+  platform::SetSettingsFileForTesting(dir_.Append("settings.ini"));
+  EventLog log;
+  RecordingDelegate delegate(&log);
+  {
+    FetraDownloadTaskMiniBag task(&delegate);
+    task.BeginInstall();
+    EXPECT_TRUE(RunUntil([&] { return Contains(log, "refresh"); }));
+    for (int tick = 0; tick < 3; ++tick)
+      task.Tick();
+    EXPECT_FALSE(task.installing());
+  }
+  platform::SetSettingsFileForTesting(base::FilePath());
+
+  EXPECT_EQ(5u, WorkerEventsStartingWith("unzip").size());
+  EXPECT_EQ(1u, Count(log, "failure 4 QVUnZip进程已退出！"));
+  const auto refresh = std::find(log.begin(), log.end(), "refresh");
+  EXPECT_EQ(EventLog{"text 安装失败，请重试"},
+            EventLog(refresh + 1, log.end()));
 }
 
 // An unzip host destroyed before its worker became ready leaves no worker.
