@@ -1,0 +1,47 @@
+// suite_check_hosts: checks every host setting of a settings file as the
+// programs read it, so that the packager refuses a release whose programs
+// would build addresses such as "https://https://x/..." from it. Prints one
+// line per refused value and ends with 1 when there is one.
+
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "settings/setting_keys.h"
+#include "settings/settings_file.h"
+#include "tools/settings_reader/host_value.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2 || argv[1][0] == '\0') {
+    fprintf(stderr, "usage: suite_check_hosts SETTINGS_INI\n");
+    return 2;
+  }
+  char real[PATH_MAX];
+  settings::SetFileForTesting(realpath(argv[1], real) ? real : argv[1]);
+  if (const std::string error = settings::FileError(); !error.empty()) {
+    fprintf(stderr, "suite_check_hosts: %s\n", error.c_str());
+    return 1;
+  }
+  int refused = 0;
+  for (settings::Setting setting :
+       settings::SettingsOfKind(settings::SettingKind::kHost)) {
+    // The usage reports are posted to "https://" + the value as it stands,
+    // so the statistics endpoint may name its path too.
+    const settings_reader::HostForm form =
+        setting == settings::Setting::kStatisticsHost
+            ? settings_reader::HostForm::kHostAndPath
+            : settings_reader::HostForm::kHostOnly;
+    const std::string value = settings::Get(setting);
+    const std::string error = settings_reader::HostValueError(value, form);
+    if (error.empty())
+      continue;
+    const settings::SettingKey& key = settings::KeyOf(setting);
+    fprintf(stderr, "[%.*s] %.*s=%s %s\n", static_cast<int>(key.section.size()),
+            key.section.data(), static_cast<int>(key.key.size()),
+            key.key.data(), value.c_str(), error.c_str());
+    ++refused;
+  }
+  return refused ? 1 : 0;
+}
