@@ -3,26 +3,19 @@
 // would build addresses such as "https://https://x/..." from it. Prints one
 // line per refused value and ends with 1 when there is one.
 
-#include <limits.h>
 #include <stdio.h>
-#include <stdlib.h>
 
 #include <string>
 
 #include "settings/setting_keys.h"
 #include "settings/settings_file.h"
 #include "tools/settings_reader/host_value.h"
+#include "tools/settings_reader/settings_argument.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] == '\0') {
-    fprintf(stderr, "usage: suite_check_hosts SETTINGS_INI\n");
-    return 2;
-  }
-  char real[PATH_MAX];
-  settings::SetFileForTesting(realpath(argv[1], real) ? real : argv[1]);
-  if (const std::string error = settings::FileError(); !error.empty()) {
-    fprintf(stderr, "suite_check_hosts: %s\n", error.c_str());
-    return 1;
+  if (const int status = settings_reader::UseSettingsArgument(
+          "suite_check_hosts", argc, argv)) {
+    return status;
   }
   int refused = 0;
   for (settings::Setting setting :
