@@ -76,8 +76,10 @@ class BootstrapReleaseTest : public testing::Test {
     WriteFileOrDie(build / "bin" / "launcher.exe", "the launcher");
     WriteFileOrDie(build / "bin" / "7za.dll", "the archive library");
     fs::create_symlink(fs::canonical(kSuiteRc), build / "tools" / "suite_rc");
-    fs::create_symlink(fs::canonical(kSuiteRc).parent_path() / "suite_ca_file",
-                       build / "tools" / "suite_ca_file");
+    for (const char* tool : {"suite_ca_file", "suite_check_hosts"}) {
+      fs::create_symlink(fs::canonical(kSuiteRc).parent_path() / tool,
+                         build / "tools" / tool);
+    }
     WriteFileOrDie(release_root_->path() / "settings.ini",
                    "[common]\nca_file=ca.pem\n");
     fs::copy_file(suite_test::GetLocalCa().ca_file,
@@ -260,6 +262,62 @@ TEST_F(BootstrapReleaseTest, PackageRefusesAMissingCaFile) {
     EXPECT_NE(ReadFileOrEmpty(dir / "errors").find("ca_file"),
               std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "release" / "qvdl_mini.exe"));
+  }
+}
+
+// Every host setting is name or name:port, read as the programs read it:
+// a scheme, a path (but for the statistics endpoint's) or anything else is
+// refused with the key in the message, before anything is written.
+TEST_F(BootstrapReleaseTest, PackageRefusesHostValuesTheProgramsCannotUse) {
+  const fs::path dir = temp_.path() / "hosts";
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+    bool accepted;
+  } cases[] = {
+      {"fetra", "miniVersionHost", "https://dl.example.com", false},
+      {"fetra", "patchHost", "http://dl.example.com:8443", false},
+      {"launcher", "imageHost", "dl.example.com/pictures", false},
+      {"fetra", "miniDownloadHost", "x/y", false},
+      {"setup", "eulaHost", "dl.example.com:", false},
+      {"setup", "eulaHost", "dl.example.com:0", false},
+      {"fetra", "listHost", "dl.example.com:65536", false},
+      {"fetra", "listHost", "dl.example.com:84a3", false},
+      {"launcher", "officialHost", "dl example.com", false},
+      {"launcher", "makerHost", "user@dl.example.com", false},
+      {"launcher", "shopHost", "dl..example.com", false},
+      {"launcher", "forumHost", "-dl.example.com", false},
+      {"launcher", "cardHost", "dl.example.com?x=1", false},
+      {"reporter", "statisticsHost", "https://stats.example.com/report", false},
+      {"reporter", "statisticsHost", "stats.example.com/a b", false},
+      {"fetra", "miniVersionHost", "dl.example.com", true},
+      {"fetra", "patchHost", "dl.example.com:8443", true},
+      {"launcher", "imageHost", "127.0.0.1:443", true},
+      {"reporter", "statisticsHost", "stats.example.com:8443/report", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.key << "=" << c.value);
+    fs::remove_all(dir);
+    WriteFileOrDie(dir / "settings.ini", std::string("[") + c.section + "]\n" +
+                                             c.key + "=" + c.value + "\n");
+    const int status =
+        Shell("bash " + Quote(kPackage) + " --build " +
+              Quote(release_root_->path() / "build") + " --settings " +
+              Quote(dir / "settings.ini") + " --out " + Quote(dir / "release") +
+              " 2>" + Quote(dir / "errors") + " >/dev/null");
+    const std::string errors = ReadFileOrEmpty(dir / "errors");
+    if (c.accepted) {
+      EXPECT_EQ(status, 0) << errors;
+      EXPECT_TRUE(fs::exists(dir / "release" / "qvdl_mini.exe"));
+      continue;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find(std::string("[") + c.section + "] " + c.key + "=" +
+                          c.value + " "),
+              std::string::npos)
+        << errors;
+    EXPECT_FALSE(fs::exists(dir / "release"));
   }
 }
 
