@@ -372,6 +372,30 @@ TEST_F(FetraWorkerTest, FailuresReachTheLauncherAsFinishCodes) {
               testing::HasSubstr("CDNUrl or curVersionName failed url:"));
 }
 
+// A folder where a patch file would go may hold a player's files: the
+// worker reports that file failed and the folder stays as it was.
+TEST_F(FetraWorkerTest, FolderAtAPatchFileIsKeptAndTheFileFails) {
+  const fs::path folder = dir_.path() / "temp_download/patch1.0.1.rz2";
+  suite_test::WriteFileOrDie(folder / "save.dat", "a player's file");
+  StartWorker();
+  StartDownload(1, 2, {"1.0.1"});
+  ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(1, 1); }))
+      << worker_->Stdout() << worker_->Stderr();
+  std::vector<Reply> replies = RepliesOf(1);
+  auto file_error =
+      std::find_if(replies.begin(), replies.end(), [](const Reply& r) {
+        return r.type == FetraProcessHostMsg_FinishInfo::ID &&
+               r.output.code == 3;
+      });
+  ASSERT_NE(replies.end(), file_error);
+  EXPECT_NE(std::u16string::npos,
+            file_error->output.text.find(u"a folder stands at"))
+      << worker_->Stderr();
+  EXPECT_FALSE(launcher_.HasFinish(1, 2));
+  EXPECT_EQ("a player's file", ReadFileOrEmpty(folder / "save.dat"));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
+}
+
 TEST_F(FetraWorkerTest, StopClearsAndCancelsWithoutLaterReplies) {
   server_.SetRules(R"({"/cdn/patch1.0.1.rz2": {"rate": 40000}})");
   StartWorker();
