@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <nlohmann/json.hpp>
@@ -131,6 +132,9 @@ int main(int argc, char** argv) {
     const std::string kMaxSpaceArg = "--max-address-space-mib=";
     if (arg.rfind(kMaxSpaceArg, 0) != 0)
       continue;
+    // Each thread's malloc arena would reserve 64 MiB or more of address
+    // space; the transfers' many short threads share two.
+    mallopt(M_ARENA_MAX, 2);
     const unsigned long long now = AddressSpace();
     const rlimit limit = {
         now + (std::strtoull(arg.c_str() + kMaxSpaceArg.size(), nullptr, 10)
