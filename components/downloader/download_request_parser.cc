@@ -153,6 +153,11 @@ bool ResolveEntryPath(const std::string& root,
   if (filepath[0] == '/' || filepath[0] == '\\' ||
       (filepath.size() > 1 && filepath[1] == ':'))
     return refuse("absolute");
+  // A name that ends in a folder separator or walks through "." names a
+  // folder, or a file by another spelling than its own.
+  const char last = filepath.back();
+  if (last == '/' || last == '\\')
+    return refuse("ends with a folder separator");
   std::string out = root;
   while (out.size() > 1 && out.back() == '/')
     out.pop_back();
@@ -165,8 +170,10 @@ bool ResolveEntryPath(const std::string& root,
       ++next;
     std::string component = filepath.substr(pos, next - pos);
     pos = next + 1;
-    if (component.empty() || component == ".")
+    if (component.empty())
       continue;
+    if (component == ".")
+      return refuse("\".\" component");
     if (component == "..")
       return refuse("climbs out of the download folder");
     if (out.empty() || out.back() != '/')

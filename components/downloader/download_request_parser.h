@@ -51,7 +51,8 @@ bool ParseDownloadRequest(const Command& command,
                           std::string* error);
 
 // The destination of `filepath` below `root`, "/" and "\" both separating
-// folders. False (with `error`) for an empty, absolute or escaping path.
+// folders. False (with `error`) for an empty, absolute or escaping path, and
+// for one that ends in a separator or has a "." component.
 bool ResolveEntryPath(const std::string& root,
                       const std::string& filepath,
                       std::string* resolved,

@@ -130,7 +130,7 @@ TEST(DownloadRequestTest, EntryPathsStayBelowTheRoot) {
       {"a.bin", "/root/dl/a.bin"},
       {"sub/dir/a.bin", "/root/dl/sub/dir/a.bin"},
       {"sub\\a.bin", "/root/dl/sub/a.bin"},
-      {"./a//b", "/root/dl/a/b"},
+      {"a//b", "/root/dl/a/b"},
       {"a..b", "/root/dl/a..b"},
       {"", nullptr},
       {"/etc/passwd", nullptr},
@@ -140,6 +140,12 @@ TEST(DownloadRequestTest, EntryPathsStayBelowTheRoot) {
       {"a/../../x", nullptr},
       {"a\\..\\x", nullptr},
       {"./", nullptr},
+      // A name of a folder, or a file by another spelling than its own.
+      {"data/", nullptr},
+      {"data\\", nullptr},
+      {"data/.", nullptr},
+      {"./data", nullptr},
+      {"a/./b", nullptr},
   };
   for (const auto& c : kCases) {
     std::string resolved, error;

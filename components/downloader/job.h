@@ -14,6 +14,7 @@
 #include "components/downloader/chunk_writer.h"
 #include "components/downloader/download_request_parser.h"
 #include "components/downloader/md5_hasher.h"
+#include "components/downloader/own_file.h"
 #include "components/downloader/range_splitter.h"
 #include "components/downloader/retry_policy.h"
 #include "components/downloader/small_file_writer.h"
@@ -37,6 +38,8 @@ struct EntryWork {
   int64_t resume = 0;     // Bytes of `part_path` already fed to `md5`.
   std::unique_ptr<Md5Hasher> md5;
   std::unique_ptr<RangeSplitter> split;  // Set while fetched in ranges.
+  // The partial file whose data was hashed: only that file becomes `path`.
+  FileIdentity part_file;
 };
 
 struct Job;

@@ -20,8 +20,16 @@ void JobRunner::Verify(Transfer* t) {
   EntryWork& w = job_->work[t->index];
   if (t->stream.fd >= 0) {
     job_->writer->Drain(&t->stream);
+    w.part_file = IdentityOf(t->stream.fd);
     close(t->stream.fd);
     t->stream.fd = -1;
+  }
+  // Whatever stands at the partial file's name now is not renamed unless it
+  // is the file written and hashed; nor is it removed.
+  if (!IsStillAt(w.part_path, w.part_file)) {
+    Finish(t, "the partial file " + w.part_path +
+                  " was replaced while it was written for " + w.entry.filepath);
+    return;
   }
   std::string digest = w.md5->FinishHex();
   if (!SameDigest(digest, w.entry.hash)) {

@@ -8,9 +8,12 @@
 #include <unordered_set>
 #include <utility>
 
+#include "components/downloader/entry_names.h"
 #include "components/downloader/job_reports.h"
 #include "components/downloader/job_runner.h"
 #include "components/downloader/own_file.h"
+#include "components/downloader/prefix_record.h"
+#include "components/downloader/size_sum.h"
 
 namespace cv_paxkit {
 
@@ -41,20 +44,32 @@ class FolderPresence {
   std::unordered_map<std::string, bool> known_;
 };
 
+// Why the entry cannot be fetched into `w`'s names: a folder stands at one
+// of them. The folder is left as it is, with all it holds.
+std::string FolderInTheWay(const EntryWork& w) {
+  for (const std::string& name :
+       {w.path, w.part_path, PrefixRecord::PathOf(w.part_path)}) {
+    if (LookAtOwnName(name) == OwnName::kFolder)
+      return "a folder stands at " + name + ", needed for " + w.entry.filepath;
+  }
+  return std::string();
+}
+
 }  // namespace
 
 bool JobRunner::LocalCheck() {
   int64_t total = 0;
   for (const DownloadEntry& e : job_->request.entries)
-    total += std::max<int64_t>(e.expected_size, 0);
+    total = AddSizes(total, e.expected_size);
   int64_t checked = 0;
   std::unordered_set<std::string> seen;
+  const TemporaryNames temporary(job_->request.entries);
   FolderPresence folders;
   last_report_ = Now();
   auto hashed = [&](int64_t base) {
     return [this, base, total](int64_t n) {
       if (Now() - last_report_ >= kReportInterval)
-        DiskReport("", total, base + n);
+        DiskReport("", total, AddSizes(base, n));
       return !Stopped();
     };
   };
@@ -65,23 +80,27 @@ bool JobRunner::LocalCheck() {
     const DownloadEntry& entry = w.entry;
     std::string error = entry.error;
     w.path = entry.path;
+    w.part_path = PartPathOf(w.path);
     if (error.empty() && !seen.insert(w.path).second)
       error = "duplicate file path in request: " + entry.filepath;
+    if (error.empty())
+      error = temporary.Clash(entry);
     const int64_t expected = entry.expected_size;
+    const bool on_disk = error.empty() && folders.MayHold(w.path);
+    if (on_disk)
+      error = FolderInTheWay(w);
     if (!error.empty()) {
       FileError(entry.filepath, error);
-      checked += std::max<int64_t>(expected, 0);
+      checked = AddSizes(checked, expected);
       job_->work.push_back(std::move(w));
       continue;
     }
-    w.part_path = w.path + ".part";
     w.md5 = std::make_unique<Md5Hasher>();
-    const bool on_disk = folders.MayHold(w.path);
     if (on_disk)
       PrefixRecord::Settle(w.part_path);
     int64_t size = 0;
     bool done = false;
-    if (on_disk && IsOwnFile(w.path, &size)) {
+    if (on_disk && LookAtOwnName(w.path, &size) == OwnName::kFile) {
       if (expected < 0 || size == expected) {
         int64_t n = HashFile(w.path, -1, w.md5.get(), hashed(checked));
         if (Stopped())
@@ -94,7 +113,8 @@ bool JobRunner::LocalCheck() {
         unlink(w.path.c_str());
       w.md5->Reset();
     }
-    if (!done && on_disk && IsOwnFile(w.part_path, &size)) {
+    if (!done && on_disk &&
+        LookAtOwnName(w.part_path, &size) == OwnName::kFile) {
       if (expected >= 0 && size > expected) {
         unlink(w.part_path.c_str());
       } else {
@@ -117,12 +137,12 @@ bool JobRunner::LocalCheck() {
       }
     }
     if (done) {
-      checked += expected >= 0 ? expected : size;
+      checked = AddSizes(checked, expected >= 0 ? expected : size);
       DiskReport(entry.filepath, total, checked);
     } else {
-      checked += std::max<int64_t>(expected, 0);
+      checked = AddSizes(checked, expected);
       job_->pending.push_back(job_->work.size());
-      job_->size += std::max<int64_t>(expected, w.resume);
+      job_->size = AddSizes(job_->size, std::max<int64_t>(expected, w.resume));
       job_->bytes += w.resume;
       if (Now() - last_report_ >= kReportInterval)
         DiskReport("", total, checked);

@@ -46,6 +46,7 @@ void JobRunner::SegmentDone(Transfer* t) {
       Finish(t, error);
       return;
     case RangeSplitter::Step::kComplete:
+      w.part_file = w.split->file();
       EndSplit(t->index, false);
       Verify(t);
       return;

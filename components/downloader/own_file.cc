@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 namespace cv_paxkit {
 
@@ -20,12 +18,21 @@ int OpenOwnFile(const std::string& path, int flags) {
       struct stat st;
       if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
         return fd;
+      const bool folder = S_ISDIR(st.st_mode);
       close(fd);
-    } else if (errno != ELOOP && errno != EISDIR && errno != ENXIO &&
-               errno != ENODEV && errno != ETXTBSY) {
-      return -1;  // Nothing there (ENOENT), EEXIST for O_EXCL, or trouble.
+      if (folder) {
+        errno = EISDIR;
+        return -1;
+      }
+    } else if (errno != ELOOP && errno != ENXIO && errno != ENODEV &&
+               errno != ETXTBSY) {
+      // Nothing there (ENOENT), a folder (EISDIR), EEXIST for O_EXCL, or
+      // trouble.
+      return -1;
     }
-    RemoveOwnName(path);
+    // A link, FIFO or device: unlinking removes only the name.
+    if (unlink(path.c_str()) != 0 && errno != ENOENT)
+      return -1;
     if (!(flags & O_CREAT)) {
       errno = ENOENT;
       return -1;
@@ -35,24 +42,31 @@ int OpenOwnFile(const std::string& path, int flags) {
   return -1;
 }
 
-void RemoveOwnName(const std::string& path) {
-  if (unlink(path.c_str()) == 0 || errno == ENOENT)
-    return;
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
-}
-
-bool IsOwnFile(const std::string& path, int64_t* size) {
+OwnName LookAtOwnName(const std::string& path, int64_t* size) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0)
-    return false;
-  if (!S_ISREG(st.st_mode)) {
-    RemoveOwnName(path);
-    return false;
-  }
+    return OwnName::kAbsent;
+  if (S_ISDIR(st.st_mode))
+    return OwnName::kFolder;
+  if (!S_ISREG(st.st_mode))
+    return OwnName::kOther;
   if (size)
     *size = st.st_size;
-  return true;
+  return OwnName::kFile;
+}
+
+FileIdentity IdentityOf(int fd) {
+  FileIdentity file;
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0)
+    file = {st.st_dev, st.st_ino, true};
+  return file;
+}
+
+bool IsStillAt(const std::string& path, const FileIdentity& file) {
+  struct stat st;
+  return file.known && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         st.st_dev == file.device && st.st_ino == file.inode;
 }
 
 }  // namespace cv_paxkit

@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "components/downloader/own_file.h"
+
 namespace cv_paxkit {
 
 class Md5Hasher;
@@ -30,6 +32,9 @@ class PrefixHasher {
   // Waits until the complete prefix is hashed. False when the file could
   // not be read.
   bool Wait();
+
+  // The file hashed.
+  FileIdentity file() const { return IdentityOf(fd_); }
 
  private:
   void Loop();

@@ -11,13 +11,9 @@
 
 namespace cv_paxkit {
 
-namespace {
-
-std::string RecordPath(const std::string& part_path) {
+std::string PrefixRecord::PathOf(const std::string& part_path) {
   return part_path + ".prefix";
 }
-
-}  // namespace
 
 PrefixRecord::~PrefixRecord() {
   if (fd_ >= 0)
@@ -25,7 +21,7 @@ PrefixRecord::~PrefixRecord() {
 }
 
 bool PrefixRecord::Create(const std::string& part_path, int64_t prefix) {
-  path_ = RecordPath(part_path);
+  path_ = PathOf(part_path);
   fd_ = OpenOwnFile(path_, O_WRONLY | O_CREAT | O_TRUNC);
   return fd_ >= 0 && Update(prefix);
 }
@@ -48,7 +44,7 @@ void PrefixRecord::Remove() {
 }
 
 void PrefixRecord::Settle(const std::string& part_path) {
-  const std::string path = RecordPath(part_path);
+  const std::string path = PathOf(part_path);
   int fd = OpenOwnFile(path, O_RDONLY);
   if (fd < 0)
     return;

@@ -34,6 +34,9 @@ class PrefixRecord {
   // is.
   static void Settle(const std::string& part_path);
 
+  // The record's name beside the partial file at `part_path`.
+  static std::string PathOf(const std::string& part_path);
+
  private:
   std::string path_;
   int fd_ = -1;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <utility>
 
 #include "components/downloader/own_file.h"
@@ -22,10 +21,17 @@ std::unique_ptr<RangeSplitter> RangeSplitter::Create(
     Md5Hasher* md5,
     Segment* first,
     std::string* error) {
+  if (from < 0 || from >= size) {
+    *error = "nothing to fetch in ranges for " + part_path;
+    return nullptr;
+  }
   std::unique_ptr<RangeSplitter> splitter(new RangeSplitter(part_path));
-  for (int64_t at = from; at < size; at += kSegmentSize)
-    splitter->ranges_.push_back({at, std::min(size, at + kSegmentSize)});
-  *first = {0, splitter->ranges_[0].first, splitter->ranges_[0].last};
+  splitter->size_ = size;
+  splitter->from_ = from;
+  const int64_t left = size - from;
+  splitter->count_ = static_cast<size_t>(left / kSegmentSize +
+                                         (left % kSegmentSize != 0 ? 1 : 0));
+  *first = {0, splitter->RangeFirst(0), splitter->RangeLast(0)};
   splitter->next_ = 1;
   splitter->prefix_ = from;
   // The record exists before any range lands past the prefix.
@@ -37,18 +43,27 @@ std::unique_ptr<RangeSplitter> RangeSplitter::Create(
   return splitter;
 }
 
+int64_t RangeSplitter::RangeFirst(size_t index) const {
+  return from_ + static_cast<int64_t>(index) * kSegmentSize;
+}
+
+int64_t RangeSplitter::RangeLast(size_t index) const {
+  const int64_t first = RangeFirst(index);
+  return size_ - first > kSegmentSize ? first + kSegmentSize : size_;
+}
+
 bool RangeSplitter::Next(Segment* segment) {
-  if (next_ >= ranges_.size() || ranges_[next_].last - prefix_ > kMaxAhead)
+  if (next_ >= count_ || RangeLast(next_) - prefix_ > kMaxAhead)
     return false;
-  *segment = {next_, ranges_[next_].first, ranges_[next_].last};
+  *segment = {next_, RangeFirst(next_), RangeLast(next_)};
   ++next_;
   return true;
 }
 
 RangeSplitter::Step RangeSplitter::Done(size_t index, std::string* error) {
-  ranges_[index].done = true;
-  while (first_open_ < ranges_.size() && ranges_[first_open_].done) {
-    prefix_ = ranges_[first_open_].last;
+  done_.insert(index);
+  while (first_open_ < count_ && done_.erase(first_open_) > 0) {
+    prefix_ = RangeLast(first_open_);
     ++first_open_;
   }
   hasher_->Extend(prefix_);
@@ -57,13 +72,17 @@ RangeSplitter::Step RangeSplitter::Done(size_t index, std::string* error) {
     *error = "cannot write the record of " + part_path_;
     return Step::kFailed;
   }
-  if (first_open_ < ranges_.size())
+  if (first_open_ < count_)
     return Step::kMore;
   if (!hasher_->Wait()) {
     *error = "cannot read " + part_path_;
     return Step::kFailed;
   }
   return Step::kComplete;
+}
+
+FileIdentity RangeSplitter::file() const {
+  return hasher_ ? hasher_->file() : FileIdentity();
 }
 
 void RangeSplitter::End(bool early) {

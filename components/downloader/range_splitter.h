@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
-#include <vector>
 
+#include "components/downloader/own_file.h"
 #include "components/downloader/prefix_hasher.h"
 #include "components/downloader/prefix_record.h"
 
@@ -62,25 +63,32 @@ class RangeSplitter {
   // hashed; kFailed (with `error`) when the record or the file failed.
   Step Done(size_t index, std::string* error);
 
+  // The partial file the ranges are hashed from.
+  FileIdentity file() const;
+
   // The file is no longer fetched in ranges. When it stopped early, its
   // partial file is cut back to the complete prefix, which a later run
   // resumes. Either way the record goes.
   void End(bool early);
 
  private:
-  struct Range {
-    int64_t first;
-    int64_t last;
-    bool done = false;
-  };
-
   explicit RangeSplitter(std::string part_path);
 
+  // Range `index` starts at `from_` + `index` × kSegmentSize; the last one
+  // ends at the file's end. Ranges are made as they are started, so what is
+  // kept does not grow with the file's size.
+  int64_t RangeFirst(size_t index) const;
+  int64_t RangeLast(size_t index) const;
+
   const std::string part_path_;
-  std::vector<Range> ranges_;  // In file order.
-  size_t next_ = 0;            // First range not started.
-  size_t first_open_ = 0;      // First range not done.
-  int64_t prefix_ = 0;         // Complete bytes from the file's start.
+  int64_t size_ = 0;
+  int64_t from_ = 0;
+  size_t count_ = 0;       // Ranges in all.
+  size_t next_ = 0;        // First range not started.
+  size_t first_open_ = 0;  // First range not done.
+  // Ranges done past `first_open_`: those within reach, kMaxAhead at most.
+  std::set<size_t> done_;
+  int64_t prefix_ = 0;  // Complete bytes from the file's start.
   std::unique_ptr<PrefixHasher> hasher_;
   PrefixRecord record_;
 };

@@ -10,6 +10,7 @@
 
 #include "components/downloader/job.h"
 #include "components/downloader/range_splitter.h"
+#include "components/downloader/server_size.h"
 
 namespace cv_paxkit {
 
@@ -47,6 +48,8 @@ bool CheckAnswer(Transfer* t) {
     t->attempt.fatal = "server answered another byte range for " + t->url;
     return false;
   }
+  if (!CheckServerSize(t))
+    return false;
   if (t->attempt.ranged && status == 200) {
     if (w.entry.is_part || t->mode == TransferMode::kSegment) {
       t->attempt.fatal = "server ignored the byte range for " + t->url;

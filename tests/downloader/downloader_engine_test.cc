@@ -10,13 +10,16 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/downloader/engine_test_data.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/test_server.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -121,9 +124,14 @@ class DownloaderEngineTest : public ::testing::Test {
     std::vector<std::string> argv = {Driver().string(), request_file.string(),
                                      report_file.string()};
     argv.insert(argv.end(), extra.begin(), extra.end());
+    return ReadRun(suite_test::RunProgram(argv, 60));
+  }
+
+  // The reports of the driver's run that ended with `exit_code`.
+  RunResult ReadRun(int exit_code) {
     RunResult run;
-    run.exit_code = suite_test::RunProgram(argv, 60);
-    std::istringstream in(ReadFileOrEmpty(report_file));
+    run.exit_code = exit_code;
+    std::istringstream in(ReadFileOrEmpty(temp_.path() / "reports.txt"));
     for (std::string line; std::getline(in, line);) {
       run.lines.push_back(line);
       if (line.size() < 2 || line[1] != ' ')
@@ -244,9 +252,8 @@ TEST_F(DownloaderEngineTest, FileErrorsAreReportedAndNothingLeavesTheRoot) {
       WholeEntry("missing.bin", good),
       WholeEntry("good.bin", good, "../escape.bin"),
       WholeEntry("good.bin", good, "/tmp/abs.bin"),
-      // The server's file is shorter than the list says: retried a few
-      // times (resumed, then restarted when the range is refused), not
-      // forever.
+      // The server's file is shorter than the list says: the server's size
+      // is not the listed one, the entry fails at its first answer.
       WholeEntry("short.bin", good + "x"),
       // A small file whose folder is a file: it cannot be made.
       WholeEntry("good.bin", good, "blocker/good.bin"),
@@ -274,8 +281,10 @@ TEST_F(DownloaderEngineTest, FileErrorsAreReportedAndNothingLeavesTheRoot) {
   EXPECT_FALSE(fs::exists("/tmp/abs.bin"));
 
   error = run.FileReport("short.bin")["error"];
-  EXPECT_NE(std::string::npos, error.find("gave up after 6 tries")) << error;
-  EXPECT_EQ(6u, RequestsFor("short.bin").size());
+  EXPECT_EQ(0u, error.find("size 50001 in the list, 50000 on the server"))
+      << error;
+  EXPECT_EQ(1u, RequestsFor("short.bin").size());
+  EXPECT_FALSE(fs::exists(root_ / "short.bin"));
 
   error = run.FileReport("blocker/good.bin")["error"];
   EXPECT_EQ(0u, error.find("cannot create ")) << error;
@@ -498,26 +507,24 @@ TEST_F(DownloaderEngineTest, KilledRangesResumeFromTheRecordedPrefix) {
 }
 
 // The names the engine writes in the download folder are its own: a link
-// planted there is not followed, a FIFO does not hold the engine up, and a
-// folder does not fail the entry; each is replaced by the engine's file.
+// planted there is not followed and a FIFO does not hold the engine up; each
+// is replaced by the engine's file.
 TEST_F(DownloaderEngineTest, PlantedNamesAreReplacedNotFollowed) {
   const std::string big = Bytes(5 * kRange + 1, 19);  // Fetched in ranges.
   const std::string small = Bytes(1000, 20);
   Serve("big.bin", big);
   Serve("small.bin", small);
   const fs::path outside = temp_.path() / "outside";
-  enum class Kind { kDanglingLink, kFifo, kFolder };
+  enum class Kind { kDanglingLink, kFifo };
   struct Case {
     const char* name;
     Kind kind;
   } cases[] = {
       {"big.bin.part.prefix", Kind::kDanglingLink},
       {"big.bin.part.prefix", Kind::kFifo},
-      {"big.bin.part.prefix", Kind::kFolder},
       {"big.bin.part", Kind::kDanglingLink},
       {"big.bin.part", Kind::kFifo},
       {"small.bin", Kind::kDanglingLink},
-      {"small.bin", Kind::kFolder},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -533,9 +540,6 @@ TEST_F(DownloaderEngineTest, PlantedNamesAreReplacedNotFollowed) {
       case Kind::kFifo:
         ASSERT_EQ(0, mkfifo(planted.c_str(), 0644));
         break;
-      case Kind::kFolder:
-        WriteFileOrDie(planted / "inside", "x");
-        break;
     }
     RunResult run = Download(
         Request({WholeEntry("big.bin", big), WholeEntry("small.bin", small)}));
@@ -548,6 +552,162 @@ TEST_F(DownloaderEngineTest, PlantedNamesAreReplacedNotFollowed) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "big.bin.part.prefix")));
     EXPECT_FALSE(fs::exists(fs::symlink_status(outside)));
   }
+}
+
+// A folder may hold a player's files: one that stands at a name an entry
+// would write (its destination, partial file or record) is never removed,
+// and the entry fails. A file path that names a folder by its spelling is
+// refused as it is read.
+TEST_F(DownloaderEngineTest, FoldersAreKeptAndTheEntriesThatNameThemFail) {
+  const std::string data = Bytes(100000, 21);
+  Serve("data", data);
+  Serve("other.bin", data);
+  struct Case {
+    const char* filepath;
+    const char* folder;  // Below the root, holding a player's file.
+    const char* reason;
+  } cases[] = {
+      {"data", "data", "a folder stands at "},
+      {"data/", "data", "ends with a folder separator"},
+      {"data/.", "data", "\".\" component"},
+      {"./data", "data", "\".\" component"},
+      {"held.bin", "held.bin.part", "a folder stands at "},
+      {"ranged.bin", "ranged.bin.part.prefix", "a folder stands at "},
+  };
+  std::vector<std::string> entries = {WholeEntry("other.bin", data)};
+  for (const Case& c : cases) {
+    WriteFileOrDie(root_ / c.folder / "save.dat", "a player's file");
+    entries.push_back(WholeEntry("data", data, c.filepath));
+  }
+  RunResult run = Download(Request(entries));
+  ASSERT_EQ(0, run.exit_code);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filepath);
+    std::string error = run.FileReport(c.filepath).value("error", "");
+    EXPECT_NE(std::string::npos, error.find(c.reason)) << error;
+    EXPECT_NE(std::string::npos, error.find(c.filepath)) << error;
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(root_ / c.folder)));
+    EXPECT_EQ("a player's file",
+              ReadFileOrEmpty(root_ / c.folder / "save.dat"));
+  }
+  EXPECT_FALSE(fs::exists(root_ / "held.bin"));
+  EXPECT_FALSE(fs::exists(root_ / "ranged.bin"));
+  EXPECT_TRUE(RequestsFor("data").empty());
+  EXPECT_EQ(data, ReadFileOrEmpty(root_ / "other.bin"));
+  EXPECT_EQ(6, run.finish.back()["failed"]) << run.finish.back();
+}
+
+// An entry may not be another entry's partial file (or its record, or lie
+// below one), in whichever order they are listed: the two would write one
+// file, and the slower entry would be renamed from the faster one's bytes.
+TEST_F(DownloaderEngineTest, EntriesThatNameAnotherEntrysPartialFileFail) {
+  const std::string a = Bytes(2 * 1024 * 1024, 22);
+  const std::string other = Bytes(300000, 23);
+  Serve("a", a);
+  Serve("a.part", other);
+  // "a" is still being written when the smaller entries would be done.
+  server_.SetRules(R"({"/cdn/a": {"rate": 4000000}})");
+  RunResult run = Download(Request({
+      WholeEntry("a.part", other),
+      WholeEntry("a", a),
+      WholeEntry("a.part", other, "a.part.prefix"),
+      WholeEntry("a.part", other, "a.part/inside.bin"),
+  }));
+  ASSERT_EQ(0, run.exit_code);
+  EXPECT_FALSE(run.FileReport("a").contains("error")) << run.FileReport("a");
+  EXPECT_TRUE(a == ReadFileOrEmpty(root_ / "a"));
+  for (const char* name : {"a.part", "a.part.prefix", "a.part/inside.bin"}) {
+    std::string error = run.FileReport(name).value("error", "");
+    EXPECT_NE(std::string::npos,
+              error.find("is the partial file of another entry: " +
+                         std::string(name)))
+        << error;
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "a.part")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "a.part.prefix")));
+  EXPECT_TRUE(RequestsFor("a.part").empty());
+  EXPECT_EQ(3, run.finish.back()["failed"]) << run.finish.back();
+}
+
+// Only the partial file that was written and hashed becomes the entry: one
+// that something else put at its name meanwhile is neither renamed nor
+// removed.
+TEST_F(DownloaderEngineTest, PartialFileReplacedWhileWrittenIsNotRenamed) {
+  const std::string data = Bytes(1024 * 1024, 24);
+  Serve("slow.bin", data);
+  server_.SetRules(R"({"/cdn/slow.bin": {"rate": 1000000}})");
+  WriteFileOrDie(temp_.path() / "request.json",
+                 Request({WholeEntry("slow.bin", data)}, 1));
+  const fs::path part = root_ / "slow.bin.part";
+  suite_test::ChildProgram driver({Driver().string(),
+                                   (temp_.path() / "request.json").string(),
+                                   (temp_.path() / "reports.txt").string()});
+  ASSERT_TRUE(driver.started());
+  ASSERT_TRUE(suite_test::WaitUntil([&] { return fs::exists(part); },
+                                    std::chrono::seconds(30)));
+  WriteFileOrDie(root_ / "elsewhere", "not the download");
+  fs::rename(root_ / "elsewhere", part);
+  std::optional<int> code = driver.WaitForExit(std::chrono::seconds(60));
+  ASSERT_TRUE(code.has_value());
+  RunResult run = ReadRun(*code);
+  ASSERT_EQ(0, run.exit_code);
+  std::string error = run.FileReport("slow.bin").value("error", "");
+  EXPECT_NE(std::string::npos, error.find("was replaced while it was written"))
+      << error;
+  EXPECT_FALSE(fs::exists(root_ / "slow.bin"));
+  EXPECT_EQ("not the download", ReadFileOrEmpty(part));
+}
+
+// A listed size is never believed over the server's (the total of a 206's
+// Content-Range or a 200's Content-Length): a file listed far larger fails
+// at its first answer, with nothing made or kept for the listed size, and
+// the engine's memory does not grow with it. The run is held to a bound of
+// address space that a file of the right size also fetches within.
+TEST_F(DownloaderEngineTest, ListedSizesAreCheckedAgainstTheServer) {
+  const std::string big = Bytes(5 * kRange + 3, 25);  // Fetched in ranges.
+  const std::string small = Bytes(100000, 26);
+  Serve("big.bin", big);
+  Serve("small.bin", small);
+  struct Case {
+    const char* filepath;
+    const char* targeturl;
+    int64_t listed;
+    int64_t served;
+  } cases[] = {
+      {"huge50", "big.bin", int64_t{1} << 50, static_cast<int64_t>(big.size())},
+      {"huge48", "big.bin", int64_t{1} << 48, static_cast<int64_t>(big.size())},
+      {"largest", "big.bin", INT64_MAX, static_cast<int64_t>(big.size())},
+      {"shorter", "big.bin", static_cast<int64_t>(big.size()) - 1,
+       static_cast<int64_t>(big.size())},
+      {"longer", "small.bin", static_cast<int64_t>(small.size()) + 1,
+       static_cast<int64_t>(small.size())},
+  };
+  std::vector<std::string> entries = {WholeEntry("big.bin", big)};
+  for (const Case& c : cases) {
+    Json entry = {
+        {"targeturl", c.targeturl},
+        {"filepath", c.filepath},
+        {"size", c.listed},
+        {"hash", Md5(c.targeturl == std::string("big.bin") ? big : small)}};
+    entries.push_back(entry.dump());
+  }
+  RunResult run = Download(Request(entries), {"--max-address-space-mib=1024"});
+  ASSERT_EQ(0, run.exit_code);
+  EXPECT_FALSE(run.FileReport("big.bin").contains("error"))
+      << run.FileReport("big.bin");
+  EXPECT_TRUE(big == ReadFileOrEmpty(root_ / "big.bin"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filepath);
+    std::string error = run.FileReport(c.filepath).value("error", "");
+    EXPECT_EQ(0u,
+              error.find("size " + std::to_string(c.listed) + " in the list, " +
+                         std::to_string(c.served) + " on the server for "))
+        << error;
+    EXPECT_FALSE(fs::exists(root_ / c.filepath));
+    EXPECT_FALSE(
+        fs::exists(root_ / (std::string(c.filepath) + ".part.prefix")));
+  }
+  EXPECT_EQ(5, run.finish.back()["failed"]) << run.finish.back();
 }
 
 TEST_F(DownloaderEngineTest, LocalCheckSkipsGoodFilesAndRefetchesBadOnes) {

@@ -3,7 +3,8 @@
 //
 //   fetra_engine_driver REQUEST_FILE REPORT_FILE [--then=REQUEST_FILE2]
 //                       [--cancel-after-bytes=N] [--cancel-after-ms=N]
-//                       [--max-open-files=N] [--timeout=SECONDS]
+//                       [--max-open-files=N] [--max-address-space-mib=N]
+//                       [--timeout=SECONDS]
 //
 // Sends the request in REQUEST_FILE as a "download" command (and at once the
 // one in REQUEST_FILE2, when given) and writes every report to REPORT_FILE as
@@ -14,7 +15,9 @@
 // a progress report shows N bytes, writes the line "CANCELLED", waits 1.5 s
 // for stray reports and ends with 0; --cancel-after-ms does the same once N
 // milliseconds have passed. --max-open-files lowers the process's limit of
-// open files before the engine starts.
+// open files before the engine starts; --max-address-space-mib lets the
+// process's address space grow by at most N MiB from the start of the
+// engine on (a larger allocation fails, and an uncaught failure aborts).
 
 #include <chrono>
 #include <condition_variable>
@@ -28,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <nlohmann/json.hpp>
@@ -69,6 +73,16 @@ const Listener kListener;
 const char kQueueClear[] =
     "{\n        \"methodId\":\"downloadqueueclear\"\n    }";
 const char kCancel[] = "{\n        \"methodId\":\"downloadcancel\"\n    }";
+
+// The process's address space now, in bytes; 0 when unknown.
+unsigned long long AddressSpace() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmSize:", 0) == 0)
+      return std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
+  }
+  return 0;
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -112,6 +126,22 @@ int main(int argc, char** argv) {
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
         return 1;
     }
+  }
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const std::string kMaxSpaceArg = "--max-address-space-mib=";
+    if (arg.rfind(kMaxSpaceArg, 0) != 0)
+      continue;
+    // Each thread's malloc arena would reserve 64 MiB or more of address
+    // space; the transfers' many short threads share two.
+    mallopt(M_ARENA_MAX, 2);
+    const unsigned long long now = AddressSpace();
+    const rlimit limit = {
+        now + (std::strtoull(arg.c_str() + kMaxSpaceArg.size(), nullptr, 10)
+               << 20),
+        RLIM_INFINITY};
+    if (now == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+      return 1;
   }
   g_out = std::fopen(argv[2], "w");
   if (!g_out)

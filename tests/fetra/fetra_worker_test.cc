@@ -226,6 +226,15 @@ class FetraWorkerTest : public testing::Test {
     return out;
   }
 
+  // The first report of a file that failed (finish code 3) to `routing_id`.
+  std::optional<Reply> FileErrorOf(int32_t routing_id) const {
+    for (const Reply& r : RepliesOf(routing_id)) {
+      if (r.type == FetraProcessHostMsg_FinishInfo::ID && r.output.code == 3)
+        return r;
+    }
+    return std::nullopt;
+  }
+
   static bool IsOutput(const Reply& r,
                        int32_t code,
                        const std::u16string& text) {
@@ -344,13 +353,8 @@ TEST_F(FetraWorkerTest, FailuresReachTheLauncherAsFinishCodes) {
   StartDownload(1, 2, {"1.0.1"});
   ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(1, 1); }))
       << worker_->Stdout() << worker_->Stderr();
-  std::vector<Reply> replies = RepliesOf(1);
-  auto file_error =
-      std::find_if(replies.begin(), replies.end(), [](const Reply& r) {
-        return r.type == FetraProcessHostMsg_FinishInfo::ID &&
-               r.output.code == 3;
-      });
-  ASSERT_NE(replies.end(), file_error);
+  std::optional<Reply> file_error = FileErrorOf(1);
+  ASSERT_TRUE(file_error.has_value());
   EXPECT_FALSE(file_error->output.text.empty());
   EXPECT_NE(u"patch1.0.1.rz2", file_error->output.text);
   EXPECT_FALSE(launcher_.HasFinish(1, 0));
@@ -361,7 +365,7 @@ TEST_F(FetraWorkerTest, FailuresReachTheLauncherAsFinishCodes) {
   StartDownload(2, 2, {"1.0.2", "9.9.9"});
   ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(2, 1); }))
       << worker_->Stdout() << worker_->Stderr();
-  replies = RepliesOf(2);
+  std::vector<Reply> replies = RepliesOf(2);
   ASSERT_EQ(2u, replies.size());
   EXPECT_TRUE(IsOutput(replies[0], 3, u"1.0.2"));
   const std::string host = server_.host();
@@ -370,6 +374,25 @@ TEST_F(FetraWorkerTest, FailuresReachTheLauncherAsFinishCodes) {
             replies[1].output.text);
   EXPECT_THAT(worker_->Stderr(),
               testing::HasSubstr("CDNUrl or curVersionName failed url:"));
+}
+
+// A folder where a patch file would go may hold a player's files: the
+// worker reports that file failed and the folder stays as it was.
+TEST_F(FetraWorkerTest, FolderAtAPatchFileIsKeptAndTheFileFails) {
+  const fs::path folder = dir_.path() / "temp_download/patch1.0.1.rz2";
+  suite_test::WriteFileOrDie(folder / "save.dat", "a player's file");
+  StartWorker();
+  StartDownload(1, 2, {"1.0.1"});
+  ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(1, 1); }))
+      << worker_->Stdout() << worker_->Stderr();
+  std::optional<Reply> file_error = FileErrorOf(1);
+  ASSERT_TRUE(file_error.has_value());
+  EXPECT_NE(std::u16string::npos,
+            file_error->output.text.find(u"a folder stands at"))
+      << worker_->Stderr();
+  EXPECT_FALSE(launcher_.HasFinish(1, 2));
+  EXPECT_EQ("a player's file", ReadFileOrEmpty(folder / "save.dat"));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
 }
 
 TEST_F(FetraWorkerTest, StopClearsAndCancelsWithoutLaterReplies) {
