@@ -587,9 +587,9 @@ TEST_F(FetraWorkerTest, ErrorStatusListsAreFailedDownloads) {
   server_.SetRules(R"({"/game_notice/minipkg_version": {"status": 404,
       "body": "2.0.7 pc/qvmini-2.0.7.7z 300000 00 x\n"}})");
   StartWorker();
+  const std::string host = server_.host();
   const std::u16string said =
-      u"下载列表不可用 " +
-      std::u16string(server_.host().begin(), server_.host().end()) + u"：";
+      u"下载列表不可用 " + std::u16string(host.begin(), host.end()) + u"：";
   StartDownload(1, 5, {});
   ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(1, 1); }))
       << worker_->Stdout() << worker_->Stderr();

@@ -86,21 +86,26 @@ TEST_F(PatchSwitchStartTest, SilentListHostsDoNotHoldTheGame) {
                                     std::to_string(c.paths.size()),
                                 c.paths);
     const fs::path err = dir / "launcher.err";
-    const auto start = std::chrono::steady_clock::now();
+    std::vector<size_t> asked_before;
+    for (const std::string& path : c.paths)
+      asked_before.push_back(RequestsFor(path));
     suite_test::ChildProgram launcher(
         {(dir / "launcher.exe").string(), "--open_patch_module"},
         {.working_dir = "/", .stderr_file = err});
     ASSERT_TRUE(launcher.started());
     const bool launched = suite_test::WaitUntil(
         [&] { return fs::exists(dir / "qv3/launched.txt"); }, kShownWithin);
-    const auto took = std::chrono::steady_clock::now() - start;
     const std::string errors = suite_test::ReadFileOrEmpty(err);
-    EXPECT_TRUE(launched) << errors;
-    EXPECT_LT(took, kShownWithin);
+    if (!launched) {
+      ADD_FAILURE() << "no game within " << kShownWithin.count() << " s\n"
+                    << errors;
+      continue;  // the launcher is killed with its object
+    }
     EXPECT_EQ(0, launcher.WaitForExit(std::chrono::seconds(30)).value_or(-1))
         << suite_test::ReadFileOrEmpty(err);
-    for (const std::string& path : c.paths) {
-      EXPECT_EQ(1u, RequestsFor(path)) << path;
+    for (size_t i = 0; i < c.paths.size(); ++i) {
+      const std::string& path = c.paths[i];
+      EXPECT_EQ(asked_before[i] + 1, RequestsFor(path)) << path;
       EXPECT_NE(std::string::npos,
                 suite_test::ReadFileOrEmpty(err).find(
                     "curl_easy_perform() failed: " + server_.base_url() + path +
