@@ -15,13 +15,11 @@ constexpr long kStallSeconds = 30;
 
 std::string FetchUrlText(const std::string& url,
                          const platform::FetchLimits& limits) {
-  const long connect_timeout_seconds = limits.connect_timeout_seconds > 0
-                                           ? limits.connect_timeout_seconds
-                                           : kConnectTimeoutSeconds;
   net::GetResult got =
       net::HttpsGet(url, net::TlsSettings{settings::CaFile()},
                     {.max_body_size = limits.max_body_size,
-                     .connect_timeout_seconds = connect_timeout_seconds,
+                     .connect_timeout_seconds =
+                         limits.ConnectTimeoutSeconds(kConnectTimeoutSeconds),
                      .time_limit_ms = limits.time_limit_ms,
                      .stall_seconds = kStallSeconds});
   if (got.code != CURLE_OK) {

@@ -28,6 +28,11 @@ struct FetchLimits {
   long time_limit_ms = kFetchTimeLimitMs;
   // 0: the fetcher's own bound for making the connection.
   long connect_timeout_seconds = 0;
+
+  // The bound for making the connection, `fetchers_own` unless narrowed.
+  long ConnectTimeoutSeconds(long fetchers_own) const {
+    return connect_timeout_seconds > 0 ? connect_timeout_seconds : fetchers_own;
+  }
 };
 
 }  // namespace platform

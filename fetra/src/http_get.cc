@@ -84,13 +84,11 @@ std::string HttpGet(const std::string& url,
   error->clear();
   // A list server that stops answering, or trickles its answer, must not
   // hold the worker for long; nor may it once the launcher said stop.
-  const long connect_timeout_seconds = limits.connect_timeout_seconds > 0
-                                           ? limits.connect_timeout_seconds
-                                           : kConnectTimeoutSeconds;
   net::GetResult got =
       net::HttpsGet(url, net::TlsSettings{settings::CaFile()},
                     {.max_body_size = limits.max_body_size,
-                     .connect_timeout_seconds = connect_timeout_seconds,
+                     .connect_timeout_seconds =
+                         limits.ConnectTimeoutSeconds(kConnectTimeoutSeconds),
                      .time_limit_ms = limits.time_limit_ms,
                      .stall_seconds = 60,
                      .stop = &ListFetchStop::Stopped()});

@@ -44,7 +44,7 @@ class PatchSwitchStartTest : public testing::Test {
   // An installed launcher folder whose game is ready but for the list.
   fs::path LayOut(const std::string& name,
                   const std::vector<std::string>& list_paths) {
-    const fs::path dir = temp_.path() / name;
+    fs::path dir = temp_.path() / name;
     suite_test::LayOutLauncherDir(
         dir, "[common]\nca_file=" + suite_test::GetLocalCa().ca_file.string() +
                  "\n[reporter]\nstatisticsHost=" + server_.host() + "\n");
