@@ -582,7 +582,7 @@ TEST_F(FetraWorkerTest, ListsThatGiveNothingAreFailedDownloads) {
 
 // A list answered with an error status is a failed download named by the
 // status, also when the body is a list: nothing is downloaded. A patch set
-// whose first version has no lists stops there.
+// whose first version has no lists stops there; so does a missing JSON list.
 TEST_F(FetraWorkerTest, ErrorStatusListsAreFailedDownloads) {
   server_.SetRules(R"({"/game_notice/minipkg_version": {"status": 404,
       "body": "2.0.7 pc/qvmini-2.0.7.7z 300000 00 x\n"}})");
@@ -607,6 +607,15 @@ TEST_F(FetraWorkerTest, ErrorStatusListsAreFailedDownloads) {
     EXPECT_EQ(std::string::npos, line.find("qvmini")) << line;
     EXPECT_EQ(std::string::npos, line.find("1.0.1")) << line;
   }
+
+  // The full-version JSON list that is not there.
+  server_.AddFile("mordane_full_version.json", R"({"version":"6.0.0"})");
+  StartDownload(3, 6, {});
+  ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(3, 1); }))
+      << worker_->Stdout() << worker_->Stderr();
+  replies = RepliesOf(3);
+  ASSERT_EQ(1u, replies.size());
+  EXPECT_EQ(said + u"HTTP 404", replies[0].output.text);
   channel_.reset();
   EXPECT_EQ(0, worker_->WaitForExit(10));
 }
