@@ -1,6 +1,7 @@
 #include "ipc/ipc_channel_proxy.h"
 
 #include <utility>
+#include <vector>
 
 #include "base/bind.h"
 #include "base/location.h"
@@ -8,6 +9,7 @@
 #include "base/thread_task_runner_handle.h"
 #include "ipc/ipc_listener.h"
 #include "ipc/ipc_message.h"
+#include "ipc/ipc_message_filter.h"
 
 namespace IPC {
 
@@ -51,6 +53,12 @@ class ChannelProxy::Context : public Listener,
   // Listener thread.
   void Clear() { listener_ = nullptr; }
 
+  void PostAddFilter(std::shared_ptr<MessageFilter> filter) {
+    auto self = shared_from_this();
+    ipc_task_runner_->PostTask(
+        FROM_HERE, [self, filter] { self->filters_.push_back(filter); });
+  }
+
   void PostClose() {
     auto self = shared_from_this();
     ipc_task_runner_->PostTask(FROM_HERE, [self] { self->channel_.reset(); });
@@ -58,6 +66,10 @@ class ChannelProxy::Context : public Listener,
 
   // IPC::Listener, called by the channel on the IO thread.
   bool OnMessageReceived(const Message& message) override {
+    for (const std::shared_ptr<MessageFilter>& filter : filters_) {
+      if (filter->OnMessageReceived(message))
+        return true;
+    }
     auto self = shared_from_this();
     listener_task_runner_->PostTask(
         FROM_HERE, [self, message] { self->OnDispatchMessage(message); });
@@ -112,6 +124,7 @@ class ChannelProxy::Context : public Listener,
   base::scoped_refptr<base::SingleThreadTaskRunner> listener_task_runner_;
   base::scoped_refptr<base::SingleThreadTaskRunner> ipc_task_runner_;
   std::unique_ptr<Channel> channel_;  // IO thread after creation
+  std::vector<std::shared_ptr<MessageFilter>> filters_;  // IO thread
 };
 
 // static
@@ -154,6 +167,11 @@ void ChannelProxy::Close() {
   closed_ = true;
   context_->Clear();
   context_->PostClose();
+}
+
+void ChannelProxy::AddFilter(std::shared_ptr<MessageFilter> filter) {
+  if (!closed_)
+    context_->PostAddFilter(std::move(filter));
 }
 
 // static

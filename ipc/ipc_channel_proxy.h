@@ -21,6 +21,9 @@
 //   closed or destroyed. A listener may destroy the proxy from inside any of
 //   these calls.
 // - A pipe that cannot be made or opened is reported as a channel error.
+// - AddFilter puts a filter (ipc_message_filter.h) in front of the
+//   listener: from then on every message arriving on the IO thread is
+//   offered to the filters first, in the order they were added.
 
 #ifndef IPC_IPC_CHANNEL_PROXY_H_
 #define IPC_IPC_CHANNEL_PROXY_H_
@@ -41,6 +44,7 @@ namespace IPC {
 
 class Listener;
 class Message;
+class MessageFilter;
 
 class ChannelProxy : public Sender {
  public:
@@ -61,6 +65,10 @@ class ChannelProxy : public Sender {
   // Drops the listener and closes the pipe on the IO thread. Idempotent;
   // the destructor calls it.
   void Close();
+
+  // From the owner's thread. The filter is shared with the IO thread, which
+  // keeps it as long as the channel.
+  void AddFilter(std::shared_ptr<MessageFilter> filter);
 
   class Context;
 

@@ -2,13 +2,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/location.h"
 #include "base/message_loop/message_loop.h"
 #include "base/run_loop.h"
+#include "base/synchronization/waitable_event.h"
 #include "base/threading/thread.h"
 #include "base/time/time.h"
 #include "gtest/gtest.h"
+#include "ipc/ipc_message_filter.h"
 #include "ipc/ipc_test_util.h"
 
 namespace IPC {
@@ -108,6 +111,44 @@ TEST_F(ChannelProxyTest, BadMessageAndErrorReachTheListenerThread) {
       RunUntil(&client_listener, [&] { return client_listener.errors == 1; }));
   client->Close();
   EXPECT_FALSE(client->Send(Numbered(5, 2)));
+}
+
+// A filter sees each message on the IO thread, while the listener's thread
+// is busy; what it handles goes no further, the rest reaches the listener.
+TEST_F(ChannelProxyTest, FiltersSeeMessagesOnTheIoThread) {
+  struct Filter : MessageFilter {
+    bool OnMessageReceived(const Message& message) override {
+      on_io_thread = on_io_thread &&
+                     io_thread->task_runner()->RunsTasksInCurrentSequence();
+      seen.push_back(NumberOf(message));
+      if (seen.size() == 2)
+        second_seen.Signal();
+      return NumberOf(message) == 1;  // handles message 1
+    }
+    base::Thread* io_thread = nullptr;
+    bool on_io_thread = true;
+    std::vector<int> seen;  // IO thread
+    base::WaitableEvent second_seen;
+  };
+  auto filter = std::make_shared<Filter>();
+  filter->io_thread = &io_thread_;
+  RecordingListener server_listener, client_listener;
+  auto server = ChannelProxy::Create(
+      id_, Channel::MODE_SERVER, &server_listener, io_thread_.task_runner());
+  server->AddFilter(filter);
+  auto client = ChannelProxy::Create(
+      id_, Channel::MODE_CLIENT, &client_listener, io_thread_.task_runner());
+  client->Send(Numbered(3, 0));
+  client->Send(Numbered(3, 1));
+  // This thread runs no task until the filter has seen both.
+  EXPECT_TRUE(filter->second_seen.TimedWait(base::TimeDelta::FromSeconds(20)));
+  ASSERT_TRUE(RunUntil(&server_listener,
+                       [&] { return server_listener.messages.size() == 1; }));
+  EXPECT_EQ(0, NumberOf(server_listener.messages[0]));
+  // The filter wrote its fields before it signalled, and sees no more.
+  EXPECT_EQ((std::vector<int>{0, 1}), filter->seen);
+  EXPECT_TRUE(filter->on_io_thread);
+  EXPECT_EQ(1u, server_listener.messages.size());
 }
 
 }  // namespace

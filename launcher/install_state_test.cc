@@ -13,6 +13,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "launcher/install_paths.h"
 #include "launcher/launcher_test_util.h"
+#include "launcher/update_config.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ TEST(InstallStateTest, PatchStateNeedsTheSwitch) {
                            "/Open_Patch_Module", "--open_patch_module=0"}) {
     SCOPED_TRACE(form);
     launcher.SetSwitches({form});
+    ResetUpdateCachesForTesting();  // a new start: the list is asked again
     testing::internal::CaptureStderr();
     EXPECT_EQ(3, GetGameInstallState(4));  // the list cannot be fetched
     EXPECT_NE(std::string::npos,

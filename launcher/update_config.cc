@@ -1,13 +1,19 @@
 #include "launcher/update_config.h"
 
+#include <stdio.h>
+
+#include <algorithm>
+
 #include "base/files/file_util.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/string_split.h"
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/synchronization/lock.h"
+#include "base/time/time.h"
 #include "launcher/install_paths.h"
 #include "launcher/url_fetch.h"
+#include "platform/fetch_limits.h"
 #include "platform/ini_reader.h"
 
 namespace {
@@ -24,6 +30,10 @@ struct InstalledVersionCache {
 struct PendingListCache {
   base::Lock lock;
   std::vector<std::string> versions;
+  // The list was fetched (or every address failed) for the installed
+  // version: until a refresh the result stands, empty or not, so that no
+  // call asks the list hosts again.
+  bool fetched = false;
 };
 
 InstalledVersionCache& InstalledCache() {
@@ -34,6 +44,31 @@ InstalledVersionCache& InstalledCache() {
 PendingListCache& PendingCache() {
   static PendingListCache* cache = new PendingListCache;
   return *cache;
+}
+
+// The first non-empty body of the addresses, tried in order within the
+// update list's time budget; empty when none gave one.
+std::string FetchFirstUpdateList(const std::vector<std::u16string>& urls) {
+  const base::TimeTicks deadline =
+      base::TimeTicks::Now() +
+      base::TimeDelta::FromMilliseconds(platform::kUpdateListTimeBudgetMs);
+  for (const std::u16string& url : urls) {
+    const long left_ms =
+        static_cast<long>((deadline - base::TimeTicks::Now()).InMilliseconds());
+    if (left_ms <= 0) {
+      fprintf(stderr, "update list %s not fetched: no time left\n",
+              base::UTF16ToUTF8(url).c_str());
+      continue;
+    }
+    platform::FetchLimits limits;
+    limits.connect_timeout_seconds = platform::kUpdateListConnectTimeoutSeconds;
+    limits.time_limit_ms =
+        std::min(platform::kUpdateListAddressTimeLimitMs, left_ms);
+    std::string body = FetchUrlText(base::UTF16ToUTF8(url), limits);
+    if (!body.empty())
+      return body;
+  }
+  return std::string();
 }
 
 }  // namespace
@@ -109,19 +144,16 @@ bool IsNewerListVersion(const base::Version& installed,
 std::vector<std::string> GetPendingPatchVersions(bool refresh) {
   PendingListCache& cache = PendingCache();
   base::AutoLock guard(cache.lock);
-  if (!refresh && !cache.versions.empty())
+  if (!refresh && (cache.fetched || !cache.versions.empty()))
     return cache.versions;
   cache.versions.clear();
+  cache.fetched = false;
   std::vector<std::u16string> urls = GetUpdateUrls();
   base::Version installed = GetInstalledVersion(refresh);
   if (!installed.IsValid())
     return cache.versions;
-  std::string body;
-  for (const std::u16string& url : urls) {
-    body = FetchUrlText(base::UTF16ToUTF8(url));
-    if (!body.empty())
-      break;
-  }
+  cache.fetched = true;
+  std::string body = FetchFirstUpdateList(urls);
   if (body.empty())
     return cache.versions;
   for (const std::string& token : ParseUpdateList(body)) {
@@ -141,6 +173,7 @@ void ResetUpdateCachesForTesting() {
     PendingListCache& cache = PendingCache();
     base::AutoLock guard(cache.lock);
     cache.versions.clear();
+    cache.fetched = false;
   }
   InstalledVersionCache& cache = InstalledCache();
   base::AutoLock guard(cache.lock);

@@ -24,10 +24,13 @@ base::Version GetInstalledVersion(bool refresh);
 std::vector<std::u16string> GetUpdateUrls();
 
 // The versions of the remote update list that are newer than the installed
-// one, in list order. Without `refresh` a non-empty cached list is returned
-// as is; an empty one is fetched again. Nothing is fetched while the
-// installed version is invalid. The addresses are tried in order until one
-// gives a non-empty body.
+// one, in list order. Without `refresh` the result of the last fetch is
+// returned as is, also when it is empty because no version is newer or no
+// address answered: each address is asked at most once until a refresh.
+// Nothing is fetched while the installed version is invalid. The addresses
+// are tried in order until one gives a non-empty body, all of them within
+// the update list's time budget (platform/fetch_limits.h); a failure is
+// written to standard error with the address and the reason.
 std::vector<std::string> GetPendingPatchVersions(bool refresh);
 
 // GetInstalledVersion(true), then GetPendingPatchVersions(true).

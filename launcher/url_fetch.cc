@@ -18,7 +18,8 @@ std::string FetchUrlText(const std::string& url,
   net::GetResult got =
       net::HttpsGet(url, net::TlsSettings{settings::CaFile()},
                     {.max_body_size = limits.max_body_size,
-                     .connect_timeout_seconds = kConnectTimeoutSeconds,
+                     .connect_timeout_seconds =
+                         limits.ConnectTimeoutSeconds(kConnectTimeoutSeconds),
                      .time_limit_ms = limits.time_limit_ms,
                      .stall_seconds = kStallSeconds});
   if (got.code != CURLE_OK) {

@@ -30,6 +30,17 @@ size_t AppendBody(char* data, size_t size, size_t count, void* user) {
   return block;
 }
 
+// Called by libcurl while the transfer runs, also when no data moves (about
+// once a second then).
+int CheckStop(void* user,
+              curl_off_t /*dltotal*/,
+              curl_off_t /*dlnow*/,
+              curl_off_t /*ultotal*/,
+              curl_off_t /*ulnow*/) {
+  const auto* stop = static_cast<const std::atomic<bool>*>(user);
+  return stop->load() ? 1 : 0;  // non-zero ends the transfer
+}
+
 }  // namespace
 
 GetResult HttpsGet(const std::string& url,
@@ -37,6 +48,10 @@ GetResult HttpsGet(const std::string& url,
                    const GetLimits& limits) {
   InitCurlOnce();
   GetResult result;
+  if (limits.stop && limits.stop->load()) {
+    result.code = CURLE_ABORTED_BY_CALLBACK;
+    return result;
+  }
   CURL* curl = curl_easy_init();
   if (!curl) {
     result.code = CURLE_FAILED_INIT;
@@ -56,7 +71,13 @@ GetResult HttpsGet(const std::string& url,
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.stall_seconds);
   }
+  if (limits.stop) {
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckStop);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, limits.stop);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  }
   result.code = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
   curl_easy_cleanup(curl);
   return result;
 }

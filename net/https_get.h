@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 #include <stddef.h>
 
+#include <atomic>
 #include <string>
 
 #include "net/tls_policy.h"
@@ -20,12 +21,18 @@ struct GetLimits {
   // A transfer that moves less than 1 byte/s for this long fails; 0: no
   // such limit.
   long stall_seconds = 0;
+  // When given: the transfer ends (CURLE_ABORTED_BY_CALLBACK) within about
+  // a second of this turning true, and does not start when it already is.
+  // Not owned; it outlives the call.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 struct GetResult {
   CURLcode code = CURLE_OK;
   // As received (no content decoding), whatever the HTTP status.
   std::string body;
+  // The HTTP status of the answer; 0 when none came.
+  long status = 0;
   // The body would have been longer than the limit.
   bool too_large = false;
   // The body could not be kept.

@@ -58,13 +58,14 @@ void AppendUtf8(uint32_t code_point, std::string* out) {
   }
 }
 
-std::string Utf16LeToUtf8(std::string_view bytes) {
+std::string Utf16ToUtf8(std::string_view bytes, bool big_endian) {
   constexpr uint32_t kReplacement = 0xFFFD;
   std::string text;
   text.reserve(bytes.size() / 2);
-  auto unit_at = [&bytes](size_t i) -> uint32_t {
-    return static_cast<unsigned char>(bytes[i]) |
-           (static_cast<unsigned char>(bytes[i + 1]) << 8);
+  const size_t high = big_endian ? 0 : 1;
+  auto unit_at = [&bytes, high](size_t i) -> uint32_t {
+    return static_cast<unsigned char>(bytes[i + 1 - high]) |
+           (static_cast<unsigned char>(bytes[i + high]) << 8);
   };
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
     uint32_t unit = unit_at(i);
@@ -86,7 +87,11 @@ std::string Utf16LeToUtf8(std::string_view bytes) {
 std::string DecodeIniText(std::string_view bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    return Utf16LeToUtf8(bytes.substr(2));
+    return Utf16ToUtf8(bytes.substr(2), /*big_endian=*/false);
+  }
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+      static_cast<unsigned char>(bytes[1]) == 0xFF) {
+    return Utf16ToUtf8(bytes.substr(2), /*big_endian=*/true);
   }
   if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
       static_cast<unsigned char>(bytes[1]) == 0xBB &&

@@ -8,9 +8,9 @@
 namespace settings {
 
 // The text of an INI file's bytes, as UTF-8: a file that starts with the
-// UTF-16LE byte-order mark is UTF-16LE (an unpaired surrogate becomes
-// U+FFFD); any other file is UTF-8, its byte-order mark skipped and its
-// bytes kept as they are.
+// UTF-16LE or UTF-16BE byte-order mark is UTF-16 of that byte order (an
+// unpaired surrogate becomes U+FFFD); any other file is UTF-8, its
+// byte-order mark skipped and its bytes kept as they are.
 std::string DecodeIniText(std::string_view bytes);
 
 // The value of `key` in section `section` of the INI text `text`, or nullopt

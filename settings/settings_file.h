@@ -10,11 +10,11 @@ namespace settings {
 // The one reader of "settings.ini" beside the running executable, linked by
 // every program and library; the file is read once per process (per
 // library that links it). The file may be UTF-8 (with or without a
-// byte-order mark) or UTF-16LE with one; see ini_text.h for how values are
-// found. A setting that is missing from the file or empty there takes its
-// default from the key table; so does every setting when there is no file.
-// When the file exists but cannot be used (see FileError()) every setting is
-// empty: a program never falls back to the compiled-in servers unnoticed.
+// byte-order mark) or UTF-16 (either byte order) with one; see ini_text.h for
+// how values are found. A setting that is missing from the file or empty there
+// takes its default from the key table; so does every setting when there is no
+// file. When the file exists but cannot be used (see FileError()) every setting
+// is empty: a program never falls back to the compiled-in servers unnoticed.
 // Safe to call from any thread.
 std::string Get(Setting setting);
 

@@ -30,6 +30,16 @@ std::string Utf16LeWithMark(std::string_view latin1) {
   return bytes;
 }
 
+// `latin1` as UTF-16BE behind its byte-order mark.
+std::string Utf16BeWithMark(std::string_view latin1) {
+  std::string bytes = "\xFE\xFF";
+  for (char c : latin1) {
+    bytes.push_back('\0');
+    bytes.push_back(c);
+  }
+  return bytes;
+}
+
 class SettingsFileTest : public testing::Test {
  protected:
   void TearDown() override { SetFileForTesting(std::string()); }
@@ -73,6 +83,9 @@ TEST_F(SettingsFileTest, EveryFileFormGivesTheSameValue) {
        "/x/ca.pem"},
       {"utf16le byte-order mark",
        Utf16LeWithMark("[common]\r\nca_file=/x/\xE9.pem\r\n"),
+       "/x/\xC3\xA9.pem"},
+      {"utf16be byte-order mark",
+       Utf16BeWithMark("[common]\r\nca_file=/x/\xE9.pem\r\n"),
        "/x/\xC3\xA9.pem"},
       {"relative to the file", "[common]\nca_file=certs/ca.pem\n",
        (dir_.path() / "certs/ca.pem").string()},

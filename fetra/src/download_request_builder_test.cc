@@ -8,6 +8,7 @@
 #include "fetra/src/fetra_download_config.h"
 #include "fetra/src/fetra_test_util.h"
 #include "fetra/src/json_values.h"
+#include "platform/fetch_limits.h"
 
 namespace fetra {
 namespace {
@@ -298,7 +299,7 @@ TEST_F(ComposeTest, FailedServerListSendsNothing) {
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
               testing::HasSubstr("CDNUrl or curVersionName failed url:"));
   EXPECT_EQ(0, count);
-  EXPECT_EQ("下载列表不可用 " + host_ + "：列表无法读取", failure_);
+  EXPECT_EQ("下载列表不可用 " + host_ + "：HTTP 500", failure_);
   EXPECT_TRUE(delegate_.replies().empty());
 
   // A server list whose file list fails reports the version, then fails.
@@ -308,7 +309,7 @@ TEST_F(ComposeTest, FailedServerListSendsNothing) {
       ServerList("http://cdn.test/", "/7z-installer-9.9.9.slorn.list"));
   EXPECT_EQ("", BuildSetupDataRequest(&count, &failure_));
   EXPECT_EQ(0, count);
-  EXPECT_EQ("下载列表不可用 " + host_ + "：列表中没有文件", failure_);
+  EXPECT_EQ("下载列表不可用 " + host_ + "：HTTP 404", failure_);
   ASSERT_EQ(1u, delegate_.replies().size());
   EXPECT_EQ(u"9.9.9", delegate_.replies()[0].text);
 }
@@ -332,7 +333,7 @@ TEST_F(ComposeTest, ListsThatGiveNothingSayWhy) {
   EXPECT_EQ("",
             BuildPatchRequest(&count, {"1.0.1", "8.8.8", "1.0.1"}, &failure_));
   EXPECT_EQ(0, count);
-  EXPECT_EQ("下载列表不可用 " + host_ + "：列表无法读取", failure_);
+  EXPECT_EQ("下载列表不可用 " + host_ + "：HTTP 404", failure_);
   ASSERT_EQ(1u, delegate_.replies().size());
   EXPECT_EQ(u"1.0.1", delegate_.replies()[0].text);
 
@@ -347,6 +348,62 @@ TEST_F(ComposeTest, ListsThatGiveNothingSayWhy) {
   // A list that gives something leaves no failure behind.
   EXPECT_NE("", BuildPatchRequest(&count, {"1.0.1"}, &failure_));
   EXPECT_EQ("", failure_);
+}
+
+// Answers that are not lists say what they are: an error status, a gzip
+// list that inflates past the bound. A patch set stops at its first version
+// without lists: the later versions' lists are not fetched.
+TEST_F(ComposeTest, AnswersThatAreNotListsSayWhat) {
+  int32_t count = 7;
+  const std::string said = "下载列表不可用 " + host_ + "：";
+  // A list body served under 404, and an error page.
+  server().SetRules(R"({"/game_notice/minipkg_version": {"status": 404,
+                         "body": "2.0.7 pc/qvmini-2.0.7.7z 10 m x\n"},
+                       "/6.0.0.json": {"status": 500,
+                         "body": "{\"a\": [\"m\", 1]}"}})");
+  EXPECT_EQ("", BuildMiniPackageRequest(&count, &failure_));
+  EXPECT_EQ(said + "HTTP 404", failure_);
+  EXPECT_EQ(0, count);
+
+  // The JSON list: failed, then without files.
+  server().AddFile("mordane_full_version.json", R"({"version":"6.0.0"})");
+  EXPECT_EQ("", BuildFullVersionRequest(&count, &failure_));
+  EXPECT_EQ(said + "HTTP 500", failure_);
+  server().SetRules("{}");
+  server().AddFile("6.0.0.json", R"({"a": "not an array"})");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ("", BuildFullVersionRequest(&count, &failure_));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(said + "列表中没有文件", failure_);
+  EXPECT_EQ(0, count);
+  EXPECT_TRUE(delegate_.replies().empty());
+
+  // A file list that inflates past the bound.
+  server().AddFile("slorn/patch1.0.4.rz2.data",
+                   ServerList("http://cdn.test/patch/", "/1.0.4.slorn.list"));
+  server().AddFile(
+      "slorn/1.0.4.slorn.list",
+      suite_test::Gzip(std::string(platform::kMaxFetchBodySize + 1, ' ')));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ("", BuildPatchRequest(&count, {"1.0.4"}, &failure_));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said + "inflated larger than 16777216 bytes", failure_);
+
+  // The first version of a set has no server list.
+  server().AddFile("slorn/patch1.0.5.rz2.data",
+                   ServerList("http://cdn.test/patch/", "/1.0.5.slorn.list"));
+  server().AddFile("slorn/1.0.5.slorn.list",
+                   suite_test::Gzip("<R><Exist><File name=\"patch1.0.5.rz2\" "
+                                    "size=\"3\" md5=\"m\"/></Exist></R>"));
+  const size_t reports = delegate_.replies().size();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ("", BuildPatchRequest(&count, {"7.7.7", "1.0.5"}, &failure_));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said + "HTTP 404", failure_);
+  EXPECT_EQ(0, count);
+  EXPECT_EQ(reports, delegate_.replies().size());
+  for (const std::string& line : server().Requests())
+    EXPECT_EQ(std::string::npos, line.find("1.0.5")) << line;
 }
 
 TEST_F(ComposeTest, PatchSetJoinsItsChunks) {

@@ -14,6 +14,7 @@
 #include "fetra/src/fetra_download_config.h"
 #include "fetra/src/fetra_download_state.h"
 #include "fetra/src/fetra_downloader.h"
+#include "fetra/src/list_fetch_stop.h"
 #include "ipc/ipc_message.h"
 
 namespace fetra {
@@ -75,7 +76,21 @@ FetraDownloadNormalTask::FetraDownloadNormalTask(
 
   int32_t count = 0;
   std::string failure;
-  std::string request = BuildRequestForType(config->type, &count, &failure);
+  std::string request;
+  bool stopped = false;
+  {
+    // A stop from the launcher ends the list fetches of this composition.
+    ListFetchStop::Composing composing(routing_id_);
+    request = BuildRequestForType(config->type, &count, &failure);
+    stopped = ListFetchStop::Stopped().load();
+  }
+  if (stopped) {
+    // The launcher no longer waits for this task: nothing is started and
+    // nothing is said; the stop message itself follows.
+    std::cerr << "[FetraDownloadNormalTask] stopped while fetching the lists\n"
+              << std::flush;
+    return;
+  }
   if (!failure.empty()) {
     // Nothing can be downloaded: the launcher learns it as a failed
     // download, so the player is told and may start again.

@@ -2,10 +2,14 @@
 
 #include "fetra/src/content/common/worker_messages.h"
 #include "fetra/src/fetra_download_normal_task.h"
+#include "fetra/src/list_fetch_stop.h"
 
 namespace fetra {
 
-FetraProcessThreadImpl::FetraProcessThreadImpl() = default;
+FetraProcessThreadImpl::FetraProcessThreadImpl() {
+  // A stop must reach a composition that keeps the main thread busy.
+  AddFilter(ListFetchStop::CreateFilter());
+}
 
 void FetraProcessThreadImpl::OnChannelError() {
   content::ChildThreadImpl::OnChannelError();

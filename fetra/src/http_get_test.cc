@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "base/files/file_path.h"
 #include "fetra/src/fetra_test_util.h"
+#include "fetra/src/list_fetch_stop.h"
 #include "platform/fetch_limits.h"
 #include "platform/settings.h"
+#include "tests/support/wait_until.h"
 
 namespace fetra {
 namespace {
@@ -55,10 +58,12 @@ TEST_F(HttpGetTest, BadOrTruncatedGzip) {
               HasSubstr("inflate failed: "));
 
   server().AddFile("get/notgzip", "plain text");
+  std::string error;
   testing::internal::CaptureStderr();
-  EXPECT_EQ("", HttpGet(base_ + "/get/notgzip", true));
+  EXPECT_EQ("", HttpGet(base_ + "/get/notgzip", true, {}, &error));
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
               HasSubstr("inflate failed: incorrect header check"));
+  EXPECT_EQ("inflate failed", error);
 
   // A truncated body gives what could be inflated, without an error.
   std::string text(100000, 'q');
@@ -72,10 +77,36 @@ TEST_F(HttpGetTest, BadOrTruncatedGzip) {
   EXPECT_EQ(text.substr(0, got.size()), got);
 }
 
-TEST_F(HttpGetTest, ErrorStatusBodyIsTheResult) {
-  server().SetRules(R"({"/get/gone": {"status": 503}})");
-  EXPECT_EQ("status 503", HttpGet(base_ + "/get/gone", false));
-  EXPECT_EQ("not found", HttpGet(base_ + "/get/missing", false));
+// An answer that is not 2xx is a failed fetch named by its status, whatever
+// its body: an error page is not a list.
+TEST_F(HttpGetTest, NonSuccessStatusIsAFailedFetch) {
+  server().AddFile("get/list.txt", "2.0.7 pc/qvmini-2.0.7.7z 1 m x\n");
+  server().SetRules(R"({"/get/gone": {"status": 503},
+                      "/get/list.txt": {"status": 404,
+                                        "body": "2.0.7 qvmini-2.0.7.7z 1 m x"},
+                      "/get/moved": {"redirect": "/get/other"}})");
+  const struct {
+    const char* path;
+    const char* error;
+  } kCases[] = {
+      {"/get/gone", "HTTP 503"},
+      {"/get/list.txt", "HTTP 404"},
+      {"/get/missing", "HTTP 404"},
+      {"/get/moved", "HTTP 302"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ("", HttpGet(base_ + c.path, false, {}, &error));
+    EXPECT_EQ(c.error, error);
+    EXPECT_EQ("HttpGet failed: " + base_ + c.path + " error:" + c.error + "\n",
+              testing::internal::GetCapturedStderr());
+  }
+  std::string error = "old";
+  server().AddFile("get/ok.txt", "ok");
+  EXPECT_EQ("ok", HttpGet(base_ + "/get/ok.txt", false, {}, &error));
+  EXPECT_EQ("", error);
 }
 
 TEST_F(HttpGetTest, TransferFailuresGiveEmptyText) {
@@ -113,10 +144,12 @@ TEST_F(HttpGetTest, BodiesAboveTheLimitFail) {
 
   // A small gzip that inflates beyond the limit.
   server().AddFile("get/bomb.gz", suite_test::Gzip(std::string(kMax + 1, 'z')));
+  std::string error;
   testing::internal::CaptureStderr();
-  EXPECT_EQ("", HttpGet(base_ + "/get/bomb.gz", true));
+  EXPECT_EQ("", HttpGet(base_ + "/get/bomb.gz", true, {}, &error));
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
               HasSubstr("inflate failed: inflated body larger than 16777216"));
+  EXPECT_EQ("inflated larger than 16777216 bytes", error);
 
   // A body without end.
   server().SetRules(R"({"/get/endless": {"endless": true, "body": "0123"}})");
@@ -142,6 +175,57 @@ TEST_F(HttpGetTest, TricklingServerHitsTheTimeLimit) {
               HasSubstr("curl_easy_perform() failed: " + base_ +
                         "/get/trickle error:Timeout was reached"));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// The launcher's stop for the composing task ends its fetch within about a
+// second (here: a server that never answers), and a stop that came before
+// the composition began keeps its fetches from starting.
+TEST_F(HttpGetTest, StopOfTheComposingTaskEndsTheFetch) {
+  server().SetRules(R"({"/get/held": {"hold": true}})");
+  const std::string url = base_ + "/get/held";
+  auto count_requests = [&] {
+    size_t n = 0;
+    for (const std::string& line : server().Requests())
+      n += line.rfind("GET /get/held", 0) == 0;
+    return n;
+  };
+  std::string error;
+  std::chrono::steady_clock::duration took{};
+  {
+    ListFetchStop::Composing composing(7);
+    std::thread stopper([&] {
+      suite_test::WaitUntil([&] { return count_requests() == 1; },
+                            std::chrono::seconds(20));
+      ListFetchStop::OnStopDownload(6);  // another task's stop: no effect
+      ListFetchStop::OnStopDownload(7);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ("", HttpGet(url, false, {}, &error));
+    testing::internal::GetCapturedStderr();
+    took = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_TRUE(ListFetchStop::Stopped().load());
+  }
+  EXPECT_EQ("stopped", error);
+  EXPECT_EQ(1u, count_requests());
+  // Well within the 30 s list bound: the stop came once the request was in.
+  EXPECT_LT(took, std::chrono::seconds(10));
+
+  // The composition is over: the flag is down and fetches run again.
+  EXPECT_FALSE(ListFetchStop::Stopped().load());
+  server().AddFile("get/ok.txt", "ok");
+  EXPECT_EQ("ok", HttpGet(base_ + "/get/ok.txt", false));
+
+  // A stop that arrived before its task composes.
+  ListFetchStop::OnStopDownload(8);
+  {
+    ListFetchStop::Composing composing(8);
+    EXPECT_EQ("", HttpGet(url, false, {}, &error));
+    EXPECT_EQ("stopped", error);
+  }
+  EXPECT_EQ(1u, count_requests());
+  server().SetRules("{}");
 }
 
 TEST_F(HttpGetTest, OnlyHttpAndHttpsAreFetched) {

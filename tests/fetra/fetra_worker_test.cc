@@ -370,7 +370,7 @@ TEST_F(FetraWorkerTest, FailuresReachTheLauncherAsFinishCodes) {
   EXPECT_TRUE(IsOutput(replies[0], 3, u"1.0.2"));
   const std::string host = server_.host();
   EXPECT_EQ(u"下载列表不可用 " + std::u16string(host.begin(), host.end()) +
-                u"：列表无法读取",
+                u"：HTTP 404",
             replies[1].output.text);
   EXPECT_THAT(worker_->Stderr(),
               testing::HasSubstr("CDNUrl or curVersionName failed url:"));
@@ -601,6 +601,104 @@ TEST_F(FetraWorkerTest, ListsThatGiveNothingAreFailedDownloads) {
     channel_.reset();
     EXPECT_EQ(0, worker_->WaitForExit(10));
   }
+}
+
+// A list answered with an error status is a failed download named by the
+// status, also when the body is a list: nothing is downloaded. A patch set
+// whose first version has no lists stops there; so does a missing JSON list.
+TEST_F(FetraWorkerTest, ErrorStatusListsAreFailedDownloads) {
+  server_.SetRules(R"({"/game_notice/minipkg_version": {"status": 404,
+      "body": "2.0.7 pc/qvmini-2.0.7.7z 300000 00 x\n"}})");
+  StartWorker();
+  const std::string host = server_.host();
+  const std::u16string said =
+      u"下载列表不可用 " + std::u16string(host.begin(), host.end()) + u"：";
+  StartDownload(1, 5, {});
+  ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(1, 1); }))
+      << worker_->Stdout() << worker_->Stderr();
+  std::vector<Reply> replies = RepliesOf(1);
+  ASSERT_EQ(1u, replies.size());
+  EXPECT_EQ(said + u"HTTP 404", replies[0].output.text);
+
+  StartDownload(2, 2, {"9.9.9", "1.0.1"});
+  ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(2, 1); }))
+      << worker_->Stdout() << worker_->Stderr();
+  replies = RepliesOf(2);
+  ASSERT_EQ(1u, replies.size());
+  EXPECT_EQ(said + u"HTTP 404", replies[0].output.text);
+  for (const std::string& line : server_.Requests()) {
+    EXPECT_EQ(std::string::npos, line.find("qvmini")) << line;
+    EXPECT_EQ(std::string::npos, line.find("1.0.1")) << line;
+  }
+
+  // The full-version JSON list that is not there.
+  server_.AddFile("mordane_full_version.json", R"({"version":"6.0.0"})");
+  StartDownload(3, 6, {});
+  ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(3, 1); }))
+      << worker_->Stdout() << worker_->Stderr();
+  replies = RepliesOf(3);
+  ASSERT_EQ(1u, replies.size());
+  EXPECT_EQ(said + u"HTTP 404", replies[0].output.text);
+  channel_.reset();
+  EXPECT_EQ(0, worker_->WaitForExit(10));
+}
+
+// A stop sent while the worker fetches a list (from a server that does not
+// answer) ends the fetch at once, well within the 30 s list bound: the task
+// says nothing more, fetches no further list of its patch set, and the
+// worker takes the next start.
+TEST_F(FetraWorkerTest, StopEndsTheListFetch) {
+  const std::string first_list = "/slorn///patch1.0.1.rz2.data";
+  server_.SetRules(R"({"/game_notice/minipkg_version": {"hold": true},
+                      ")" +
+                   first_list + R"(": {"hold": true}})");
+  StartWorker();
+  auto requested = [&](const std::string& path) {
+    auto requests = server_.Requests();
+    return std::find(requests.begin(), requests.end(), "GET " + path + " ") !=
+           requests.end();
+  };
+  auto stopped_lines = [&] {
+    const std::string err = worker_->Stderr();
+    const std::string line =
+        "[FetraDownloadNormalTask] stopped while fetching the lists\n";
+    size_t n = 0;
+    for (size_t at = err.find(line); at != std::string::npos;
+         at = err.find(line, at + 1))
+      ++n;
+    return n;
+  };
+  const struct {
+    int32_t id;
+    int32_t type;
+    std::vector<std::string> versions;
+    std::string held;
+  } kCases[] = {
+      {1, 5, {}, "/game_notice/minipkg_version"},
+      {2, 2, {"1.0.1", "1.0.2"}, first_list},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.held);
+    StartDownload(c.id, c.type, c.versions);
+    ASSERT_TRUE(launcher_.RunUntil([&] { return requested(c.held); }))
+        << worker_->Stderr();
+    const size_t before = stopped_lines();
+    channel_->Send(new FetraProcessMsg_StopDownload(c.id));
+    EXPECT_TRUE(launcher_.RunUntil([&] { return stopped_lines() > before; },
+                                   base::TimeDelta::FromSeconds(5)))
+        << worker_->Stderr();
+  }
+  EXPECT_FALSE(requested("/slorn///patch1.0.2.rz2.data"));
+
+  // Served again, the next start downloads as usual.
+  server_.SetRules("{}");
+  StartDownload(3, 5, {});
+  ASSERT_TRUE(launcher_.RunUntil([&] { return launcher_.HasFinish(3, 0); }))
+      << worker_->Stdout() << worker_->Stderr();
+  EXPECT_TRUE(RepliesOf(1).empty());
+  EXPECT_TRUE(RepliesOf(2).empty());
+  channel_.reset();
+  EXPECT_EQ(0, worker_->WaitForExit(10));
 }
 
 // A settings.ini that is there but cannot be used ends the worker at once

@@ -10,6 +10,7 @@
 #include "launcher/launcher_test_util.h"
 #include "launcher/update_config.h"
 #include "launcher/url_fetch.h"
+#include "platform/fetch_limits.h"
 #include "platform/settings.h"
 #include "tests/support/test_server.h"
 
@@ -156,12 +157,44 @@ TEST_F(UpdateListTest, AddressesInOrder) {
   EXPECT_EQ(1u, RequestsFor("/empty.txt"));
   EXPECT_EQ(0u, RequestsFor("/never.txt"));
 
-  // 1.2.5 is not lower than "1.2.*": nothing pending, and an empty list is
-  // fetched again at the next call.
+  // 1.2.5 is not lower than "1.2.*": nothing pending, and the empty result
+  // stands until a refresh.
   WriteUpdateIni("1.2.5", {Url("/list.txt")});
   EXPECT_TRUE(GetPendingPatchVersions(true).empty());
   EXPECT_TRUE(GetPendingPatchVersions(false).empty());
+  EXPECT_EQ(2u, RequestsFor("/list.txt"));
+  RefreshUpdateCaches();
   EXPECT_EQ(3u, RequestsFor("/list.txt"));
+}
+
+// List hosts that accept and never answer, or trickle their answer, hold
+// the install state for at most the update list's time budget, once: the
+// failure is remembered as a result is, and logged with address and reason.
+TEST_F(UpdateListTest, SilentListHostsAreAskedOnceWithinTheBudget) {
+  server_.SetRules(R"({"/held.txt": {"hold": true},
+                      "/trickle.txt": {"endless": true, "rate": 1,
+                                       "body": "1.0.1 a\n"}})");
+  WriteUpdateIni("1.0.0", {Url("/held.txt"), Url("/trickle.txt")});
+  launcher_.Write("qv3/launch.exe", "game");
+  MarkInstallFinished();
+  launcher_.SetSwitches({"--open_patch_module"});
+  const auto start = std::chrono::steady_clock::now();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(3, GetGameInstallState(4));
+  EXPECT_EQ(3, GetGameInstallState(4));
+  const std::string errors = testing::internal::GetCapturedStderr();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(platform::kUpdateListTimeBudgetMs +
+                                            5000));
+  EXPECT_EQ(1u, RequestsFor("/held.txt"));
+  EXPECT_EQ(1u, RequestsFor("/trickle.txt"));
+  for (const char* path : {"/held.txt", "/trickle.txt"}) {
+    EXPECT_NE(std::string::npos,
+              errors.find("curl_easy_perform() failed: " + Url(path) +
+                          " error:Timeout was reached\n"))
+        << errors;
+  }
+  server_.SetRules("{}");  // lets the held answer go
 }
 
 TEST_F(UpdateListTest, FirstNonEmptyBodyDecidesEvenWithoutVersions) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <limits>
+#include <utility>
 
 #include "base/bind.h"
 #include "base/command_line.h"
@@ -14,6 +15,7 @@
 #include "ipc/ipc_channel.h"
 #include "ipc/ipc_channel_proxy.h"
 #include "ipc/ipc_message.h"
+#include "ipc/ipc_message_filter.h"
 
 namespace content {
 
@@ -168,6 +170,11 @@ void ChildThreadImpl::OnProcessBackgrounded(bool backgrounded) {
 
 void ChildThreadImpl::OnShutdown() {
   base::MessageLoop::current()->QuitWhenIdle();
+}
+
+void ChildThreadImpl::AddFilter(std::shared_ptr<IPC::MessageFilter> filter) {
+  if (channel_)
+    channel_->AddFilter(std::move(filter));
 }
 
 bool ChildThreadImpl::Send(IPC::Message* msg) {

@@ -64,8 +64,9 @@ class MessageLoop;
 }
 
 namespace IPC {
+class MessageFilter;
 class SyncChannel;
-}
+}  // namespace IPC
 
 namespace content {
 
@@ -97,6 +98,11 @@ class ChildThreadImpl : public IPC::Listener, virtual public ChildThread {
 
   // The child thread registered on the calling (main) thread, or nullptr.
   static ChildThreadImpl* current();
+
+  // Offers every message to `filter` on the IO thread before it is posted
+  // to this thread (ipc_message_filter.h); for what must be seen while
+  // this thread is busy.
+  void AddFilter(std::shared_ptr<IPC::MessageFilter> filter);
 
   MessageRouter* GetRouter() { return &router_; }
   const std::string& channel_name() const { return channel_name_; }
