@@ -1,6 +1,7 @@
 #ifndef COMPONENTS_DOWNLOADER_FAKE_RETRY_CLOCK_H_
 #define COMPONENTS_DOWNLOADER_FAKE_RETRY_CLOCK_H_
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -11,13 +12,19 @@
 
 namespace cv_paxkit {
 
-// Simulated time for tests: it stands still while transfers run, and an
-// engine with nothing in flight reaches the time it waits for at once.
-// `on_advance` (optional) runs on the engine's thread after each step, with
-// the time passed since the clock was made.
+// Simulated time for tests: it stands still while transfers receive data,
+// passes kQuietStep (at most up to the engine's next deadline) whenever the
+// engine waited in vain for its transfers in flight, and an engine with
+// nothing in flight reaches the time it waits for at once. `on_advance`
+// (optional) runs on the engine's thread after each step, with the time
+// passed since the clock was made.
 class FakeRetryClock final : public RetryClock {
  public:
   using OnAdvance = std::function<void(std::chrono::milliseconds)>;
+
+  // A quiet wait of the engine lasts a tenth of a second at most: simulated
+  // time passes ten times faster than real time while no data comes.
+  static constexpr std::chrono::seconds kQuietStep{1};
 
   explicit FakeRetryClock(OnAdvance on_advance = nullptr)
       : on_advance_(std::move(on_advance)) {}
@@ -26,6 +33,10 @@ class FakeRetryClock final : public RetryClock {
   std::chrono::milliseconds IdleUntil(TimePoint when) override {
     Advance(when - Now());
     return std::chrono::milliseconds(0);
+  }
+  void Quiet(TimePoint until) override {
+    Advance(std::min<std::chrono::steady_clock::duration>(until - Now(),
+                                                          kQuietStep));
   }
   void Advance(std::chrono::steady_clock::duration by) {
     if (by <= by.zero())
