@@ -13,18 +13,17 @@
 namespace cv_paxkit {
 
 // Simulated time for tests: it stands still while transfers receive data,
-// passes kQuietStep (at most up to the engine's next deadline) whenever the
-// engine waited in vain for its transfers in flight, and an engine with
-// nothing in flight reaches the time it waits for at once. `on_advance`
+// passes kQuietSpeed times faster than real time (at most up to the engine's
+// next deadline) while the engine waits in vain for its transfers in flight,
+// and an engine with nothing in flight reaches the time it waits for at
+// once. `on_advance`
 // (optional) runs on the engine's thread after each step, with the time
 // passed since the clock was made.
 class FakeRetryClock final : public RetryClock {
  public:
   using OnAdvance = std::function<void(std::chrono::milliseconds)>;
 
-  // A quiet wait of the engine lasts a tenth of a second at most: simulated
-  // time passes ten times faster than real time while no data comes.
-  static constexpr std::chrono::seconds kQuietStep{1};
+  static constexpr int kQuietSpeed = 10;
 
   explicit FakeRetryClock(OnAdvance on_advance = nullptr)
       : on_advance_(std::move(on_advance)) {}
@@ -34,9 +33,9 @@ class FakeRetryClock final : public RetryClock {
     Advance(when - Now());
     return std::chrono::milliseconds(0);
   }
-  void Quiet(TimePoint until) override {
-    Advance(std::min<std::chrono::steady_clock::duration>(until - Now(),
-                                                          kQuietStep));
+  void Quiet(TimePoint until,
+             std::chrono::steady_clock::duration waited) override {
+    Advance(std::min(until - Now(), waited * kQuietSpeed));
   }
   void Advance(std::chrono::steady_clock::duration by) {
     if (by <= by.zero())

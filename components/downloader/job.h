@@ -70,7 +70,7 @@ struct Transfer {
   std::string buffer;  // Received, not yet handed to the writer; all of a
                        // kWhole entry.
   RetryPolicy::Tries tries;
-  bool waiting = false;    // For a retry at `retry_at`.
+  bool waiting = false;  // For a retry at `retry_at`.
   TimePoint retry_at;
 
   // The current attempt; reset when the next one starts.
@@ -82,7 +82,7 @@ struct Transfer {
     bool checked = false;    // Status of the answer looked at.
     int64_t content_range_start = -1;
     TimePoint last_data;  // The attempt's start or its last data.
-    std::string fatal;  // Set by a callback that aborted the attempt.
+    std::string fatal;    // Set by a callback that aborted the attempt.
     char error_text[CURL_ERROR_SIZE] = {};
   } attempt;
 

@@ -94,7 +94,8 @@ void JobRunner::EndQuietAttempts() {
         now - t->attempt.last_data < RetryPolicy::kStallLimit)
       continue;
     EndAttempt(t.get());
-    int write_error = t->mode == TransferMode::kWhole ? 0 : SettleTransfer(t.get());
+    int write_error =
+        t->mode == TransferMode::kWhole ? 0 : SettleTransfer(t.get());
     Finish(t.get(), write_error ? WriteErrorText(t.get(), write_error)
                                 : NoDataFor("no data") + " for " + t->url);
   }

@@ -147,9 +147,10 @@ void JobRunner::Transfers() {
     if (!job_->transfers.empty()) {
       const TimePoint until = NextDeadline();
       int events = 0;
+      const auto polled = std::chrono::steady_clock::now();
       curl_multi_poll(multi_, nullptr, 0, WaitMs(running, until), &events);
       if (running > 0 && events == 0)
-        clock_->Quiet(until);
+        clock_->Quiet(until, std::chrono::steady_clock::now() - polled);
     } else if (job_->pending.empty() && job_->splits.empty())
       job_->files->WaitForOutcome();
   }

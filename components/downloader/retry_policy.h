@@ -33,9 +33,10 @@ class RetryClock {
   // How long the engine, with no transfer in flight, waits for `when` in
   // real time.
   virtual std::chrono::milliseconds IdleUntil(TimePoint when) = 0;
-  // The engine waited for network activity with transfers in flight and
-  // none came; `until` is the next time it acts on.
-  virtual void Quiet(TimePoint /*until*/) {}
+  // The engine waited `waited` of real time for network activity with
+  // transfers in flight and none came; `until` is the next time it acts on.
+  virtual void Quiet(TimePoint /*until*/,
+                     std::chrono::steady_clock::duration /*waited*/) {}
 
   // The steady clock. Not owned.
   static RetryClock* Steady();
