@@ -91,7 +91,7 @@ void JobRunner::EndQuietAttempts() {
   const TimePoint now = Now();
   for (auto& t : job_->transfers) {
     if (!t->job || !t->attempt.easy ||
-        now - t->attempt.last_data < RetryPolicy::kStallLimit)
+        now < RetryPolicy::QuietDeadline(t->attempt.last_data))
       continue;
     EndAttempt(t.get());
     int write_error =

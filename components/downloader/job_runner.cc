@@ -162,7 +162,7 @@ TimePoint JobRunner::NextDeadline() const {
     if (t->job && t->waiting)
       until = std::min(until, t->retry_at);
     else if (t->job && t->attempt.easy)
-      until = std::min(until, t->attempt.last_data + RetryPolicy::kStallLimit);
+      until = std::min(until, RetryPolicy::QuietDeadline(t->attempt.last_data));
   }
   return until;
 }

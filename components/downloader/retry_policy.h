@@ -98,6 +98,12 @@ class RetryPolicy {
   // server refuses its range (a range that was asked for cannot).
   Verdict AfterFailure(Tries* tries, FailureKind kind, bool restartable);
 
+  // When an attempt whose last byte (or start) was at `last_data` has gone
+  // without data for too long: it ends its entry.
+  static TimePoint QuietDeadline(TimePoint last_data) {
+    return last_data + kStallLimit;
+  }
+
   // An entry was done; also the start of the transfers.
   void Progressed() { last_progress_ = Now(); }
   // No entry got further and none was done for kStallLimit.
