@@ -91,22 +91,25 @@
 //   expected <hash>, got <md5>", "refused file path (<why>): <filepath>",
 //   "bad size <json> for <filepath>", "server sent more than <size> bytes
 //   for <url>",
-//   "<network error> for <url> (gave up after 6 tries)", "<network error>
-//   for <url> (gave up: no data from the server for 30 s)", "not fetched: no
-//   data from the server for 30 s for <url>", "cannot write ...".
+//   "<network error> for <url> (gave up: no new data from the server for
+//   30 s)", "no data from the server for 30 s for <url>", "cannot write
+//   ...".
 //   The end report's error is the one file error, or "<F> of <N> files
 //   failed, first: <error>".
 //
 // Network errors (refused or reset connections, time-outs, a body cut short,
-// 5xx, 408, 429) are retried after 0.5, 1, 2, 4 and 8 s, resuming from the
-// data received; the count starts again whenever an attempt gets further than
-// any before. Other HTTP error statuses fail the file at once. When no byte
-// has arrived and no entry was done for 30 s, every entry not done yet fails:
-// a server that fails everything ends the request in about 30 s, and an
-// outage shorter than the retries' 15.5 s fails nothing. An entry waiting
-// for its retry keeps its place among the "threadnum" parallel transfers (so
-// a failing server gets at most "threadnum" requests at a time, each retry
-// later than the one before) and holds no open file meanwhile.
+// 5xx, 408, 429) are retried after 0.5, 1, 2, 4, then 8 s, resuming from the
+// data received, for as long as the entry got further within the last 30 s;
+// its last try falls at the end of those 30 s, so an outage shorter than that
+// fails nothing. Other HTTP error statuses fail the file at once. An attempt
+// that gets no byte for 30 s ends its entry alone, and the next entry takes
+// its place. Once no entry got further and none was done for 30 s, an entry
+// whose attempt fails gives up at once: a server that fails everything ends
+// the request soon after 30 s, each entry tried at least once. An entry
+// waiting for its retry keeps its place among the "threadnum" parallel
+// transfers (so a failing server gets at most "threadnum" requests at a
+// time, each retry later than the one before) and holds no open file
+// meanwhile.
 //
 // Files are written to "<rootpath>/<filepath>.part" and renamed into place
 // once their MD5 matches; an interrupted file resumes from its ".part" data.

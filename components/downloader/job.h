@@ -73,8 +73,7 @@ struct Transfer {
   std::string buffer;  // Received, not yet handed to the writer; all of a
                        // kWhole entry.
   RetryPolicy::Tries tries;
-  std::string last_error;  // Of the last failed attempt.
-  bool waiting = false;    // For a retry at `retry_at`.
+  bool waiting = false;  // For a retry at `retry_at`.
   TimePoint retry_at;
 
   // The current attempt; reset when the next one starts.
@@ -85,7 +84,8 @@ struct Transfer {
     bool ranged = false;     // Asked for a byte range.
     bool checked = false;    // Status of the answer looked at.
     int64_t content_range_start = -1;
-    std::string fatal;  // Set by a callback that aborted the attempt.
+    TimePoint last_data;  // The attempt's start or its last data.
+    std::string fatal;    // Set by a callback that aborted the attempt.
     char error_text[CURL_ERROR_SIZE] = {};
   } attempt;
 

@@ -86,6 +86,10 @@ void JobRunner::StartAttempt(Transfer* t) {
   if (t->mode != TransferMode::kWhole && t->stream.fd < 0 && !OpenPart(t))
     return;
   t->attempt = Transfer::Attempt();
+  t->attempt.last_data = Now();
+  // The first attempt starts the entry's tries.
+  if (t->tries.since == TimePoint())
+    t->tries = job_->retries->Start(t->offset);
   // A small entry needs no large receive buffer.
   const DownloadEntry& e = w.entry;
   t->attempt.buffer_size =
@@ -105,8 +109,6 @@ void JobRunner::StartAttempt(Transfer* t) {
   // Asks for the plain bytes; a body compressed nonetheless is decoded.
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "identity");
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 20L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 30L);
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->attempt.error_text);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnTransferData);

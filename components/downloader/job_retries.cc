@@ -43,6 +43,16 @@ void JobRunner::OnDone(Transfer* t, CURLcode result) {
   Retry(t, ClassifyFailure(result, status), what);
 }
 
+namespace {
+
+// Why an entry without progress ends.
+std::string NoDataFor(const char* what) {
+  return std::string(what) + " from the server for " +
+         std::to_string(RetryPolicy::kStallLimit.count()) + " s";
+}
+
+}  // namespace
+
 // Tries the entry again after a wait, or ends it with `what` when the policy
 // gives up.
 void JobRunner::Retry(Transfer* t, FailureKind kind, const std::string& what) {
@@ -51,7 +61,7 @@ void JobRunner::Retry(Transfer* t, FailureKind kind, const std::string& what) {
   const bool restartable =
       t->offset > 0 && !w.entry.is_part && t->mode != TransferMode::kSegment;
   RetryPolicy::Verdict verdict =
-      job_->retries->AfterFailure(&t->tries, kind, t->offset, restartable);
+      job_->retries->AfterFailure(&t->tries, kind, restartable);
   if (verdict.restart) {
     RestartFromZero(t);
     if (!t->attempt.fatal.empty()) {
@@ -64,35 +74,30 @@ void JobRunner::Retry(Transfer* t, FailureKind kind, const std::string& what) {
       Finish(t, what);
       return;
     case RetryPolicy::Next::kGiveUp:
-      Finish(t, what + " (gave up after " + std::to_string(t->tries.failed) +
-                    " tries)");
+      Finish(t, what + " (gave up: " + NoDataFor("no new data") + ")");
       return;
     case RetryPolicy::Next::kRetry:
       break;
   }
   // The entry keeps its slot while it waits, but no open file.
   ClosePart(t);
-  t->last_error = what;
   t->waiting = true;
   t->retry_at = verdict.retry_at;
 }
 
-void JobRunner::EndStalled() {
-  const std::string why = "no data from the server for " +
-                          std::to_string(RetryPolicy::kStallLimit.count()) +
-                          " s";
+// An attempt without data for the policy's stall limit ends its entry alone:
+// the slot goes to the next entry.
+void JobRunner::EndQuietAttempts() {
+  const TimePoint now = Now();
   for (auto& t : job_->transfers) {
-    if (!t->job)
-      continue;  // Done, or ended with another range of its entry.
-    Finish(t.get(), t->last_error.empty()
-                        ? why + " for " + t->url
-                        : t->last_error + " (gave up: " + why + ")");
-  }
-  while (!job_->pending.empty()) {
-    const size_t index = job_->pending.front();
-    job_->pending.pop_front();
-    FileError(job_->work[index].entry.filepath,
-              "not fetched: " + why + " for " + EntryUrl(index));
+    if (!t->job || !t->attempt.easy ||
+        now < RetryPolicy::QuietDeadline(t->attempt.last_data))
+      continue;
+    EndAttempt(t.get());
+    int write_error =
+        t->mode == TransferMode::kWhole ? 0 : SettleTransfer(t.get());
+    Finish(t.get(), write_error ? WriteErrorText(t.get(), write_error)
+                                : NoDataFor("no data") + " for " + t->url);
   }
 }
 

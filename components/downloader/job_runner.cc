@@ -117,7 +117,6 @@ void JobRunner::ReportProgress() {
 void JobRunner::Transfers() {
   last_report_ = Now();
   job_->retries->Progressed();
-  int64_t received = job_->received;
   while (!job_->pending.empty() || !job_->transfers.empty() ||
          !job_->splits.empty() || job_->files->unreported() > 0) {
     if (Stopped()) {
@@ -138,34 +137,43 @@ void JobRunner::Transfers() {
       OnDone(t, msg->data.result);
       ended = true;
     }
-    if (job_->received != received) {
-      received = job_->received;
-      job_->retries->Progressed();
-    }
     ReportMadeFiles();
-    if (job_->retries->Stalled())
-      EndStalled();
+    EndQuietAttempts();
     RemoveFinished();
     if (Now() - last_report_ >= kReportInterval)
       ReportProgress();
     if (ended)
       continue;  // Slots may have freed up: refill them first.
-    if (!job_->transfers.empty())
-      curl_multi_poll(multi_, nullptr, 0, WaitMs(running), nullptr);
-    else if (job_->pending.empty() && job_->splits.empty())
+    if (!job_->transfers.empty()) {
+      const TimePoint until = NextDeadline();
+      int events = 0;
+      const auto polled = std::chrono::steady_clock::now();
+      curl_multi_poll(multi_, nullptr, 0, WaitMs(running, until), &events);
+      if (running > 0 && events == 0)
+        clock_->Quiet(until, std::chrono::steady_clock::now() - polled);
+    } else if (job_->pending.empty() && job_->splits.empty())
       job_->files->WaitForOutcome();
   }
 }
 
-// Until the first retry is due or the request would stall, at most a tenth
-// of a second (a little while for small files made meanwhile).
-int JobRunner::WaitMs(int in_flight) {
-  const bool files = job_->files->unreported() > 0;
-  TimePoint until = job_->retries->StallDeadline();
-  for (auto& t : job_->transfers) {
+TimePoint JobRunner::NextDeadline() const {
+  TimePoint until = TimePoint::max();
+  for (const auto& t : job_->transfers) {
     if (t->job && t->waiting)
       until = std::min(until, t->retry_at);
+    else if (t->job && t->attempt.easy)
+      until = std::min(until, RetryPolicy::QuietDeadline(t->attempt.last_data));
   }
+  return until;
+}
+
+// Until `until`, at most a tenth of a second (a little while for small files
+// made meanwhile).
+int JobRunner::WaitMs(int in_flight, TimePoint until) {
+  const bool files = job_->files->unreported() > 0;
+  const int most = files ? kMadeFileWaitMs : 100;
+  if (until == TimePoint::max())
+    return most;
   std::chrono::milliseconds wait;
   if (in_flight == 0 && !files) {
     // Only the time is awaited: a clock of simulated time lets it pass.
@@ -173,8 +181,7 @@ int JobRunner::WaitMs(int in_flight) {
   } else {
     wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - Now());
   }
-  return std::clamp(static_cast<int>(wait.count()), 0,
-                    files ? kMadeFileWaitMs : 100);
+  return static_cast<int>(std::clamp<int64_t>(wait.count(), 0, most));
 }
 
 void JobRunner::StartDueRetries() {
@@ -217,7 +224,6 @@ void JobRunner::Refill() {
 bool JobRunner::Begin(Transfer* t) {
   EntryWork& w = job_->work[t->index];
   t->offset = w.resume;
-  t->tries.reached = w.resume;
   const int64_t size = w.entry.expected_size;
   if (!w.entry.is_part && job_->request.threadnum > 1 &&
       size - t->offset > kSplitThreshold) {

@@ -52,8 +52,12 @@ class JobRunner {
   void StartDueRetries();
   void Refill();
   bool Begin(Transfer* t);
-  // How long to wait for network activity; `in_flight` attempts run.
-  int WaitMs(int in_flight);
+  // The next time the loop acts on without network activity: a retry that
+  // is due, or an attempt that would have gone without data for too long.
+  TimePoint NextDeadline() const;
+  // How long to wait for network activity until `until`; `in_flight`
+  // attempts run.
+  int WaitMs(int in_flight, TimePoint until);
   void RemoveFinished();
   void Abort();
 
@@ -73,9 +77,7 @@ class JobRunner {
   // Retries.
   void OnDone(Transfer* t, CURLcode result);
   void Retry(Transfer* t, FailureKind kind, const std::string& what);
-  // Nothing arrived for the policy's stall limit: every entry not done yet
-  // fails.
-  void EndStalled();
+  void EndQuietAttempts();
 
   // Completion.
   void Verify(Transfer* t);

@@ -52,9 +52,24 @@ RetryClock* RetryClock::Steady() {
 RetryPolicy::RetryPolicy(RetryClock* clock)
     : clock_(clock), last_progress_(clock->Now()) {}
 
+RetryPolicy::Tries RetryPolicy::Start(int64_t offset) const {
+  Tries tries;
+  tries.reached = offset;
+  tries.since = clock_->Now();
+  return tries;
+}
+
+void RetryPolicy::Reached(Tries* tries, int64_t offset) {
+  if (offset <= tries->reached)
+    return;
+  tries->reached = offset;
+  tries->failed = 0;
+  tries->since = Now();
+  last_progress_ = tries->since;
+}
+
 RetryPolicy::Verdict RetryPolicy::AfterFailure(Tries* tries,
                                                FailureKind kind,
-                                               int64_t reached,
                                                bool restartable) {
   Verdict verdict;
   if (kind == FailureKind::kFinal ||
@@ -63,17 +78,17 @@ RetryPolicy::Verdict RetryPolicy::AfterFailure(Tries* tries,
     return verdict;
   }
   verdict.restart = kind == FailureKind::kRangeRefused;
-  if (reached > tries->reached) {
-    // The attempt got further than any before: its tries count again.
-    tries->reached = reached;
-    tries->failed = 0;
-  }
-  ++tries->failed;
-  if (tries->failed >= kMaxTries) {
+  const TimePoint now = Now();
+  const TimePoint deadline = tries->since + kStallLimit;
+  if (now >= deadline || Stalled()) {
     verdict.next = Next::kGiveUp;
     return verdict;
   }
-  verdict.retry_at = Now() + kFirstBackoff * (1 << (tries->failed - 1));
+  ++tries->failed;
+  const std::chrono::milliseconds wait =
+      tries->failed > 4 ? std::chrono::milliseconds(kLongestBackoff)
+                        : kFirstBackoff * (1 << (tries->failed - 1));
+  verdict.retry_at = std::min(now + wait, deadline);
   return verdict;
 }
 

@@ -33,39 +33,43 @@ class RetryClock {
   // How long the engine, with no transfer in flight, waits for `when` in
   // real time.
   virtual std::chrono::milliseconds IdleUntil(TimePoint when) = 0;
+  // The engine waited `waited` of real time for network activity with
+  // transfers in flight and none came; `until` is the next time it acts on.
+  virtual void Quiet(TimePoint /*until*/,
+                     std::chrono::steady_clock::duration /*waited*/) {}
 
   // The steady clock. Not owned.
   static RetryClock* Steady();
 };
 
 // When a failed entry is tried again, when it gives up, and when a request
-// that makes no progress ends. One per request.
+// that makes no progress stops trying. One per request.
 //
-// Each entry (or range) has its tries, counted again whenever an attempt
-// gets further than any before, so a flaky connection that delivers data
-// never exhausts them. What bounds a server that fails everything is time:
-// once no byte has arrived and no entry was done for kStallLimit, the
-// request's remaining entries end. An outage shorter than both the tries'
-// waits and that limit fails no entry.
+// What bounds an entry (or a range) is time without progress: it keeps
+// trying while an attempt got further than any before within kStallLimit,
+// with waits of 0.5, 1, 2, 4, then 8 s, the last one placed at the end of
+// that time, so an outage shorter than kStallLimit fails nothing. An attempt
+// that gets no byte for kStallLimit ends its entry alone. Once no entry of
+// the request got further and none was done for kStallLimit, the server is
+// taken for dead: an entry whose attempt fails gives up at once, so each
+// remaining entry is tried once and the request ends soon after.
 class RetryPolicy {
  public:
   using TimePoint = RetryClock::TimePoint;
 
-  // Tries of an entry (the first attempt included) while it gets no further:
-  // after waits of 0.5, 1, 2, 4 and 8 s, the last one 15.5 s after the first.
-  static constexpr int kMaxTries = 6;
   static constexpr std::chrono::seconds kStallLimit{30};
 
   // The failed attempts of one entry (or one range of a split entry).
   struct Tries {
     int failed = 0;       // Since an attempt last got further.
     int64_t reached = 0;  // The furthest offset an attempt reached.
+    TimePoint since;      // When it got there, or the first attempt began.
   };
 
   enum class Next {
     kRetry,   // At `retry_at`.
     kFail,    // Another attempt would fail the same way.
-    kGiveUp,  // The entry used its tries.
+    kGiveUp,  // No progress for kStallLimit.
   };
   struct Verdict {
     Next next = Next::kRetry;
@@ -82,23 +86,32 @@ class RetryPolicy {
   RetryClock* clock() const { return clock_; }
   TimePoint Now() const { return clock_->Now(); }
 
-  // An attempt of an entry ended with `kind` at offset `reached`.
-  // `restartable`: the entry is a whole file resumed past its first byte,
-  // which may start over when the server refuses its range (a range that
-  // was asked for cannot).
-  Verdict AfterFailure(Tries* tries,
-                       FailureKind kind,
-                       int64_t reached,
-                       bool restartable);
+  // The tries of an entry (or range) whose first attempt starts now at
+  // `offset`.
+  Tries Start(int64_t offset) const;
+  // An attempt received data up to `offset`: progress when that is further
+  // than any attempt before.
+  void Reached(Tries* tries, int64_t offset);
 
-  // A byte arrived or an entry was done; also the start of the transfers.
+  // An attempt of an entry ended with `kind`. `restartable`: the entry is a
+  // whole file resumed past its first byte, which may start over when the
+  // server refuses its range (a range that was asked for cannot).
+  Verdict AfterFailure(Tries* tries, FailureKind kind, bool restartable);
+
+  // When an attempt whose last byte (or start) was at `last_data` has gone
+  // without data for too long: it ends its entry.
+  static TimePoint QuietDeadline(TimePoint last_data) {
+    return last_data + kStallLimit;
+  }
+
+  // An entry was done; also the start of the transfers.
   void Progressed() { last_progress_ = Now(); }
-  // When the request's remaining entries end unless it progresses first.
-  TimePoint StallDeadline() const { return last_progress_ + kStallLimit; }
-  bool Stalled() const { return Now() >= StallDeadline(); }
+  // No entry got further and none was done for kStallLimit.
+  bool Stalled() const { return Now() >= last_progress_ + kStallLimit; }
 
  private:
   static constexpr std::chrono::milliseconds kFirstBackoff{500};
+  static constexpr std::chrono::seconds kLongestBackoff{8};
 
   RetryClock* const clock_;
   TimePoint last_progress_;

@@ -38,63 +38,45 @@ TEST(RetryPolicyTest, ClassifiesFailures) {
   }
 }
 
-// Each failed attempt of an entry that gets no further waits twice as long
-// as the one before, from half a second, until its sixth gives up; an
-// attempt that got further counts again from one; a refused range starts a
-// resumed whole file over and fails anything else.
+// A failed attempt of an entry that gets no further waits twice as long as
+// the one before, from half a second up to 8 s, the last try falling at the
+// end of 30 s without progress, and the next failure gives up; an attempt
+// that got further counts again from one; a refused range starts a resumed
+// whole file over and fails anything else.
 TEST(RetryPolicyTest, WaitsThenGivesUp) {
-  FakeRetryClock clock;
-  RetryPolicy policy(&clock);
   using Next = RetryPolicy::Next;
+  struct Step {
+    FailureKind kind = FailureKind::kTransient;
+    int64_t reached = 0;  // Data received up to here before it failed.
+  };
   struct Case {
     const char* what;
-    std::vector<FailureKind> kinds;  // The failures, in order.
-    std::vector<int64_t> reached;    // Offset of each (default 0).
+    std::vector<Step> steps;  // Each failed at its retry time.
     bool restartable;
     Next next;  // After the last failure.
     int wait_ms;
     bool restart;
   } cases[] = {
-      {"first", {FailureKind::kTransient}, {}, false, Next::kRetry, 500, false},
-      {"fifth",
-       std::vector<FailureKind>(5, FailureKind::kTransient),
-       {},
-       false,
-       Next::kRetry,
-       8000,
-       false},
-      {"sixth",
-       std::vector<FailureKind>(6, FailureKind::kTransient),
-       {},
-       false,
-       Next::kGiveUp,
-       -1,
-       false},
-      {"sixth after progress",
-       std::vector<FailureKind>(6, FailureKind::kTransient),
-       {0, 0, 0, 0, 0, 100},
+      {"first", {{}}, false, Next::kRetry, 500, false},
+      {"fifth", std::vector<Step>(5), false, Next::kRetry, 8000, false},
+      // At 0, 0.5, 1.5, 3.5, 7.5, 15.5 and 23.5 s: the last try at 30 s.
+      {"seventh", std::vector<Step>(7), false, Next::kRetry, 6500, false},
+      {"eighth", std::vector<Step>(8), false, Next::kGiveUp, -1, false},
+      {"eighth after progress",
+       {{}, {}, {}, {}, {}, {}, {}, {FailureKind::kTransient, 100}},
        false,
        Next::kRetry,
        500,
        false},
-      {"progress, then no more",
-       std::vector<FailureKind>(6, FailureKind::kTransient),
-       {100, 100, 100, 100, 100, 100},
-       false,
-       Next::kGiveUp,
-       -1,
-       false},
-      {"final", {FailureKind::kFinal}, {}, true, Next::kFail, -1, false},
+      {"final", {{FailureKind::kFinal}}, true, Next::kFail, -1, false},
       {"range refused, resumed file",
-       {FailureKind::kTransient, FailureKind::kRangeRefused},
-       {10, 10},
+       {{FailureKind::kTransient, 10}, {FailureKind::kRangeRefused, 10}},
        true,
        Next::kRetry,
        1000,
        true},
       {"range refused, asked range",
-       {FailureKind::kRangeRefused},
-       {10},
+       {{FailureKind::kRangeRefused, 10}},
        false,
        Next::kFail,
        -1,
@@ -102,12 +84,16 @@ TEST(RetryPolicyTest, WaitsThenGivesUp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RetryPolicy::Tries tries;
+    FakeRetryClock clock;
+    RetryPolicy policy(&clock);
+    RetryPolicy::Tries tries = policy.Start(0);
     RetryPolicy::Verdict verdict;
-    for (size_t i = 0; i < c.kinds.size(); ++i) {
-      verdict = policy.AfterFailure(&tries, c.kinds[i],
-                                    i < c.reached.size() ? c.reached[i] : 0,
-                                    c.restartable);
+    for (const Step& step : c.steps) {
+      if (verdict.retry_at > clock.Now())
+        clock.Advance(verdict.retry_at - clock.Now());
+      policy.Progressed();  // Other entries get on.
+      policy.Reached(&tries, step.reached);
+      verdict = policy.AfterFailure(&tries, step.kind, c.restartable);
     }
     EXPECT_EQ(c.next, verdict.next);
     EXPECT_EQ(c.restart, verdict.restart);
@@ -117,24 +103,28 @@ TEST(RetryPolicyTest, WaitsThenGivesUp) {
   }
 }
 
-// What ends a request whose server fails everything is time without
-// progress, not the tries of its entries.
-TEST(RetryPolicyTest, StallsAfterThirtySecondsWithoutProgress) {
+// Once no entry of the request got further and none was done for 30 s, a
+// failed attempt gives up at once, however young its entry's tries.
+TEST(RetryPolicyTest, RequestWithoutProgressTriesEachEntryOnce) {
   FakeRetryClock clock;
   RetryPolicy policy(&clock);
-  EXPECT_EQ(clock.Now() + std::chrono::seconds(30), policy.StallDeadline());
+  RetryPolicy::Tries first = policy.Start(0);
   clock.Advance(milliseconds(29999));
   EXPECT_FALSE(policy.Stalled());
-  policy.Progressed();
+  RetryPolicy::Tries second = policy.Start(0);
+  EXPECT_EQ(RetryPolicy::Next::kRetry,
+            policy.AfterFailure(&second, FailureKind::kTransient, false).next);
+  // Data that gets an entry further is progress.
+  policy.Reached(&first, 10);
   clock.Advance(milliseconds(29999));
   EXPECT_FALSE(policy.Stalled());
+  // Data received again is not.
+  policy.Reached(&first, 10);
   clock.Advance(milliseconds(1));
   EXPECT_TRUE(policy.Stalled());
-  // Entries that fail meanwhile keep their tries.
-  RetryPolicy::Tries tries;
-  EXPECT_EQ(
-      RetryPolicy::Next::kRetry,
-      policy.AfterFailure(&tries, FailureKind::kTransient, 0, false).next);
+  RetryPolicy::Tries third = policy.Start(0);
+  EXPECT_EQ(RetryPolicy::Next::kGiveUp,
+            policy.AfterFailure(&third, FailureKind::kTransient, false).next);
 }
 
 }  // namespace

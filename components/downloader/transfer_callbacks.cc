@@ -55,9 +55,12 @@ bool CheckAnswer(Transfer* t) {
       t->attempt.fatal = "server ignored the byte range for " + t->url;
       return false;
     }
-    // The server sends the whole file: one connection fetches it.
-    t->mode = TransferMode::kPlain;
-    t->stream.md5 = w.md5.get();
+    // The server sends the whole file: one connection fetches it. A small
+    // file stays in memory.
+    if (t->mode != TransferMode::kWhole) {
+      t->mode = TransferMode::kPlain;
+      t->stream.md5 = w.md5.get();
+    }
     RestartFromZero(t);
     if (!t->attempt.fatal.empty())
       return false;
@@ -107,6 +110,8 @@ size_t OnTransferData(char* data, size_t size, size_t count, void* user) {
   t->offset += static_cast<int64_t>(length);
   t->job->bytes += static_cast<int64_t>(length);
   t->job->received += static_cast<int64_t>(length);
+  t->attempt.last_data = t->job->retries->Now();
+  t->job->retries->Reached(&t->tries, t->offset);
   if (t->buffer.size() >= kWriteBufferSize && !Flush(t)) {
     t->attempt.fatal = WriteErrorText(t, t->job->writer->Drain(&t->stream));
     return 0;

@@ -927,7 +927,9 @@ TEST_F(DownloaderEngineTest, FailingEntriesLeaveTheOthersTheirTries) {
   for (int i = 0; i < 4; ++i) {
     std::string error =
         run.FileReport("bad/" + std::to_string(i) + ".bin")["error"];
-    EXPECT_NE(std::string::npos, error.find("gave up after 6 tries")) << error;
+    EXPECT_NE(std::string::npos,
+              error.find("(gave up: no new data from the server for 30 s)"))
+        << error;
   }
   for (int i = 0; i < 40; ++i) {
     std::string name = "cut/" + std::to_string(i) + ".bin";
@@ -935,6 +937,31 @@ TEST_F(DownloaderEngineTest, FailingEntriesLeaveTheOthersTheirTries) {
         << run.FileReport(name);
     EXPECT_TRUE(cut[i] == ReadFileOrEmpty(root_ / name)) << name;
     EXPECT_EQ(2u, RequestsFor(name).size()) << name;
+  }
+}
+
+// An entry whose server sends the headers and then nothing ends alone after
+// 30 s without data, and hands its one slot to the files after it.
+TEST_F(DownloaderEngineTest, StalledEntryHandsItsSlotOn) {
+  const std::string stalled = Bytes(1000, 60);
+  Serve("stalled.bin", stalled);
+  std::vector<std::string> entries = {WholeEntry("stalled.bin", stalled)};
+  std::vector<std::string> files;
+  for (int i = 0; i < 10; ++i) {
+    files.push_back(Bytes(1000, 70 + i));
+    Serve("f/" + std::to_string(i) + ".bin", files.back());
+    entries.push_back(WholeEntry("f/" + std::to_string(i) + ".bin", files[i]));
+  }
+  server_.SetRules(R"({"/cdn/stalled.bin": {"stall_after": 0}})");
+  RunResult run = Download(Request(entries, 1));
+  ASSERT_EQ(0, run.exit_code);
+  EXPECT_EQ(1, run.finish.back()["failed"]) << run.finish.back();
+  const std::string error = run.FileReport("stalled.bin")["error"];
+  EXPECT_EQ(0u, error.find("no data from the server for 30 s for ")) << error;
+  EXPECT_FALSE(fs::exists(root_ / "stalled.bin"));
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = "f/" + std::to_string(i) + ".bin";
+    EXPECT_TRUE(files[i] == ReadFileOrEmpty(root_ / name)) << name;
   }
 }
 

@@ -16,6 +16,10 @@ can change them while the server runs. Keys are URL paths (without query);
   hold          true: the answer waits until the rules no longer hold the
                 path (a test releases it by changing the rules)
   rate          bytes per second of the body (slow server)
+  piece         with `rate`: bytes of each write (else a twentieth of a
+                second's worth)
+  stall_after   send this many body bytes, then nothing more: the connection
+                stays open until the client goes away
   drop_after    close the connection after this many body bytes
   drop_times    apply drop_after only to the first N requests of the path
   gzip          true: send the file gzip-compressed with Content-Encoding
@@ -43,6 +47,7 @@ import base64
 import gzip
 import json
 import os
+import select
 import socket
 import ssl
 import sys
@@ -130,9 +135,17 @@ class Handler(BaseHTTPRequestHandler):
         drop_times = rule.get("drop_times")
         if drop_after is not None and drop_times is not None and nth > drop_times:
             drop_after = None
+        stall_after = rule.get("stall_after")
         sent = 0
         chunk = 16384 if not rate else max(1, min(16384, int(rate) // 20))
+        if rate and rule.get("piece"):
+            chunk = int(rule["piece"])
         while sent < len(data):
+            if stall_after is not None and sent >= stall_after:
+                self._stall()
+                return
+            if stall_after is not None:
+                chunk = min(chunk, stall_after - sent)
             piece = data[sent:sent + chunk]
             if drop_after is not None and sent + len(piece) > drop_after:
                 piece = data[sent:drop_after]
@@ -150,6 +163,13 @@ class Handler(BaseHTTPRequestHandler):
             if rate:
                 self.wfile.flush()
                 time.sleep(len(piece) / float(rate))
+
+    def _stall(self):
+        """Sends nothing more until the client closes the connection."""
+        self.wfile.flush()
+        self.close_connection = True
+        while not select.select([self.connection], [], [], 0.1)[0]:
+            pass
 
     def _write_endless(self, data, rule):
         self.send_response(200)
