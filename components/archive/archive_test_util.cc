@@ -48,6 +48,52 @@ bool Make7z(const fs::path& archive,
   return Run7zz(args, source_dir);
 }
 
+bool Extract7zz(const fs::path& archive, const fs::path& output_dir) {
+  fs::create_directories(output_dir);
+  return Run7zz({"x", "-y", "-o" + output_dir.string(), archive.string()},
+                output_dir);
+}
+
+std::vector<PackerCase> WritePackerCases(const fs::path& dir) {
+  using suite_test::RunProgram;
+  std::vector<PackerCase> cases = {
+      {"an item stored from standard input with a FIFO type",
+       dir / "stdin.7z"},
+      {"a program packed with PPMd behind the x86 filter", dir / "ppmd.7z"},
+  };
+  suite_test::WriteFileOrDie(dir / "stdin.txt", "twelve bytes");
+  if (RunProgram({"sh", "-c",
+                  "cat stdin.txt | 7zz a -sidata.bin -bso0 -bsp0 stdin.7z"},
+                 60, dir) != 0) {
+    return {};
+  }
+  const fs::path tree = dir / "ppmd_tree";
+  suite_test::WriteFileOrDie(tree / "readme.txt", "the program follows\n");
+  fs::create_directories(tree / "bin");
+  std::error_code error;
+  fs::copy_file("/proc/self/exe", tree / "bin" / "game.exe", error);
+  if (error || fs::file_size(tree / "bin" / "game.exe") < (1u << 20) ||
+      !Make7z(cases[1].archive, tree, {"-m0=PPMd"})) {
+    return {};
+  }
+  // How 7zz stored them: the FIFO type, and the x86 filter before PPMd.
+  const fs::path listing = dir / "listing.txt";
+  for (const PackerCase& c : cases) {
+    if (RunProgram({"sh", "-c",
+                    "7zz l -slt " + c.archive.filename().string() + " >> " +
+                        listing.filename().string()},
+                   60, dir) != 0) {
+      return {};
+    }
+  }
+  const std::string list = suite_test::ReadFileOrEmpty(listing);
+  if (list.find("Attributes = A prw") == std::string::npos ||
+      list.find("Method = BCJ PPMD") == std::string::npos) {
+    return {};
+  }
+  return cases;
+}
+
 void MakeSampleTree(const fs::path& dir) {
   using suite_test::WriteFileOrDie;
   WriteFileOrDie(dir / "readme.txt", "hello, package\n");
@@ -238,6 +284,18 @@ bool Write7zWithEmptyStream(const fs::path& archive, uint32_t empty_crc) {
   return Write7zWithHeader(archive, header, "hello", false);
 }
 
+namespace {
+
+std::string Repeat(const std::string& part, size_t times) {
+  std::string out;
+  out.reserve(part.size() * times);
+  for (size_t i = 0; i < times; ++i)
+    out += part;
+  return out;
+}
+
+}  // namespace
+
 std::vector<HeaderBomb> WriteHeaderBombs(const fs::path& dir) {
   std::mt19937 rng(7);
   std::string filler(24 << 10, '\0');
@@ -270,14 +328,42 @@ std::vector<HeaderBomb> WriteHeaderBombs(const fs::path& dir) {
   named += "\x11" + SevenZipNumber(names.size()) + names;
   named += std::string(2, '\0');
 
+  // 2^20 folders of one stored coder each: 3 bytes a folder, a few KiB
+  // packed.
+  const std::string folder_list = "\x0B" + SevenZipNumber(million) +
+                                  std::string(1, '\0') +
+                                  Repeat(std::string("\x01\x01\x00", 3), million);
+  // Random filler in an item property keeps the packed header above the
+  // bound of unpacked to packed bytes.
+  const std::string filler_property = "\x19" +
+                                      SevenZipNumber(filler.size()) + filler +
+                                      std::string(1, '\0');
+  std::string folders = "\x01\x04\x07" + folder_list;
+  folders += "\x0C" + std::string(million, '\0') + std::string(2, '\0');
+  folders += "\x05" + SevenZipNumber(0) + filler_property + std::string(1, '\0');
+  // The same with a packed stream for each folder and an item named "a" for
+  // each: a whole item list as a packer could write it.
+  std::string everything = "\x01\x04\x06" + SevenZipNumber(0) +
+                           SevenZipNumber(million) + "\x09" +
+                           std::string(million, '\0') + std::string(1, '\0');
+  everything += "\x07" + folder_list;
+  everything += "\x0C" + std::string(million, '\0') + std::string(2, '\0');
+  everything += "\x05" + SevenZipNumber(million);
+  everything += "\x11" + SevenZipNumber(names.size()) + names;
+  everything += filler_property + std::string(1, '\0');
+
   std::vector<HeaderBomb> bombs = {
       {"random filler in a property", dir / "filler.7z"},
       {"junk after the LZMA2 stream", dir / "junk.7z"},
       {"a million names, junk after the LZMA2 stream", dir / "names.7z"},
+      {"a million folders in a few KiB", dir / "folders.7z"},
+      {"a million folders, packed streams and items", dir / "everything.7z"},
   };
   if (!Write7zWithLzma2Header(bombs[0].path, filled, "") ||
       !Write7zWithLzma2Header(bombs[1].path, nameless, filler) ||
-      !Write7zWithLzma2Header(bombs[2].path, named, filler)) {
+      !Write7zWithLzma2Header(bombs[2].path, named, filler) ||
+      !Write7zWithLzma2Header(bombs[3].path, folders, "") ||
+      !Write7zWithLzma2Header(bombs[4].path, everything, "")) {
     return {};
   }
   return bombs;

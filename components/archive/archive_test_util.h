@@ -20,6 +20,21 @@ bool Make7z(const std::filesystem::path& archive,
             const std::filesystem::path& source_dir,
             const std::vector<std::string>& switches);
 
+// Unpacks `archive` into `output_dir` with 7zz itself, the reference.
+bool Extract7zz(const std::filesystem::path& archive,
+                const std::filesystem::path& output_dir);
+
+// An archive made by 7zz in a way that the decoders' defaults do not cover.
+struct PackerCase {
+  const char* label;
+  std::filesystem::path archive;
+};
+// Writes into `dir`: an item that "7zz a -si" stores with a FIFO type and 12
+// bytes of data; a tree holding a program of more than 1 MiB (a copy of
+// this test's own executable) packed with PPMd, for which 7zz adds the x86
+// filter. Empty when 7zz failed or did not pack as described.
+std::vector<PackerCase> WritePackerCases(const std::filesystem::path& dir);
+
 // Fills `dir` with a small package: nested folders, Chinese names, an empty
 // file, an empty folder, a machine-code-like file (so BCJ filters have
 // work) and a file of a few hundred KiB; every item gets a fixed time.
@@ -56,8 +71,8 @@ bool Write7zWithEmptyStream(const std::filesystem::path& archive,
                             uint32_t empty_crc);
 
 // Archives whose packed headers list millions of items, or a million items
-// from a few KiB: each is a few dozen KiB on disk and unpacks to far more
-// than a real package's item list. Written into `dir`; the label says how
+// or folders from a few KiB: each is a few dozen KiB on disk and unpacks to
+// far more than a real package's item list. Written into `dir`; the label says how
 // the header passes a bound of unpacked to packed header bytes.
 struct HeaderBomb {
   const char* label;

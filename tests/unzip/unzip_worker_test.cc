@@ -431,6 +431,40 @@ TEST_F(UnzipWorkerTest, NamelessItemIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(launcher->WaitForExit(), 0);
 }
 
+// What 7zz makes unpacks as 7zz unpacks it: an item stored from standard
+// input (a FIFO type, written as a plain file), and a program packed with
+// PPMd behind the x86 filter.
+TEST_F(UnzipWorkerTest, ArchivesThat7zzMakesUnpackAs7zzUnpacksThem) {
+  const fs::path made = temp_.path() / "made";
+  fs::create_directories(made);
+  const std::vector<archive_test::PackerCase> cases =
+      archive_test::WritePackerCases(made);
+  ASSERT_FALSE(cases.empty());
+  auto launcher = StartWorker();
+  int32_t id = 40;
+  for (const archive_test::PackerCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path reference = temp_.path() / ("reference" + std::to_string(id));
+    ASSERT_TRUE(archive_test::Extract7zz(c.archive, reference));
+    fs::remove_all(source_dir());
+    fs::remove_all(output_dir());
+    fs::create_directories(source_dir());
+    fs::copy_file(c.archive, source_dir() / "pkg.7z");
+    launcher->StartUnZip(id, source_dir(), output_dir());
+    ASSERT_TRUE(launcher->RunUntil([&] {
+      return launcher->Finished(id) &&
+             !launcher->Of(id, UnZipProcessHostMsg_OutputInfo::ID).empty();
+    })) << launcher->Dump();
+    std::vector<Reply> outputs =
+        launcher->Of(id, UnZipProcessHostMsg_OutputInfo::ID);
+    ASSERT_EQ(outputs.size(), 1u) << launcher->Dump();
+    EXPECT_EQ(outputs[0].code, 2) << launcher->Dump();
+    // Compared whole, not printed: the program is megabytes.
+    EXPECT_TRUE(ReadTree(output_dir()) == ReadTree(reference));
+    ++id;
+  }
+}
+
 // Packed headers padded to pass the bound of unpacked to packed bytes are
 // refused as damaged at once by a worker whose address space may grow by
 // only 100 MiB over the most it took for a small package; it stays up.

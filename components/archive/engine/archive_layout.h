@@ -91,10 +91,13 @@ inline constexpr char kNamelessItemError[] = "an item has no name";
 
 // Reads the headers of the 7z archive in `stream` into `*layout`. Every count
 // a header gives is bounded by what a real package holds and by the header
-// bytes left to describe it, and a packed header must unpack to at most a
-// fixed multiple of its packed size, which its stream must fill exactly: a
-// small damaged header never costs more than a bounded multiple of its
-// size. Returns kCannotOpenArchive when `stream` is not a 7z archive,
+// bytes left to describe it (each record takes a least number of bytes), a
+// packed header must unpack to at most a fixed multiple of its packed size,
+// which its stream must fill exactly, and what the parsed headers take in
+// memory, here and in the general reader, is counted before it is allocated
+// against a budget of a fixed multiple of the bytes the headers take in the
+// archive plus a few MiB: a small damaged header never costs more than a
+// bounded multiple of its size. Returns kCannotOpenArchive when `stream` is not a 7z archive,
 // kMissingVolume when the headers lie past the end of a volume set that
 // lacks its last volumes, kDataError for damaged, truncated or contradictory
 // headers, for an empty file whose CRC is not that of nothing, and for an
