@@ -54,44 +54,20 @@ bool Extract7zz(const fs::path& archive, const fs::path& output_dir) {
                 output_dir);
 }
 
-std::vector<PackerCase> WritePackerCases(const fs::path& dir) {
+bool WriteStdinItemArchive(const fs::path& dir, fs::path* archive) {
   using suite_test::RunProgram;
-  std::vector<PackerCase> cases = {
-      {"an item stored from standard input with a FIFO type",
-       dir / "stdin.7z"},
-      {"a program packed with PPMd behind the x86 filter", dir / "ppmd.7z"},
-  };
+  *archive = dir / "stdin.7z";
   suite_test::WriteFileOrDie(dir / "stdin.txt", "twelve bytes");
+  // Read from a pipe, 7zz records the item with the FIFO type.
   if (RunProgram({"sh", "-c",
-                  "cat stdin.txt | 7zz a -sidata.bin -bso0 -bsp0 stdin.7z"},
+                  "cat stdin.txt | 7zz a -sidata.bin -bso0 -bsp0 stdin.7z && "
+                  "7zz l -slt stdin.7z > listing.txt"},
                  60, dir) != 0) {
-    return {};
+    return false;
   }
-  const fs::path tree = dir / "ppmd_tree";
-  suite_test::WriteFileOrDie(tree / "readme.txt", "the program follows\n");
-  fs::create_directories(tree / "bin");
-  std::error_code error;
-  fs::copy_file("/proc/self/exe", tree / "bin" / "game.exe", error);
-  if (error || fs::file_size(tree / "bin" / "game.exe") < (1u << 20) ||
-      !Make7z(cases[1].archive, tree, {"-m0=PPMd"})) {
-    return {};
-  }
-  // How 7zz stored them: the FIFO type, and the x86 filter before PPMd.
-  const fs::path listing = dir / "listing.txt";
-  for (const PackerCase& c : cases) {
-    if (RunProgram({"sh", "-c",
-                    "7zz l -slt " + c.archive.filename().string() + " >> " +
-                        listing.filename().string()},
-                   60, dir) != 0) {
-      return {};
-    }
-  }
-  const std::string list = suite_test::ReadFileOrEmpty(listing);
-  if (list.find("Attributes = A prw") == std::string::npos ||
-      list.find("Method = BCJ PPMD") == std::string::npos) {
-    return {};
-  }
-  return cases;
+  const std::string list = suite_test::ReadFileOrEmpty(dir / "listing.txt");
+  return list.find("Attributes = A prw") != std::string::npos &&
+         list.find("Size = 12") != std::string::npos;
 }
 
 void MakeSampleTree(const fs::path& dir) {

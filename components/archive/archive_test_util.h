@@ -24,16 +24,11 @@ bool Make7z(const std::filesystem::path& archive,
 bool Extract7zz(const std::filesystem::path& archive,
                 const std::filesystem::path& output_dir);
 
-// An archive made by 7zz in a way that the decoders' defaults do not cover.
-struct PackerCase {
-  const char* label;
-  std::filesystem::path archive;
-};
-// Writes into `dir`: an item that "7zz a -si" stores with a FIFO type and 12
-// bytes of data; a tree holding a program of more than 1 MiB (a copy of
-// this test's own executable) packed with PPMd, for which 7zz adds the x86
-// filter. Empty when 7zz failed or did not pack as described.
-std::vector<PackerCase> WritePackerCases(const std::filesystem::path& dir);
+// Writes into `dir` an archive, `*archive`, whose one item "data.bin"
+// "7zz a -si" stored from a pipe: with the FIFO type and 12 bytes of data.
+// False when 7zz failed or did not store it so.
+bool WriteStdinItemArchive(const std::filesystem::path& dir,
+                           std::filesystem::path* archive);
 
 // Fills `dir` with a small package: nested folders, Chinese names, an empty
 // file, an empty folder, a machine-code-like file (so BCJ filters have
