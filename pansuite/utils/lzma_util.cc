@@ -113,8 +113,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
 int CreateTemporaryFile(int dir_fd, mode_t mode, std::string* name) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *name = kTemporaryPrefix + std::to_string(getpid()) + "-" +
-            std::to_string(counter++) + ".tmp";
+    *name = sevenzip::TemporaryFileName(kTemporaryPrefix, counter++);
     int fd = openat(dir_fd, name->c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST)

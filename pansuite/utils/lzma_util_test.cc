@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -470,9 +471,21 @@ TEST_F(LzmaUtilTest, HeaderBombsAreRefusedWithinAMemoryBudget) {
   }
 }
 
+// When the process `pid` started, in clock ticks since boot.
+std::string StartTicks(pid_t pid) {
+  const std::string stat =
+      suite_test::ReadFileOrEmpty("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 22; ++i)
+    fields >> field;
+  return field;
+}
+
 // A setup that was killed while it wrote a file leaves that file's
-// temporary copy; the next extraction into the folder removes it, and
-// leaves alone the temporary files of a setup that still runs.
+// temporary copy; the next extraction into the folder removes it, also when
+// the dead setup's process id belongs to a live process again, and leaves
+// alone the temporary files of a setup that still runs.
 TEST_F(LzmaUtilTest, LeftoversOfAKilledSetupAreRemoved) {
   fs::path source = root_.path() / "source";
   suite_test::WriteFileOrDie(source / "small.dll", "small");
@@ -506,9 +519,20 @@ TEST_F(LzmaUtilTest, LeftoversOfAKilledSetupAreRemoved) {
   };
   ASSERT_EQ(leftovers().size(), 1u);
   // The file of a setup that still runs (the test's parent stands in).
-  const std::string running =
-      "sub/.setup-" + std::to_string(getppid()) + "-999.tmp";
+  const std::string parent_start = StartTicks(getppid());
+  ASSERT_FALSE(parent_start.empty());
+  const std::string running = "sub/.setup-" + std::to_string(getppid()) +
+                              "-" + parent_start + "-999.tmp";
   suite_test::WriteFileOrDie(out_ / running, "being written");
+  // Files of dead runs whose ids now belong to live processes that started
+  // at other times: this test's own and its parent's.
+  for (pid_t pid : {getpid(), getppid()}) {
+    suite_test::WriteFileOrDie(
+        out_ / "sub" /
+            (".setup-" + std::to_string(pid) + "-1" + parent_start + "-3.tmp"),
+        std::string(4096, 'x'));
+  }
+  ASSERT_EQ(leftovers().size(), 4u);
 
   EXPECT_EQ(0u, ExtractArchive(base::FilePath(archive.string()),
                                base::FilePath(out_.string())));
