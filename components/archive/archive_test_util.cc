@@ -70,6 +70,27 @@ bool WriteStdinItemArchive(const fs::path& dir, fs::path* archive) {
          list.find("Size = 12") != std::string::npos;
 }
 
+std::vector<UnsupportedMethodArchive> WriteUnsupportedMethodArchives(
+    const fs::path& dir) {
+  const fs::path source = dir / "unsupported_source";
+  suite_test::WriteFileOrDie(source / "readme.txt", "a text, packed oddly\n");
+  struct Made {
+    UnsupportedMethodArchive archive;
+    const char* method_switch;
+  } made[] = {
+      {{"LZMA with lc+lp above 4", dir / "lclp.7z"}, "-m0=LZMA:lc4:lp2"},
+      {{"Deflate64", dir / "deflate64.7z"}, "-m0=Deflate64"},
+      {{"RISC-V filter", dir / "riscv.7z"}, "-mf=RISCV"},
+  };
+  std::vector<UnsupportedMethodArchive> archives;
+  for (const Made& m : made) {
+    if (!Make7z(m.archive.path, source, {m.method_switch}))
+      return {};
+    archives.push_back(m.archive);
+  }
+  return archives;
+}
+
 void MakeSampleTree(const fs::path& dir) {
   using suite_test::WriteFileOrDie;
   WriteFileOrDie(dir / "readme.txt", "hello, package\n");

@@ -30,6 +30,17 @@ bool Extract7zz(const std::filesystem::path& archive,
 bool WriteStdinItemArchive(const std::filesystem::path& dir,
                            std::filesystem::path* archive);
 
+// An archive that 7zz makes with a method the decoders here do not have,
+// and the name the method is logged under.
+struct UnsupportedMethodArchive {
+  const char* method;
+  std::filesystem::path path;
+};
+// Writes them into `dir` (LZMA with lc+lp above 4, Deflate64, the RISC-V
+// filter), each holding a text file; empty when 7zz failed.
+std::vector<UnsupportedMethodArchive> WriteUnsupportedMethodArchives(
+    const std::filesystem::path& dir);
+
 // Fills `dir` with a small package: nested folders, Chinese names, an empty
 // file, an empty folder, a machine-code-like file (so BCJ filters have
 // work) and a file of a few hundred KiB; every item gets a fixed time.

@@ -215,6 +215,12 @@ uint32_t LzmaArchive::UnpackTo(const base::FilePath& output_dir) {
     }
     return kArchiveInvalid;
   }
+  // Refused before anything is written, under the method's own name.
+  if (!layout.unsupported_method.empty()) {
+    LOG(ERROR) << "Error returned by SzExtract: unsupported method "
+               << layout.unsupported_method;
+    return kArchiveInvalid;
+  }
 
   ArchiveStream stream;
   stream.fd = archive_fd_;

@@ -196,6 +196,26 @@ TEST_F(LzmaUtilTest, ArchiveFailures) {
   EXPECT_EQ(kArchiveInvalid, archive.UnpackTo(base::FilePath(out_.string())));
 }
 
+// Methods the decoder does not have fail with 6 before anything is written,
+// with the method named in the log.
+TEST_F(LzmaUtilTest, UnsupportedMethodsAreNamed) {
+  const std::vector<archive_test::UnsupportedMethodArchive> archives =
+      archive_test::WriteUnsupportedMethodArchives(root_.path());
+  ASSERT_FALSE(archives.empty());
+  for (const archive_test::UnsupportedMethodArchive& archive : archives) {
+    SCOPED_TRACE(archive.method);
+    errors_.clear();
+    EXPECT_EQ(kArchiveInvalid,
+              ExtractArchive(base::FilePath(archive.path.string()),
+                             base::FilePath(out_.string())));
+    EXPECT_TRUE(
+        ErrorStartsWith(std::string("Error returned by SzExtract: "
+                                    "unsupported method ") +
+                        archive.method));
+    EXPECT_TRUE(fs::is_empty(out_));
+  }
+}
+
 TEST_F(LzmaUtilTest, NamesThatLeaveTheOutputDirectoryAreRefused) {
   const char* names[] = {"../escaped.txt",   "a/../../escaped.txt",
                          "/tmp/escaped.txt", "\\escaped.txt",

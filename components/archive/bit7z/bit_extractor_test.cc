@@ -750,6 +750,32 @@ TEST(BitExtractorTest, HeaderBombsAreRefusedWithinAMemoryBudget) {
   }
 }
 
+// Methods the decoders do not have are refused before anything is written,
+// under the method's name.
+TEST(BitExtractorTest, UnsupportedMethodsAreNamed) {
+  suite_test::ScopedTempDir temp;
+  const std::vector<archive_test::UnsupportedMethodArchive> archives =
+      archive_test::WriteUnsupportedMethodArchives(temp.path());
+  ASSERT_FALSE(archives.empty());
+  Bit7zLibrary library(kLibrary);
+  for (const archive_test::UnsupportedMethodArchive& archive : archives) {
+    SCOPED_TRACE(archive.method);
+    const fs::path out = temp.path() / "out";
+    BitExtractor extractor(library, BitFormat::SevenZip);
+    try {
+      extractor.extract(archive.path.string(), out.string());
+      ADD_FAILURE() << "unpacked";
+    } catch (const BitException& e) {
+      EXPECT_EQ(e.code(), sevenzip::kDataError);
+      EXPECT_EQ(std::string(e.what()).rfind(
+                    std::string("unsupported method: ") + archive.method, 0),
+                0u)
+          << e.what();
+    }
+    EXPECT_FALSE(fs::exists(out) && !fs::is_empty(out));
+  }
+}
+
 TEST(Bit7zLibraryTest, LoadFailuresRaiseTheKitTexts) {
   struct Case {
     const char* path;

@@ -544,6 +544,75 @@ bool MethodOf(const RawCoder& coder, Method* method) {
   return false;
 }
 
+// Methods by id: whether a reader here (liblzma's chain or libarchive's
+// 7z reader) decodes them, and the name they are logged under.
+struct MethodName {
+  std::vector<uint8_t> id;
+  const char* name;
+  bool decoded;
+};
+
+const std::vector<MethodName>& MethodNames() {
+  static const std::vector<MethodName>* const kNames =
+      new std::vector<MethodName>{
+          {{0x00}, "Copy", true},
+          {{0x03, 0x01, 0x01}, "LZMA", true},
+          {{0x21}, "LZMA2", true},
+          {{0x03}, "Delta", true},
+          {{0x03, 0x03, 0x01, 0x03}, "BCJ", true},
+          {{0x03, 0x03, 0x01, 0x1B}, "BCJ2", true},
+          {{0x03, 0x03, 0x02, 0x05}, "PPC filter", true},
+          {{0x03, 0x03, 0x04, 0x01}, "IA64 filter", true},
+          {{0x03, 0x03, 0x05, 0x01}, "ARM filter", true},
+          {{0x03, 0x03, 0x07, 0x01}, "ARMT filter", true},
+          {{0x03, 0x03, 0x08, 0x05}, "SPARC filter", true},
+          {{0x0A}, "ARM64 filter", true},
+          {{0x03, 0x04, 0x01}, "PPMd", true},
+          {{0x04, 0x01, 0x08}, "Deflate", true},
+          {{0x04, 0x02, 0x02}, "BZip2", true},
+          {{0x0B}, "RISC-V filter", false},
+          {{0x04, 0x01, 0x09}, "Deflate64", false},
+          {{0x06, 0xF1, 0x07, 0x01}, "AES-256 encryption", false},
+          {{0x04, 0xF7, 0x11, 0x01}, "Zstandard", false},
+          {{0x0C}, "Swap2", false},
+      };
+  return *kNames;
+}
+
+// The name of the first coder of `folder` that no reader here decodes, or
+// "" when there is none.
+std::string UnsupportedMethodOf(const RawFolder& folder) {
+  for (const RawCoder& coder : folder.coders) {
+    const MethodName* known = nullptr;
+    for (const MethodName& method : MethodNames()) {
+      if (method.id == coder.id)
+        known = &method;
+    }
+    if (!known) {
+      std::string hex;
+      for (uint8_t byte : coder.id) {
+        static const char kDigits[] = "0123456789ABCDEF";
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0xF];
+      }
+      return "method id " + hex;
+    }
+    if (!known->decoded)
+      return known->name;
+    // liblzma, which both readers use for LZMA, takes lc + lp up to 4.
+    if (coder.id == std::vector<uint8_t>{0x03, 0x01, 0x01} &&
+        !coder.props.empty()) {
+      const unsigned lc = coder.props[0] % 9;
+      const unsigned lp = coder.props[0] / 9 % 5;
+      if (lc + lp > 4) {
+        return "LZMA with lc+lp above 4 (lc" + std::to_string(lc) + ", lp" +
+               std::to_string(lp) + ")";
+      }
+    }
+  }
+  return std::string();
+}
+
 // The folder's coders as one chain, outermost first.
 bool ChainOf(const RawFolder& folder, std::vector<Method>* chain) {
   if (folder.packed.size() != 1)
@@ -1074,6 +1143,11 @@ Result ReadArchiveLayout(VolumeStream* stream,
       }
       if (!BuildItems(streams, &files, layout, error))
         return kDataError;
+      for (const RawFolder& folder : streams.folders) {
+        layout->unsupported_method = UnsupportedMethodOf(folder);
+        if (!layout->unsupported_method.empty())
+          break;
+      }
       layout->parallel = BuildParallelLayout(stream, streams, files, layout);
       if (!layout->parallel) {
         layout->folders.clear();

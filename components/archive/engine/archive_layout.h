@@ -83,6 +83,10 @@ struct ArchiveLayout {
   std::vector<FolderLayout> folders;
   std::vector<StreamLayout> streams;
   uint64_t total_bytes = 0;  // data bytes of all files
+  // The name of the first method of a folder that no reader here decodes
+  // ("Deflate64", "LZMA with lc+lp above 4", ...); empty when every folder
+  // can be decoded.
+  std::string unsupported_method;
 };
 
 // The error text of ReadArchiveLayout for an archive holding an item

@@ -336,6 +336,12 @@ Result SevenZipExtractor::ExtractInLocale(const std::string& archive_path,
   result = ReadArchiveLayout(&stream, &layout, &error_);
   if (result != kOk)
     return result;
+  // Refused before anything is written, under the method's own name: the
+  // data may be sound.
+  if (!layout.unsupported_method.empty()) {
+    error_ = "unsupported method: " + layout.unsupported_method;
+    return kDataError;
+  }
   if (layout.parallel) {
     return ExtractLayout(layout, &stream, output_dir, mode, callback,
                          DecodeThreadsFor(layout), &error_);
