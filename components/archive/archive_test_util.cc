@@ -70,6 +70,24 @@ bool WriteStdinItemArchive(const fs::path& dir, fs::path* archive) {
          list.find("Size = 12") != std::string::npos;
 }
 
+bool WritePpmdProgramArchive(const fs::path& dir, fs::path* archive) {
+  *archive = dir / "ppmd.7z";
+  const fs::path tree = dir / "ppmd_tree";
+  suite_test::WriteFileOrDie(tree / "readme.txt", "the program follows\n");
+  fs::create_directories(tree / "bin");
+  std::error_code error;
+  fs::copy_file("/proc/self/exe", tree / "bin" / "game.exe", error);
+  if (error || fs::file_size(tree / "bin" / "game.exe") < (1u << 20) ||
+      !Make7z(*archive, tree, {"-m0=PPMd"}) ||
+      suite_test::RunProgram({"sh", "-c", "7zz l -slt ppmd.7z > listing.txt"},
+                             60, dir) != 0) {
+    return false;
+  }
+  // The program's folder: the x86 filter over PPMd.
+  return suite_test::ReadFileOrEmpty(dir / "listing.txt")
+             .find("Method = BCJ PPMD") != std::string::npos;
+}
+
 std::vector<UnsupportedMethodArchive> WriteUnsupportedMethodArchives(
     const fs::path& dir) {
   const fs::path source = dir / "unsupported_source";

@@ -30,6 +30,13 @@ bool Extract7zz(const std::filesystem::path& archive,
 bool WriteStdinItemArchive(const std::filesystem::path& dir,
                            std::filesystem::path* archive);
 
+// Writes into `dir` an archive, `*archive`, of a tree holding a text file
+// and a program of more than 1 MiB (a copy of this test's own executable),
+// packed with PPMd, for which 7zz adds the x86 filter. False when 7zz failed
+// or did not add the filter.
+bool WritePpmdProgramArchive(const std::filesystem::path& dir,
+                             std::filesystem::path* archive);
+
 // An archive that 7zz makes with a method the decoders here do not have,
 // and the name the method is logged under.
 struct UnsupportedMethodArchive {

@@ -525,6 +525,7 @@ bool MethodOf(const RawCoder& coder, Method* method) {
       {{0x00}, Method::kCopy},
       {{0x03, 0x01, 0x01}, Method::kLzma},
       {{0x21}, Method::kLzma2},
+      {{0x03, 0x04, 0x01}, Method::kPpmd},
       {{0x03}, Method::kDelta},
       {{0x03, 0x03, 0x01, 0x03}, Method::kBcjX86},
       {{0x03, 0x03, 0x02, 0x05}, Method::kBcjPpc},
@@ -534,7 +535,7 @@ bool MethodOf(const RawCoder& coder, Method* method) {
       {{0x03, 0x03, 0x08, 0x05}, Method::kBcjSparc},
       {{0x0A}, Method::kBcjArm64},
   };
-  for (size_t i = 0; i < 11; ++i) {
+  for (size_t i = 0; i < 12; ++i) {
     if (kKnown[i].id == coder.id) {
       method->kind = kKnown[i].kind;
       method->props = coder.props;
@@ -655,8 +656,9 @@ bool ChainOf(const RawFolder& folder, std::vector<Method>* chain) {
     const bool last = i + 1 == chain->size();
     if (kind == Method::kCopy && chain->size() != 1)
       return false;
-    if ((kind == Method::kLzma || kind == Method::kLzma2) != last &&
-        kind != Method::kCopy) {
+    const bool compressor = kind == Method::kLzma ||
+                            kind == Method::kLzma2 || kind == Method::kPpmd;
+    if (compressor != last && kind != Method::kCopy) {
       return false;
     }
     if (kind >= Method::kBcjX86 && !(*chain)[i].props.empty())

@@ -19,6 +19,7 @@ struct Method {
     kCopy,
     kLzma,
     kLzma2,
+    kPpmd,  // decoded by libarchive (FolderReader), not liblzma
     kDelta,
     kBcjX86,
     kBcjPpc,
@@ -35,8 +36,9 @@ struct Method {
 };
 
 // A folder whose coders form a single chain from one packed stream to one
-// output: the only shape this decoder takes (BCJ2, encryption and methods
-// liblzma lacks are read by the general reader instead).
+// output: the only shape this decoder takes (BCJ2, encryption and the
+// methods of neither liblzma nor FolderReader are read by the general reader
+// instead).
 struct FolderLayout {
   // Outermost step first (the one whose output is the folder's data), the
   // step that reads the packed stream last: the order of a liblzma chain.
