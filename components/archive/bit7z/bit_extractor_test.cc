@@ -159,6 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"-t7z", "-m0=BCJ2", "-m1=LZMA", "-m2=LZMA", "-m3=LZMA",
                 "-mb0s0:1", "-mb0s1:2", "-mb0s2:3"},
                "pkg.7z"},
+        Method{"PpmdBcj", {"-t7z", "-m0=BCJ", "-m1=PPMd"}, "pkg.7z"},
         Method{"Volumes", {"-t7z", "-ms=on", "-mx1", "-v40k"}, "pkg.7z.001"},
         Method{"StoredVolumes", {"-t7z", "-mx0", "-v100k"}, "pkg.7z.001"}),
     [](const testing::TestParamInfo<Method>& info) { return info.param.name; });
@@ -477,7 +478,7 @@ TEST(BitExtractorTest, WriteFailureIsReported) {
 // Switches that send an archive to the parallel decoder, and to the general
 // reader.
 const std::vector<std::string> kOwnReader = {"-mx1"};
-const std::vector<std::string> kGeneralReader = {"-m0=PPMd"};
+const std::vector<std::string> kGeneralReader = {"-m0=BZip2"};
 
 // An item without a name ("" as stored) is made by no packer and has no
 // place in the output tree: the archive is refused before anything is
