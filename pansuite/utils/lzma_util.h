@@ -13,6 +13,10 @@
 
 #include <stdint.h>
 
+#include <sys/types.h>
+#include <time.h>
+
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,6 +80,21 @@ class LzmaArchive {
   uint32_t WriteEntry(struct archive* reader,
                       struct archive_entry* entry,
                       const std::vector<std::string>& parts);
+  // Writes every item of `layout` from the data of `stream`, decoded by
+  // the engine's folder reader: for archives libarchive cannot unpack.
+  uint32_t UnpackLayout(const sevenzip::ArchiveLayout& layout,
+                        sevenzip::VolumeStream* stream);
+  // Writes the file `parts` below the output directory with `mode` and,
+  // when given, `mtime`; `write_data` writes its bytes to the descriptor
+  // it is given and returns 0 or the result, having logged the failure.
+  uint32_t WriteFile(const std::vector<std::string>& parts,
+                     mode_t mode,
+                     const struct timespec* mtime,
+                     const std::function<uint32_t(int fd)>& write_data);
+  // Opens the output directory for the running UnpackTo.
+  void OpenOutputDir(const base::FilePath& output_dir);
+  // The path of `parts` below the output directory.
+  base::FilePath PathOf(const std::vector<std::string>& parts);
   // Opens the directory `parts` (relative to the output directory) without
   // following links, creating it when `create` is set. -1 with errno set
   // on failure.

@@ -196,6 +196,38 @@ TEST_F(LzmaUtilTest, ArchiveFailures) {
   EXPECT_EQ(kArchiveInvalid, archive.UnpackTo(base::FilePath(out_.string())));
 }
 
+// What 7zz makes is unpacked as 7zz unpacks it: an item stored from a pipe
+// (the FIFO type; a plain file with its data), and a program packed with
+// PPMd behind the x86 filter, with its stored time.
+TEST_F(LzmaUtilTest, ArchivesThat7zzMakesUnpackAs7zzUnpacksThem) {
+  fs::path stdin_archive, ppmd_archive;
+  ASSERT_TRUE(archive_test::WriteStdinItemArchive(root_.path(), &stdin_archive));
+  ASSERT_TRUE(
+      archive_test::WritePpmdProgramArchive(root_.path(), &ppmd_archive));
+  for (const fs::path& archive : {stdin_archive, ppmd_archive}) {
+    SCOPED_TRACE(archive.filename().string());
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+    const fs::path reference = root_.path() / "reference";
+    fs::remove_all(reference);
+    ASSERT_TRUE(archive_test::Extract7zz(archive, reference));
+    EXPECT_EQ(0u, ExtractArchive(base::FilePath(archive.string()),
+                                 base::FilePath(out_.string())));
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    // Compared whole, not printed: the program is megabytes.
+    const auto tree = Tree(out_);
+    EXPECT_FALSE(tree.empty());
+    EXPECT_TRUE(tree == Tree(reference));
+    // Files get their stored times; folders none.
+    for (const auto& [name, contents] : tree) {
+      if (contents != "<dir>") {
+        EXPECT_EQ(Mtime(out_ / name).tv_sec, Mtime(reference / name).tv_sec)
+            << name;
+      }
+    }
+  }
+}
+
 // Methods the decoder does not have fail with 6 before anything is written,
 // with the method named in the log.
 TEST_F(LzmaUtilTest, UnsupportedMethodsAreNamed) {
