@@ -345,17 +345,17 @@ std::vector<HeaderBomb> WriteHeaderBombs(const fs::path& dir) {
 
   // 2^20 folders of one stored coder each: 3 bytes a folder, a few KiB
   // packed.
-  const std::string folder_list = "\x0B" + SevenZipNumber(million) +
-                                  std::string(1, '\0') +
-                                  Repeat(std::string("\x01\x01\x00", 3), million);
+  const std::string folder_list =
+      "\x0B" + SevenZipNumber(million) + std::string(1, '\0') +
+      Repeat(std::string("\x01\x01\x00", 3), million);
   // Random filler in an item property keeps the packed header above the
   // bound of unpacked to packed bytes.
-  const std::string filler_property = "\x19" +
-                                      SevenZipNumber(filler.size()) + filler +
-                                      std::string(1, '\0');
+  const std::string filler_property =
+      "\x19" + SevenZipNumber(filler.size()) + filler + std::string(1, '\0');
   std::string folders = "\x01\x04\x07" + folder_list;
   folders += "\x0C" + std::string(million, '\0') + std::string(2, '\0');
-  folders += "\x05" + SevenZipNumber(0) + filler_property + std::string(1, '\0');
+  folders +=
+      "\x05" + SevenZipNumber(0) + filler_property + std::string(1, '\0');
   // The same with a packed stream for each folder and an item named "a" for
   // each: a whole item list as a packer could write it.
   std::string everything = "\x01\x04\x06" + SevenZipNumber(0) +

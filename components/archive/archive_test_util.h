@@ -85,8 +85,8 @@ bool Write7zWithEmptyStream(const std::filesystem::path& archive,
 
 // Archives whose packed headers list millions of items, or a million items
 // or folders from a few KiB: each is a few dozen KiB on disk and unpacks to
-// far more than a real package's item list. Written into `dir`; the label says how
-// the header passes a bound of unpacked to packed header bytes.
+// far more than a real package's item list. Written into `dir`; the label says
+// how the header passes a bound of unpacked to packed header bytes.
 struct HeaderBomb {
   const char* label;
   std::filesystem::path path;

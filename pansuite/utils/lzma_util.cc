@@ -460,8 +460,8 @@ uint32_t LzmaArchive::UnpackLayout(const sevenzip::ArchiveLayout& layout,
           }
           uint32_t crc = 0;
           for (uint64_t left = data.size; left > 0;) {
-            const size_t size = static_cast<size_t>(
-                std::min<uint64_t>(kReadBufferSize, left));
+            const size_t size =
+                static_cast<size_t>(std::min<uint64_t>(kReadBufferSize, left));
             uint32_t got = read(size);
             if (got != 0)
               return got;

@@ -201,7 +201,8 @@ TEST_F(LzmaUtilTest, ArchiveFailures) {
 // PPMd behind the x86 filter, with its stored time.
 TEST_F(LzmaUtilTest, ArchivesThat7zzMakesUnpackAs7zzUnpacksThem) {
   fs::path stdin_archive, ppmd_archive;
-  ASSERT_TRUE(archive_test::WriteStdinItemArchive(root_.path(), &stdin_archive));
+  ASSERT_TRUE(
+      archive_test::WriteStdinItemArchive(root_.path(), &stdin_archive));
   ASSERT_TRUE(
       archive_test::WritePpmdProgramArchive(root_.path(), &ppmd_archive));
   for (const fs::path& archive : {stdin_archive, ppmd_archive}) {
@@ -240,10 +241,9 @@ TEST_F(LzmaUtilTest, UnsupportedMethodsAreNamed) {
     EXPECT_EQ(kArchiveInvalid,
               ExtractArchive(base::FilePath(archive.path.string()),
                              base::FilePath(out_.string())));
-    EXPECT_TRUE(
-        ErrorStartsWith(std::string("Error returned by SzExtract: "
-                                    "unsupported method ") +
-                        archive.method));
+    EXPECT_TRUE(ErrorStartsWith(std::string("Error returned by SzExtract: "
+                                            "unsupported method ") +
+                                archive.method));
     EXPECT_TRUE(fs::is_empty(out_));
   }
 }
@@ -573,8 +573,8 @@ TEST_F(LzmaUtilTest, LeftoversOfAKilledSetupAreRemoved) {
   // The file of a setup that still runs (the test's parent stands in).
   const std::string parent_start = StartTicks(getppid());
   ASSERT_FALSE(parent_start.empty());
-  const std::string running = "sub/.setup-" + std::to_string(getppid()) +
-                              "-" + parent_start + "-999.tmp";
+  const std::string running = "sub/.setup-" + std::to_string(getppid()) + "-" +
+                              parent_start + "-999.tmp";
   suite_test::WriteFileOrDie(out_ / running, "being written");
   // Files of dead runs whose ids now belong to live processes that started
   // at other times: this test's own and its parent's.

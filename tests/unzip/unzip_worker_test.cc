@@ -444,7 +444,8 @@ TEST_F(UnzipWorkerTest, ArchivesThat7zzMakesUnpackAs7zzUnpacksThem) {
   int32_t id = 40;
   for (const fs::path& archive : {stdin_archive, ppmd_archive}) {
     SCOPED_TRACE(archive.filename().string());
-    const fs::path reference = temp_.path() / ("reference" + std::to_string(id));
+    const fs::path reference =
+        temp_.path() / ("reference" + std::to_string(id));
     ASSERT_TRUE(archive_test::Extract7zz(archive, reference));
     fs::remove_all(source_dir());
     fs::remove_all(output_dir());

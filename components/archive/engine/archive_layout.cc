@@ -93,8 +93,8 @@ class HeaderBudget {
   explicit HeaderBudget(uint64_t stored_bytes) { AddStored(stored_bytes); }
 
   void AddStored(uint64_t stored_bytes) {
-    left_ += std::min<uint64_t>(stored_bytes, kMaxHeaderSize) *
-             kBudgetPerStoredByte;
+    left_ +=
+        std::min<uint64_t>(stored_bytes, kMaxHeaderSize) * kBudgetPerStoredByte;
   }
 
   // Takes `count` records of `each` bytes; false when they do not fit.
@@ -153,8 +153,8 @@ class ByteReader {
   // `cost` bytes of the budget; both are found before anything is allocated
   // for them.
   bool Count(uint64_t* value, uint64_t record, uint64_t cost) {
-    return Number(value) && *value <= kMaxCount &&
-           *value <= left() / record && budget_->Take(*value, cost);
+    return Number(value) && *value <= kMaxCount && *value <= left() / record &&
+           budget_->Take(*value, cost);
   }
 
   // Takes `count` records of `each` bytes from the budget.
@@ -382,8 +382,8 @@ bool ReadUnpackInfo(ByteReader* r, RawStreams* s) {
   uint64_t id, count;
   uint8_t external;
   if (!r->Number(&id) || id != kFolder ||
-      !r->Count(&count, kMinFolderRecord, kFolderCost) ||
-      !r->Byte(&external) || external != 0) {
+      !r->Count(&count, kMinFolderRecord, kFolderCost) || !r->Byte(&external) ||
+      external != 0) {
     return false;
   }
   s->folders.resize(count);
@@ -656,8 +656,8 @@ bool ChainOf(const RawFolder& folder, std::vector<Method>* chain) {
     const bool last = i + 1 == chain->size();
     if (kind == Method::kCopy && chain->size() != 1)
       return false;
-    const bool compressor = kind == Method::kLzma ||
-                            kind == Method::kLzma2 || kind == Method::kPpmd;
+    const bool compressor = kind == Method::kLzma || kind == Method::kLzma2 ||
+                            kind == Method::kPpmd;
     if (compressor != last && kind != Method::kCopy) {
       return false;
     }
@@ -838,8 +838,7 @@ bool ReadFilesInfo(ByteReader* r, RawFiles* f) {
         break;
       case kName:
         // Each reader holds a copy of the names besides the header's bytes.
-        if (!r->Take(size, 1) ||
-            !ReadNames(property, count, &f->names))
+        if (!r->Take(size, 1) || !ReadNames(property, count, &f->names))
           return false;
         break;
       case kMTime: {
@@ -1076,8 +1075,8 @@ Result Damaged(const char* what, std::string* error) {
 }
 
 Result OverBudget(std::string* error) {
-  return Damaged(
-      "they describe more than their size in the archive can hold", error);
+  return Damaged("they describe more than their size in the archive can hold",
+                 error);
 }
 
 }  // namespace
@@ -1164,8 +1163,7 @@ Result ReadArchiveLayout(VolumeStream* stream,
     if (!ReadStreamsInfo(&r, &streams) || streams.folders.empty())
       return Damaged("unreadable packed header", error);
     std::vector<uint8_t> unpacked;
-    if (!DecodeWhole(stream, streams, streams.folders[0], &budget,
-                     &unpacked)) {
+    if (!DecodeWhole(stream, streams, streams.folders[0], &budget, &unpacked)) {
       if (budget.exceeded())
         return OverBudget(error);
       return Damaged("the packed header cannot be unpacked", error);

@@ -103,11 +103,11 @@ inline constexpr char kNamelessItemError[] = "an item has no name";
 // memory, here and in the general reader, is counted before it is allocated
 // against a budget of a fixed multiple of the bytes the headers take in the
 // archive plus a few MiB: a small damaged header never costs more than a
-// bounded multiple of its size. Returns kCannotOpenArchive when `stream` is not a 7z archive,
-// kMissingVolume when the headers lie past the end of a volume set that
-// lacks its last volumes, kDataError for damaged, truncated or contradictory
-// headers, for an empty file whose CRC is not that of nothing, and for an
-// item without a name (`*error` is then kNamelessItemError).
+// bounded multiple of its size. Returns kCannotOpenArchive when `stream` is not
+// a 7z archive, kMissingVolume when the headers lie past the end of a volume
+// set that lacks its last volumes, kDataError for damaged, truncated or
+// contradictory headers, for an empty file whose CRC is not that of nothing,
+// and for an item without a name (`*error` is then kNamelessItemError).
 Result ReadArchiveLayout(VolumeStream* stream,
                          ArchiveLayout* layout,
                          std::string* error);

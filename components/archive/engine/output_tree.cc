@@ -201,8 +201,8 @@ void RemoveStaleTemporaryFiles(int dir_fd, std::string_view prefix) {
         break;
       p = next + (next == end ? 0 : 1);
     }
-    if (p != end || fields.size() < 2 || fields.size() > 3 ||
-        fields[0] == 0 || fields[0] > INT_MAX) {
+    if (p != end || fields.size() < 2 || fields.size() > 3 || fields[0] == 0 ||
+        fields[0] > INT_MAX) {
       continue;  // not a name of ours
     }
     if (WriterRuns(static_cast<pid_t>(fields[0]),
