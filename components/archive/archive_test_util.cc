@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 
+#include "components/archive/engine/archive_layout.h"
 #include "tests/support/test_server.h"
 
 namespace archive_test {
@@ -75,9 +76,11 @@ bool WritePpmdProgramArchive(const fs::path& dir, fs::path* archive) {
   const fs::path tree = dir / "ppmd_tree";
   suite_test::WriteFileOrDie(tree / "readme.txt", "the program follows\n");
   fs::create_directories(tree / "bin");
-  std::error_code error;
-  fs::copy_file("/proc/self/exe", tree / "bin" / "game.exe", error);
-  if (error || fs::file_size(tree / "bin" / "game.exe") < (1u << 20) ||
+  // 7zz's own program: a few MiB, found wherever the tests find 7zz.
+  if (suite_test::RunProgram(
+          {"sh", "-c", "cp \"$(command -v 7zz)\" ppmd_tree/bin/game.exe"}, 60,
+          dir) != 0 ||
+      fs::file_size(tree / "bin" / "game.exe") < (1u << 20) ||
       !Make7z(*archive, tree, {"-m0=PPMd"}) ||
       suite_test::RunProgram({"sh", "-c", "7zz l -slt ppmd.7z > listing.txt"},
                              60, dir) != 0) {
@@ -154,18 +157,7 @@ void FlipByte(const fs::path& path, std::uintmax_t offset) {
 }
 
 std::string SevenZipNumber(uint64_t value) {
-  // The count of leading one bits of the first byte is the count of bytes
-  // that follow, low bytes first; the first byte keeps the top bits.
-  int extra = 0;
-  while (extra < 8 && value >= (uint64_t{1} << (7 * (extra + 1))))
-    ++extra;
-  const uint8_t prefix = static_cast<uint8_t>(0xFF00 >> extra);
-  const uint8_t top =
-      extra < 8 ? static_cast<uint8_t>(value >> (8 * extra)) : 0;
-  std::string out(1, static_cast<char>(prefix | top));
-  for (int i = 0; i < extra; ++i)
-    out.push_back(static_cast<char>(value >> (8 * i)));
-  return out;
+  return sevenzip::HeaderNumber(value);
 }
 
 namespace {

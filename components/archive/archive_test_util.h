@@ -31,7 +31,7 @@ bool WriteStdinItemArchive(const std::filesystem::path& dir,
                            std::filesystem::path* archive);
 
 // Writes into `dir` an archive, `*archive`, of a tree holding a text file
-// and a program of more than 1 MiB (a copy of this test's own executable),
+// and a program of more than 1 MiB (a copy of the program 7zz),
 // packed with PPMd, for which 7zz adds the x86 filter. False when 7zz failed
 // or did not add the filter.
 bool WritePpmdProgramArchive(const std::filesystem::path& dir,

@@ -1081,6 +1081,19 @@ Result OverBudget(std::string* error) {
 
 }  // namespace
 
+std::string HeaderNumber(uint64_t value) {
+  int extra = 0;
+  while (extra < 8 && value >= (uint64_t{1} << (7 * (extra + 1))))
+    ++extra;
+  const uint8_t prefix = static_cast<uint8_t>(0xFF00 >> extra);
+  const uint8_t top =
+      extra < 8 ? static_cast<uint8_t>(value >> (8 * extra)) : 0;
+  std::string out(1, static_cast<char>(prefix | top));
+  for (int i = 0; i < extra; ++i)
+    out.push_back(static_cast<char>(value >> (8 * i)));
+  return out;
+}
+
 Result ReadArchiveLayout(VolumeStream* stream,
                          ArchiveLayout* layout,
                          std::string* error) {

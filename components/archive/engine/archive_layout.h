@@ -91,6 +91,10 @@ struct ArchiveLayout {
   std::string unsupported_method;
 };
 
+// The header's variable-length number `value`, as its bytes: the leading
+// one bits of the first byte count the bytes that follow, low bytes first.
+std::string HeaderNumber(uint64_t value);
+
 // The error text of ReadArchiveLayout for an archive holding an item
 // without a name.
 inline constexpr char kNamelessItemError[] = "an item has no name";

@@ -23,20 +23,6 @@ constexpr size_t kInputSize = 1 << 16;
 constexpr uint8_t kStoredLzma2Property = 10;
 constexpr uint8_t kPpmdId[] = {0x03, 0x04, 0x01};
 
-// The header's variable-length number.
-std::string Number(uint64_t value) {
-  int extra = 0;
-  while (extra < 8 && value >= (uint64_t{1} << (7 * (extra + 1))))
-    ++extra;
-  const uint8_t prefix = static_cast<uint8_t>(0xFF00 >> extra);
-  const uint8_t top =
-      extra < 8 ? static_cast<uint8_t>(value >> (8 * extra)) : 0;
-  std::string out(1, static_cast<char>(prefix | top));
-  for (int i = 0; i < extra; ++i)
-    out.push_back(static_cast<char>(value >> (8 * i)));
-  return out;
-}
-
 std::string LittleEndian(uint64_t value, int bytes) {
   std::string out;
   for (int i = 0; i < bytes; ++i)
@@ -60,17 +46,17 @@ class FolderReader::PpmdSource {
              uint64_t pack_size,
              const Method& ppmd)
       : stream_(stream), pack_offset_(pack_offset), pack_size_(pack_size) {
-    header_ = "\x01\x04\x06" + Number(0) + Number(1) + "\x09" +
-              Number(pack_size) + std::string(1, '\0');
-    header_ += "\x07\x0B" + Number(1) + std::string(1, '\0');
+    header_ = "\x01\x04\x06" + HeaderNumber(0) + HeaderNumber(1) + "\x09" +
+              HeaderNumber(pack_size) + std::string(1, '\0');
+    header_ += "\x07\x0B" + HeaderNumber(1) + std::string(1, '\0');
     header_ += "\x01" + std::string(1, static_cast<char>(0x20 | 3)) +
                std::string(reinterpret_cast<const char*>(kPpmdId), 3) +
-               Number(ppmd.props.size()) +
+               HeaderNumber(ppmd.props.size()) +
                std::string(ppmd.props.begin(), ppmd.props.end());
     // libarchive needs the substreams record, if only its end.
-    header_ += "\x0C" + Number(ppmd.unpack_size) + std::string(1, '\0') +
+    header_ += "\x0C" + HeaderNumber(ppmd.unpack_size) + std::string(1, '\0') +
                std::string("\x08\x00\x00", 3);
-    header_ += "\x05" + Number(1) + "\x11" + Number(5) +
+    header_ += "\x05" + HeaderNumber(1) + "\x11" + HeaderNumber(5) +
                std::string("\0a\0\0\0", 5) + std::string(2, '\0');
     const std::string tail = LittleEndian(pack_size, 8) +
                              LittleEndian(header_.size(), 8) +
