@@ -2,11 +2,13 @@
 //
 // The 7z format is read by libarchive, which decodes as a stream: every
 // entry's bytes are written as they come, so no block buffer is held in
-// memory. The item list (stored names, deletion marks) is read from the
-// headers by the archive engine's header reader. Each file is written
-// under a temporary name in its folder and takes its own name when
-// complete; the temporary files a killed setup left in a folder are removed
-// when the next extraction writes a file there.
+// memory. Archives with a filter over PPMd, whose ends libarchive's own
+// filters lose, are written item by item from the headers instead, their
+// data decoded by the archive engine's folder reader. The item list (stored
+// names, deletion marks) is read from the headers by the archive engine's
+// header reader. Each file is written under a temporary name in its folder and
+// takes its own name when complete; the temporary files a killed setup left in
+// a folder are removed when the next extraction writes a file there.
 
 #ifndef PANSUITE_UTILS_LZMA_UTIL_H_
 #define PANSUITE_UTILS_LZMA_UTIL_H_

@@ -544,8 +544,12 @@ unsigned DecodeThreadsFor(const ArchiveLayout& layout) {
   uint64_t dictionary = 0;
   for (const FolderLayout& folder : layout.folders) {
     for (const Method& method : folder.chain) {
-      dictionary = std::max(
-          dictionary, std::min(DictionarySize(method), folder.unpack_size));
+      // PPMd takes all of its model memory, whatever the data's size.
+      const uint64_t size =
+          method.kind == Method::kPpmd
+              ? DictionarySize(method)
+              : std::min(DictionarySize(method), folder.unpack_size);
+      dictionary = std::max(dictionary, size);
     }
   }
   const uint64_t per_thread =
