@@ -46,6 +46,9 @@ class FolderReader::PpmdSource {
              uint64_t pack_size,
              const Method& ppmd)
       : stream_(stream), pack_offset_(pack_offset), pack_size_(pack_size) {
+    // A plain header: one packed stream at the start, one folder of the
+    // PPMd coder with its properties and unpacked size, the substreams
+    // record, and one item named "a".
     header_ = "\x01\x04\x06" + HeaderNumber(0) + HeaderNumber(1) + "\x09" +
               HeaderNumber(pack_size) + std::string(1, '\0');
     header_ += "\x07\x0B" + HeaderNumber(1) + std::string(1, '\0');
