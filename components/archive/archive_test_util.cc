@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 
+#include "components/archive/engine/archive_layout.h"
 #include "tests/support/test_server.h"
 
 namespace archive_test {
@@ -46,6 +47,69 @@ bool Make7z(const fs::path& archive,
   args.insert(args.end(), switches.begin(), switches.end());
   args.push_back("*");
   return Run7zz(args, source_dir);
+}
+
+bool Extract7zz(const fs::path& archive, const fs::path& output_dir) {
+  fs::create_directories(output_dir);
+  return Run7zz({"x", "-y", "-o" + output_dir.string(), archive.string()},
+                output_dir);
+}
+
+bool WriteStdinItemArchive(const fs::path& dir, fs::path* archive) {
+  using suite_test::RunProgram;
+  *archive = dir / "stdin.7z";
+  suite_test::WriteFileOrDie(dir / "stdin.txt", "twelve bytes");
+  // Read from a pipe, 7zz records the item with the FIFO type.
+  if (RunProgram({"sh", "-c",
+                  "cat stdin.txt | 7zz a -sidata.bin -bso0 -bsp0 stdin.7z && "
+                  "7zz l -slt stdin.7z > listing.txt"},
+                 60, dir) != 0) {
+    return false;
+  }
+  const std::string list = suite_test::ReadFileOrEmpty(dir / "listing.txt");
+  return list.find("Attributes = A prw") != std::string::npos &&
+         list.find("Size = 12") != std::string::npos;
+}
+
+bool WritePpmdProgramArchive(const fs::path& dir, fs::path* archive) {
+  *archive = dir / "ppmd.7z";
+  const fs::path tree = dir / "ppmd_tree";
+  suite_test::WriteFileOrDie(tree / "readme.txt", "the program follows\n");
+  fs::create_directories(tree / "bin");
+  // 7zz's own program: a few MiB, found wherever the tests find 7zz.
+  if (suite_test::RunProgram(
+          {"sh", "-c", "cp \"$(command -v 7zz)\" ppmd_tree/bin/game.exe"}, 60,
+          dir) != 0 ||
+      fs::file_size(tree / "bin" / "game.exe") < (1u << 20) ||
+      !Make7z(*archive, tree, {"-m0=PPMd"}) ||
+      suite_test::RunProgram({"sh", "-c", "7zz l -slt ppmd.7z > listing.txt"},
+                             60, dir) != 0) {
+    return false;
+  }
+  // The program's folder: the x86 filter over PPMd.
+  return suite_test::ReadFileOrEmpty(dir / "listing.txt")
+             .find("Method = BCJ PPMD") != std::string::npos;
+}
+
+std::vector<UnsupportedMethodArchive> WriteUnsupportedMethodArchives(
+    const fs::path& dir) {
+  const fs::path source = dir / "unsupported_source";
+  suite_test::WriteFileOrDie(source / "readme.txt", "a text, packed oddly\n");
+  struct Made {
+    UnsupportedMethodArchive archive;
+    const char* method_switch;
+  } made[] = {
+      {{"LZMA with lc+lp above 4", dir / "lclp.7z"}, "-m0=LZMA:lc4:lp2"},
+      {{"Deflate64", dir / "deflate64.7z"}, "-m0=Deflate64"},
+      {{"RISC-V filter", dir / "riscv.7z"}, "-mf=RISCV"},
+  };
+  std::vector<UnsupportedMethodArchive> archives;
+  for (const Made& m : made) {
+    if (!Make7z(m.archive.path, source, {m.method_switch}))
+      return {};
+    archives.push_back(m.archive);
+  }
+  return archives;
 }
 
 void MakeSampleTree(const fs::path& dir) {
@@ -93,18 +157,7 @@ void FlipByte(const fs::path& path, std::uintmax_t offset) {
 }
 
 std::string SevenZipNumber(uint64_t value) {
-  // The count of leading one bits of the first byte is the count of bytes
-  // that follow, low bytes first; the first byte keeps the top bits.
-  int extra = 0;
-  while (extra < 8 && value >= (uint64_t{1} << (7 * (extra + 1))))
-    ++extra;
-  const uint8_t prefix = static_cast<uint8_t>(0xFF00 >> extra);
-  const uint8_t top =
-      extra < 8 ? static_cast<uint8_t>(value >> (8 * extra)) : 0;
-  std::string out(1, static_cast<char>(prefix | top));
-  for (int i = 0; i < extra; ++i)
-    out.push_back(static_cast<char>(value >> (8 * i)));
-  return out;
+  return sevenzip::HeaderNumber(value);
 }
 
 namespace {
@@ -238,6 +291,18 @@ bool Write7zWithEmptyStream(const fs::path& archive, uint32_t empty_crc) {
   return Write7zWithHeader(archive, header, "hello", false);
 }
 
+namespace {
+
+std::string Repeat(const std::string& part, size_t times) {
+  std::string out;
+  out.reserve(part.size() * times);
+  for (size_t i = 0; i < times; ++i)
+    out += part;
+  return out;
+}
+
+}  // namespace
+
 std::vector<HeaderBomb> WriteHeaderBombs(const fs::path& dir) {
   std::mt19937 rng(7);
   std::string filler(24 << 10, '\0');
@@ -270,14 +335,42 @@ std::vector<HeaderBomb> WriteHeaderBombs(const fs::path& dir) {
   named += "\x11" + SevenZipNumber(names.size()) + names;
   named += std::string(2, '\0');
 
+  // 2^20 folders of one stored coder each: 3 bytes a folder, a few KiB
+  // packed.
+  const std::string folder_list =
+      "\x0B" + SevenZipNumber(million) + std::string(1, '\0') +
+      Repeat(std::string("\x01\x01\x00", 3), million);
+  // Random filler in an item property keeps the packed header above the
+  // bound of unpacked to packed bytes.
+  const std::string filler_property =
+      "\x19" + SevenZipNumber(filler.size()) + filler + std::string(1, '\0');
+  std::string folders = "\x01\x04\x07" + folder_list;
+  folders += "\x0C" + std::string(million, '\0') + std::string(2, '\0');
+  folders +=
+      "\x05" + SevenZipNumber(0) + filler_property + std::string(1, '\0');
+  // The same with a packed stream for each folder and an item named "a" for
+  // each: a whole item list as a packer could write it.
+  std::string everything = "\x01\x04\x06" + SevenZipNumber(0) +
+                           SevenZipNumber(million) + "\x09" +
+                           std::string(million, '\0') + std::string(1, '\0');
+  everything += "\x07" + folder_list;
+  everything += "\x0C" + std::string(million, '\0') + std::string(2, '\0');
+  everything += "\x05" + SevenZipNumber(million);
+  everything += "\x11" + SevenZipNumber(names.size()) + names;
+  everything += filler_property + std::string(1, '\0');
+
   std::vector<HeaderBomb> bombs = {
       {"random filler in a property", dir / "filler.7z"},
       {"junk after the LZMA2 stream", dir / "junk.7z"},
       {"a million names, junk after the LZMA2 stream", dir / "names.7z"},
+      {"a million folders in a few KiB", dir / "folders.7z"},
+      {"a million folders, packed streams and items", dir / "everything.7z"},
   };
   if (!Write7zWithLzma2Header(bombs[0].path, filled, "") ||
       !Write7zWithLzma2Header(bombs[1].path, nameless, filler) ||
-      !Write7zWithLzma2Header(bombs[2].path, named, filler)) {
+      !Write7zWithLzma2Header(bombs[2].path, named, filler) ||
+      !Write7zWithLzma2Header(bombs[3].path, folders, "") ||
+      !Write7zWithLzma2Header(bombs[4].path, everything, "")) {
     return {};
   }
   return bombs;

@@ -20,6 +20,34 @@ bool Make7z(const std::filesystem::path& archive,
             const std::filesystem::path& source_dir,
             const std::vector<std::string>& switches);
 
+// Unpacks `archive` into `output_dir` with 7zz itself, the reference.
+bool Extract7zz(const std::filesystem::path& archive,
+                const std::filesystem::path& output_dir);
+
+// Writes into `dir` an archive, `*archive`, whose one item "data.bin"
+// "7zz a -si" stored from a pipe: with the FIFO type and 12 bytes of data.
+// False when 7zz failed or did not store it so.
+bool WriteStdinItemArchive(const std::filesystem::path& dir,
+                           std::filesystem::path* archive);
+
+// Writes into `dir` an archive, `*archive`, of a tree holding a text file
+// and a program of more than 1 MiB (a copy of the program 7zz),
+// packed with PPMd, for which 7zz adds the x86 filter. False when 7zz failed
+// or did not add the filter.
+bool WritePpmdProgramArchive(const std::filesystem::path& dir,
+                             std::filesystem::path* archive);
+
+// An archive that 7zz makes with a method the decoders here do not have,
+// and the name the method is logged under.
+struct UnsupportedMethodArchive {
+  const char* method;
+  std::filesystem::path path;
+};
+// Writes them into `dir` (LZMA with lc+lp above 4, Deflate64, the RISC-V
+// filter), each holding a text file; empty when 7zz failed.
+std::vector<UnsupportedMethodArchive> WriteUnsupportedMethodArchives(
+    const std::filesystem::path& dir);
+
 // Fills `dir` with a small package: nested folders, Chinese names, an empty
 // file, an empty folder, a machine-code-like file (so BCJ filters have
 // work) and a file of a few hundred KiB; every item gets a fixed time.
@@ -56,9 +84,9 @@ bool Write7zWithEmptyStream(const std::filesystem::path& archive,
                             uint32_t empty_crc);
 
 // Archives whose packed headers list millions of items, or a million items
-// from a few KiB: each is a few dozen KiB on disk and unpacks to far more
-// than a real package's item list. Written into `dir`; the label says how
-// the header passes a bound of unpacked to packed header bytes.
+// or folders from a few KiB: each is a few dozen KiB on disk and unpacks to
+// far more than a real package's item list. Written into `dir`; the label says
+// how the header passes a bound of unpacked to packed header bytes.
 struct HeaderBomb {
   const char* label;
   std::filesystem::path path;

@@ -5,16 +5,19 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <locale.h>
+#include <lzma.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/posix/eintr_wrapper.h"
 #include "components/archive/engine/archive_layout.h"
+#include "components/archive/engine/folder_reader.h"
 #include "components/archive/engine/output_tree.h"
 #include "components/archive/engine/volume_stream.h"
 
@@ -108,13 +111,29 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+// Logs a failed write of an entry's bytes; returns the error as the result.
+uint32_t WriteFailed(int error) {
+  LOG(ERROR) << "Error returned by WriteFile: " << error;
+  return static_cast<uint32_t>(error);
+}
+
+// Whether a folder of `layout` has a filter over PPMd.
+bool HasFilterOverPpmd(const sevenzip::ArchiveLayout& layout) {
+  for (const sevenzip::FolderLayout& folder : layout.folders) {
+    if (folder.chain.size() > 1 &&
+        folder.chain.back().kind == sevenzip::Method::kPpmd) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Creates a fresh temporary file with `mode` in `dir_fd` for the content of
 // a file of that folder; -1 with errno set on failure.
 int CreateTemporaryFile(int dir_fd, mode_t mode, std::string* name) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *name = kTemporaryPrefix + std::to_string(getpid()) + "-" +
-            std::to_string(counter++) + ".tmp";
+    *name = sevenzip::TemporaryFileName(kTemporaryPrefix, counter++);
     int fd = openat(dir_fd, name->c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST)
@@ -216,6 +235,24 @@ uint32_t LzmaArchive::UnpackTo(const base::FilePath& output_dir) {
     }
     return kArchiveInvalid;
   }
+  // Refused before anything is written, under the method's own name.
+  if (!layout.unsupported_method.empty()) {
+    LOG(ERROR) << "Error returned by SzExtract: unsupported method "
+               << layout.unsupported_method;
+    return kArchiveInvalid;
+  }
+
+  // libarchive's own filters over PPMd lose the end of the data: such
+  // archives are read through the engine's folder reader, item by item from
+  // the headers.
+  if (HasFilterOverPpmd(layout)) {
+    OpenOutputDir(output_dir);
+    std::unique_ptr<int, FdCloser> output_dir_closer(&output_dir_fd_);
+    uint32_t result = UnpackLayout(layout, &header_stream);
+    output_dir_closer.reset();
+    output_dir_.clear();
+    return result;
+  }
 
   ArchiveStream stream;
   stream.fd = archive_fd_;
@@ -235,12 +272,7 @@ uint32_t LzmaArchive::UnpackTo(const base::FilePath& output_dir) {
     return kArchiveInvalid;
   }
 
-  // The output directory is the caller's: it is opened as named, links
-  // included; below it nothing is followed.
-  output_dir_ = output_dir.StripTrailingSeparators();
-  output_dir_fd_ =
-      open(output_dir.value().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  output_dir_error_ = output_dir_fd_ < 0 ? errno : 0;
+  OpenOutputDir(output_dir);
   std::unique_ptr<int, FdCloser> output_dir_closer(&output_dir_fd_);
 
   uint32_t result = UnpackEntries(reader.get(), layout.items);
@@ -301,19 +333,171 @@ uint32_t LzmaArchive::UnpackEntries(
   return result;
 }
 
+void LzmaArchive::OpenOutputDir(const base::FilePath& output_dir) {
+  // The output directory is the caller's: it is opened as named, links
+  // included; below it nothing is followed.
+  output_dir_ = output_dir.StripTrailingSeparators();
+  output_dir_fd_ =
+      open(output_dir.value().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  output_dir_error_ = output_dir_fd_ < 0 ? errno : 0;
+}
+
 uint32_t LzmaArchive::WriteEntry(struct archive* reader,
                                  struct archive_entry* entry,
                                  const std::vector<std::string>& parts) {
+  if (archive_entry_filetype(entry) == AE_IFDIR) {
+    // A directory that cannot be made is not a failure of the extraction.
+    CreateDirectoryOnce(PathOf(parts));
+    return 0;
+  }
+  // Programs stay runnable: a file stored with an execute bit is made
+  // 0755, every other file 0644. No other attribute is taken from the
+  // archive.
+  const mode_t mode = (archive_entry_filetype(entry) == AE_IFREG &&
+                       (archive_entry_perm(entry) & 0111))
+                          ? 0755
+                          : 0644;
+  struct timespec mtime;
+  mtime.tv_sec = archive_entry_mtime(entry);
+  mtime.tv_nsec = archive_entry_mtime_nsec(entry);
+  return WriteFile(
+      parts, mode, archive_entry_mtime_is_set(entry) ? &mtime : nullptr,
+      [&](int fd) -> uint32_t {
+        if (archive_entry_filetype(entry) == AE_IFLNK) {
+          // A link is written as a file holding its text; no link is made.
+          const char* text = archive_entry_symlink_utf8(entry);
+          if (!text)
+            text = archive_entry_symlink(entry);
+          if (text && !WriteAll(fd, text, strlen(text)))
+            return WriteFailed(errno);
+          return 0;
+        }
+        int64_t position = 0;
+        for (;;) {
+          const void* block = nullptr;
+          size_t size = 0;
+          la_int64_t offset = 0;
+          int status = archive_read_data_block(reader, &block, &size, &offset);
+          if (status == ARCHIVE_EOF)
+            break;
+          if (status != ARCHIVE_OK) {
+            // A data error or a CRC mismatch (reported with the entry's last
+            // bytes): what was written of this entry is not its content, so
+            // it never takes the entry's name.
+            LOG(ERROR) << "Error returned by SzExtract: "
+                       << ReaderError(reader, status);
+            return kArchiveInvalid;
+          }
+          if (offset != position && lseek(fd, offset, SEEK_SET) < 0)
+            return WriteFailed(errno);
+          if (!WriteAll(fd, static_cast<const char*>(block), size))
+            return WriteFailed(errno);
+          position = offset + static_cast<int64_t>(size);
+        }
+        // A file that ends in a hole gets its full length.
+        if (archive_entry_size_is_set(entry) &&
+            archive_entry_size(entry) > position &&
+            ftruncate(fd, archive_entry_size(entry)) != 0) {
+          return WriteFailed(errno);
+        }
+        return 0;
+      });
+}
+
+uint32_t LzmaArchive::UnpackLayout(const sevenzip::ArchiveLayout& layout,
+                                   sevenzip::VolumeStream* stream) {
+  std::unique_ptr<sevenzip::FolderReader> folder_reader;
+  size_t folder = layout.folders.size();
+  uint64_t folder_position = 0;
+  std::vector<uint8_t> buffer;
+  // Reads `size` bytes of `folder` at the reader's position into `buffer`.
+  auto read = [&](size_t size) -> uint32_t {
+    std::string error;
+    buffer.resize(size);
+    if (!folder_reader->Read(buffer.data(), size, &error)) {
+      LOG(ERROR) << "Error returned by SzExtract: " << error;
+      return kArchiveInvalid;
+    }
+    folder_position += size;
+    return 0;
+  };
+  for (const sevenzip::ItemLayout& item : layout.items) {
+    std::vector<std::string> parts;
+    if (!sevenzip::SplitItemPath(item.name, &parts))
+      return kArchiveInvalid;
+    if (item.is_anti || parts.empty())
+      continue;  // marks a deletion, or names the output directory
+    if (item.is_dir) {
+      CreateDirectoryOnce(PathOf(parts));
+      continue;
+    }
+    const mode_t mode = (item.perm & 0111) ? 0755 : 0644;
+    struct timespec mtime;
+    mtime.tv_sec = item.mtime_sec;
+    mtime.tv_nsec = item.mtime_nsec;
+    uint32_t result = WriteFile(
+        parts, mode, item.has_mtime ? &mtime : nullptr,
+        [&](int fd) -> uint32_t {
+          if (!item.has_stream)
+            return 0;
+          const sevenzip::StreamLayout& data = layout.streams[item.stream];
+          if (data.folder != folder) {
+            folder = data.folder;
+            folder_position = 0;
+            folder_reader = std::make_unique<sevenzip::FolderReader>();
+            std::string error;
+            if (!folder_reader->Open(stream, layout.folders[folder], &error)) {
+              LOG(ERROR) << "Error returned by SzExtract: " << error;
+              return kArchiveInvalid;
+            }
+          }
+          // Data of items that are not written is passed over.
+          while (folder_position < data.offset) {
+            uint32_t skipped = read(static_cast<size_t>(std::min<uint64_t>(
+                kReadBufferSize, data.offset - folder_position)));
+            if (skipped != 0)
+              return skipped;
+          }
+          uint32_t crc = 0;
+          for (uint64_t left = data.size; left > 0;) {
+            const size_t size =
+                static_cast<size_t>(std::min<uint64_t>(kReadBufferSize, left));
+            uint32_t got = read(size);
+            if (got != 0)
+              return got;
+            crc = lzma_crc32(buffer.data(), size, crc);
+            if (!WriteAll(fd, reinterpret_cast<const char*>(buffer.data()),
+                          size)) {
+              return WriteFailed(errno);
+            }
+            left -= size;
+          }
+          if (data.has_crc && crc != data.crc) {
+            LOG(ERROR) << "Error returned by SzExtract: CRC mismatch in "
+                       << item.name;
+            return kArchiveInvalid;
+          }
+          return 0;
+        });
+    if (result != 0)
+      return result;
+  }
+  return 0;
+}
+
+base::FilePath LzmaArchive::PathOf(const std::vector<std::string>& parts) {
   base::FilePath path = output_dir_;
   for (const std::string& part : parts)
     path = path.Append(part);
+  return path;
+}
 
-  if (archive_entry_filetype(entry) == AE_IFDIR) {
-    // A directory that cannot be made is not a failure of the extraction.
-    CreateDirectoryOnce(path);
-    return 0;
-  }
-
+uint32_t LzmaArchive::WriteFile(
+    const std::vector<std::string>& parts,
+    mode_t mode,
+    const struct timespec* mtime,
+    const std::function<uint32_t(int fd)>& write_data) {
+  const base::FilePath path = PathOf(parts);
   // A missing parent makes the creation below fail.
   CreateDirectoryOnce(path.DirName());
 
@@ -329,13 +513,6 @@ uint32_t LzmaArchive::WriteEntry(struct archive* reader,
   // killed left there of the files it was writing.
   if (folders_swept_.insert(path.DirName()).second)
     sevenzip::RemoveStaleTemporaryFiles(dir_fd, kTemporaryPrefix);
-  // Programs stay runnable: a file stored with an execute bit is made
-  // 0755, every other file 0644. No other attribute is taken from the
-  // archive.
-  const mode_t mode = (archive_entry_filetype(entry) == AE_IFREG &&
-                       (archive_entry_perm(entry) & 0111))
-                          ? 0755
-                          : 0644;
   // The new content goes to a temporary file beside the old one, which it
   // replaces only once complete: a process running from the old file keeps
   // it whole, and a failure leaves it as it was.
@@ -356,61 +533,25 @@ uint32_t LzmaArchive::WriteEntry(struct archive* reader,
     if (fd >= 0)
       close(fd);
     unlinkat(dir_fd, temp_name.c_str(), 0);
-    LOG(ERROR) << what << error;
+    if (what)
+      LOG(ERROR) << what << error;
     return static_cast<uint32_t>(error);
   };
 
-  if (archive_entry_filetype(entry) == AE_IFLNK) {
-    // A link is written as a file holding its text; no link is made.
-    const char* text = archive_entry_symlink_utf8(entry);
-    if (!text)
-      text = archive_entry_symlink(entry);
-    if (text && !WriteAll(fd, text, strlen(text)))
-      return fail("Error returned by WriteFile: ", errno);
-  } else {
-    int64_t position = 0;
-    for (;;) {
-      const void* block = nullptr;
-      size_t size = 0;
-      la_int64_t offset = 0;
-      int status = archive_read_data_block(reader, &block, &size, &offset);
-      if (status == ARCHIVE_EOF)
-        break;
-      if (status != ARCHIVE_OK) {
-        // A data error or a CRC mismatch (reported with the entry's last
-        // bytes): what was written of this entry is not its content, so it
-        // never takes the entry's name.
-        close(fd);
-        fd = -1;
-        unlinkat(dir_fd, temp_name.c_str(), 0);
-        LOG(ERROR) << "Error returned by SzExtract: "
-                   << ReaderError(reader, status);
-        return kArchiveInvalid;
-      }
-      if (offset != position && lseek(fd, offset, SEEK_SET) < 0)
-        return fail("Error returned by WriteFile: ", errno);
-      if (!WriteAll(fd, static_cast<const char*>(block), size))
-        return fail("Error returned by WriteFile: ", errno);
-      position = offset + static_cast<int64_t>(size);
-    }
-    // A file that ends in a hole gets its full length.
-    if (archive_entry_size_is_set(entry) &&
-        archive_entry_size(entry) > position &&
-        ftruncate(fd, archive_entry_size(entry)) != 0) {
-      return fail("Error returned by WriteFile: ", errno);
-    }
-  }
+  // The data's own failures are logged where they happen.
+  uint32_t result = write_data(fd);
+  if (result != 0)
+    return fail(nullptr, static_cast<int>(result));
 
   // The creation mask does not cut the mode.
   if (fchmod(fd, mode) != 0)
     return fail("Error returned by WriteFile: ", errno);
 
-  if (archive_entry_mtime_is_set(entry)) {
+  if (mtime) {
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = archive_entry_mtime(entry);
-    times[1].tv_nsec = archive_entry_mtime_nsec(entry);
+    times[1] = *mtime;
     if (futimens(fd, times) != 0)
       return fail("Error returned by SetFileTime: ", errno);
   }

@@ -2,17 +2,23 @@
 //
 // The 7z format is read by libarchive, which decodes as a stream: every
 // entry's bytes are written as they come, so no block buffer is held in
-// memory. The item list (stored names, deletion marks) is read from the
-// headers by the archive engine's header reader. Each file is written
-// under a temporary name in its folder and takes its own name when
-// complete; the temporary files a killed setup left in a folder are removed
-// when the next extraction writes a file there.
+// memory. Archives with a filter over PPMd, whose ends libarchive's own
+// filters lose, are written item by item from the headers instead, their
+// data decoded by the archive engine's folder reader. The item list (stored
+// names, deletion marks) is read from the headers by the archive engine's
+// header reader. Each file is written under a temporary name in its folder and
+// takes its own name when complete; the temporary files a killed setup left in
+// a folder are removed when the next extraction writes a file there.
 
 #ifndef PANSUITE_UTILS_LZMA_UTIL_H_
 #define PANSUITE_UTILS_LZMA_UTIL_H_
 
 #include <stdint.h>
 
+#include <sys/types.h>
+#include <time.h>
+
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,6 +82,21 @@ class LzmaArchive {
   uint32_t WriteEntry(struct archive* reader,
                       struct archive_entry* entry,
                       const std::vector<std::string>& parts);
+  // Writes every item of `layout` from the data of `stream`, decoded by
+  // the engine's folder reader: for archives libarchive cannot unpack.
+  uint32_t UnpackLayout(const sevenzip::ArchiveLayout& layout,
+                        sevenzip::VolumeStream* stream);
+  // Writes the file `parts` below the output directory with `mode` and,
+  // when given, `mtime`; `write_data` writes its bytes to the descriptor
+  // it is given and returns 0 or the result, having logged the failure.
+  uint32_t WriteFile(const std::vector<std::string>& parts,
+                     mode_t mode,
+                     const struct timespec* mtime,
+                     const std::function<uint32_t(int fd)>& write_data);
+  // Opens the output directory for the running UnpackTo.
+  void OpenOutputDir(const base::FilePath& output_dir);
+  // The path of `parts` below the output directory.
+  base::FilePath PathOf(const std::vector<std::string>& parts);
   // Opens the directory `parts` (relative to the output directory) without
   // following links, creating it when `create` is set. -1 with errno set
   // on failure.

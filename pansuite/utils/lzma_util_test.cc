@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,58 @@ TEST_F(LzmaUtilTest, ArchiveFailures) {
   // Nothing open: the archive as a whole fails.
   LzmaArchive archive;
   EXPECT_EQ(kArchiveInvalid, archive.UnpackTo(base::FilePath(out_.string())));
+}
+
+// What 7zz makes is unpacked as 7zz unpacks it: an item stored from a pipe
+// (the FIFO type; a plain file with its data), and a program packed with
+// PPMd behind the x86 filter, with its stored time.
+TEST_F(LzmaUtilTest, ArchivesThat7zzMakesUnpackAs7zzUnpacksThem) {
+  fs::path stdin_archive, ppmd_archive;
+  ASSERT_TRUE(
+      archive_test::WriteStdinItemArchive(root_.path(), &stdin_archive));
+  ASSERT_TRUE(
+      archive_test::WritePpmdProgramArchive(root_.path(), &ppmd_archive));
+  for (const fs::path& archive : {stdin_archive, ppmd_archive}) {
+    SCOPED_TRACE(archive.filename().string());
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+    const fs::path reference = root_.path() / "reference";
+    fs::remove_all(reference);
+    ASSERT_TRUE(archive_test::Extract7zz(archive, reference));
+    EXPECT_EQ(0u, ExtractArchive(base::FilePath(archive.string()),
+                                 base::FilePath(out_.string())));
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    // Compared whole, not printed: the program is megabytes.
+    const auto tree = Tree(out_);
+    EXPECT_FALSE(tree.empty());
+    EXPECT_TRUE(tree == Tree(reference));
+    // Files get their stored times; folders none.
+    for (const auto& [name, contents] : tree) {
+      if (contents != "<dir>") {
+        EXPECT_EQ(Mtime(out_ / name).tv_sec, Mtime(reference / name).tv_sec)
+            << name;
+      }
+    }
+  }
+}
+
+// Methods the decoder does not have fail with 6 before anything is written,
+// with the method named in the log.
+TEST_F(LzmaUtilTest, UnsupportedMethodsAreNamed) {
+  const std::vector<archive_test::UnsupportedMethodArchive> archives =
+      archive_test::WriteUnsupportedMethodArchives(root_.path());
+  ASSERT_FALSE(archives.empty());
+  for (const archive_test::UnsupportedMethodArchive& archive : archives) {
+    SCOPED_TRACE(archive.method);
+    errors_.clear();
+    EXPECT_EQ(kArchiveInvalid,
+              ExtractArchive(base::FilePath(archive.path.string()),
+                             base::FilePath(out_.string())));
+    EXPECT_TRUE(ErrorStartsWith(std::string("Error returned by SzExtract: "
+                                            "unsupported method ") +
+                                archive.method));
+    EXPECT_TRUE(fs::is_empty(out_));
+  }
 }
 
 TEST_F(LzmaUtilTest, NamesThatLeaveTheOutputDirectoryAreRefused) {
@@ -470,9 +523,21 @@ TEST_F(LzmaUtilTest, HeaderBombsAreRefusedWithinAMemoryBudget) {
   }
 }
 
+// When the process `pid` started, in clock ticks since boot.
+std::string StartTicks(pid_t pid) {
+  const std::string stat =
+      suite_test::ReadFileOrEmpty("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 22; ++i)
+    fields >> field;
+  return field;
+}
+
 // A setup that was killed while it wrote a file leaves that file's
-// temporary copy; the next extraction into the folder removes it, and
-// leaves alone the temporary files of a setup that still runs.
+// temporary copy; the next extraction into the folder removes it, also when
+// the dead setup's process id belongs to a live process again, and leaves
+// alone the temporary files of a setup that still runs.
 TEST_F(LzmaUtilTest, LeftoversOfAKilledSetupAreRemoved) {
   fs::path source = root_.path() / "source";
   suite_test::WriteFileOrDie(source / "small.dll", "small");
@@ -506,9 +571,20 @@ TEST_F(LzmaUtilTest, LeftoversOfAKilledSetupAreRemoved) {
   };
   ASSERT_EQ(leftovers().size(), 1u);
   // The file of a setup that still runs (the test's parent stands in).
-  const std::string running =
-      "sub/.setup-" + std::to_string(getppid()) + "-999.tmp";
+  const std::string parent_start = StartTicks(getppid());
+  ASSERT_FALSE(parent_start.empty());
+  const std::string running = "sub/.setup-" + std::to_string(getppid()) + "-" +
+                              parent_start + "-999.tmp";
   suite_test::WriteFileOrDie(out_ / running, "being written");
+  // Files of dead runs whose ids now belong to live processes that started
+  // at other times: this test's own and its parent's.
+  for (pid_t pid : {getpid(), getppid()}) {
+    suite_test::WriteFileOrDie(
+        out_ / "sub" /
+            (".setup-" + std::to_string(pid) + "-1" + parent_start + "-3.tmp"),
+        std::string(4096, 'x'));
+  }
+  ASSERT_EQ(leftovers().size(), 4u);
 
   EXPECT_EQ(0u, ExtractArchive(base::FilePath(archive.string()),
                                base::FilePath(out_.string())));

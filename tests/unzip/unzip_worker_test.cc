@@ -431,6 +431,43 @@ TEST_F(UnzipWorkerTest, NamelessItemIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(launcher->WaitForExit(), 0);
 }
 
+// What 7zz makes unpacks as 7zz unpacks it: an item stored from a pipe
+// (the FIFO type; written as a plain file with its data), and a program
+// packed with PPMd behind the x86 filter.
+TEST_F(UnzipWorkerTest, ArchivesThat7zzMakesUnpackAs7zzUnpacksThem) {
+  const fs::path made = temp_.path() / "made";
+  fs::create_directories(made);
+  fs::path stdin_archive, ppmd_archive;
+  ASSERT_TRUE(archive_test::WriteStdinItemArchive(made, &stdin_archive));
+  ASSERT_TRUE(archive_test::WritePpmdProgramArchive(made, &ppmd_archive));
+  auto launcher = StartWorker();
+  int32_t id = 40;
+  for (const fs::path& archive : {stdin_archive, ppmd_archive}) {
+    SCOPED_TRACE(archive.filename().string());
+    const fs::path reference =
+        temp_.path() / ("reference" + std::to_string(id));
+    ASSERT_TRUE(archive_test::Extract7zz(archive, reference));
+    fs::remove_all(source_dir());
+    fs::remove_all(output_dir());
+    fs::create_directories(source_dir());
+    fs::copy_file(archive, source_dir() / "pkg.7z");
+    launcher->StartUnZip(id, source_dir(), output_dir());
+    ASSERT_TRUE(launcher->RunUntil([&] {
+      return launcher->Finished(id) &&
+             !launcher->Of(id, UnZipProcessHostMsg_OutputInfo::ID).empty();
+    })) << launcher->Dump();
+    std::vector<Reply> outputs =
+        launcher->Of(id, UnZipProcessHostMsg_OutputInfo::ID);
+    ASSERT_EQ(outputs.size(), 1u) << launcher->Dump();
+    EXPECT_EQ(outputs[0].code, 2) << launcher->Dump();
+    // Compared whole, not printed: the program is megabytes.
+    const auto tree = ReadTree(output_dir());
+    EXPECT_TRUE(tree == ReadTree(reference));
+    EXPECT_FALSE(tree.empty());
+    ++id;
+  }
+}
+
 // Packed headers padded to pass the bound of unpacked to packed bytes are
 // refused as damaged at once by a worker whose address space may grow by
 // only 100 MiB over the most it took for a small package; it stays up.

@@ -159,6 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"-t7z", "-m0=BCJ2", "-m1=LZMA", "-m2=LZMA", "-m3=LZMA",
                 "-mb0s0:1", "-mb0s1:2", "-mb0s2:3"},
                "pkg.7z"},
+        Method{"PpmdBcj", {"-t7z", "-m0=BCJ", "-m1=PPMd"}, "pkg.7z"},
         Method{"Volumes", {"-t7z", "-ms=on", "-mx1", "-v40k"}, "pkg.7z.001"},
         Method{"StoredVolumes", {"-t7z", "-mx0", "-v100k"}, "pkg.7z.001"}),
     [](const testing::TestParamInfo<Method>& info) { return info.param.name; });
@@ -477,7 +478,7 @@ TEST(BitExtractorTest, WriteFailureIsReported) {
 // Switches that send an archive to the parallel decoder, and to the general
 // reader.
 const std::vector<std::string> kOwnReader = {"-mx1"};
-const std::vector<std::string> kGeneralReader = {"-m0=PPMd"};
+const std::vector<std::string> kGeneralReader = {"-m0=BZip2"};
 
 // An item without a name ("" as stored) is made by no packer and has no
 // place in the output tree: the archive is refused before anything is
@@ -746,6 +747,32 @@ TEST(BitExtractorTest, HeaderBombsAreRefusedWithinAMemoryBudget) {
         },
         100u << 20);
     EXPECT_EQ(code, sevenzip::kDataError);
+    EXPECT_FALSE(fs::exists(out) && !fs::is_empty(out));
+  }
+}
+
+// Methods the decoders do not have are refused before anything is written,
+// under the method's name.
+TEST(BitExtractorTest, UnsupportedMethodsAreNamed) {
+  suite_test::ScopedTempDir temp;
+  const std::vector<archive_test::UnsupportedMethodArchive> archives =
+      archive_test::WriteUnsupportedMethodArchives(temp.path());
+  ASSERT_FALSE(archives.empty());
+  Bit7zLibrary library(kLibrary);
+  for (const archive_test::UnsupportedMethodArchive& archive : archives) {
+    SCOPED_TRACE(archive.method);
+    const fs::path out = temp.path() / "out";
+    BitExtractor extractor(library, BitFormat::SevenZip);
+    try {
+      extractor.extract(archive.path.string(), out.string());
+      ADD_FAILURE() << "unpacked";
+    } catch (const BitException& e) {
+      EXPECT_EQ(e.code(), sevenzip::kDataError);
+      EXPECT_EQ(std::string(e.what()).rfind(
+                    std::string("unsupported method: ") + archive.method, 0),
+                0u)
+          << e.what();
+    }
     EXPECT_FALSE(fs::exists(out) && !fs::is_empty(out));
   }
 }

@@ -59,15 +59,65 @@ constexpr uint64_t kMaxCount = 1u << 20;
 // The fewest header bytes an item takes: its name of one UTF-16 unit and the
 // terminating zero (an item without a name is refused).
 constexpr uint64_t kMinItemRecord = 4;
+// The fewest header bytes of a folder (its coder count and one coder) and of
+// a coder (its flags and a method id of one byte).
+constexpr uint64_t kMinFolderRecord = 3;
+constexpr uint64_t kMinCoderRecord = 2;
+// The parsed headers may take this many bytes of memory per byte the
+// headers take in the archive (packed or not), plus the slack: a real item
+// list, whose CRCs, sizes and times do not pack away, stays far below it,
+// while a few KiB that unpack to millions of folders or items do not.
+constexpr uint64_t kBudgetPerStoredByte = 128;
+constexpr uint64_t kBudgetSlack = 16 << 20;
+// What a record of the headers costs in memory, counted before it is
+// allocated: in this reader and in the general reader, which reads the same
+// headers again (libarchive's records are of about the same size).
+constexpr uint64_t kFolderCost = 256;
+constexpr uint64_t kCoderCost = 96;
+constexpr uint64_t kCoderStreamCost = 16;  // an unpack size, a bind pair
+constexpr uint64_t kPackStreamCost = 24;
+constexpr uint64_t kStreamCost = 64;  // a file's data stream in a folder
+constexpr uint64_t kItemCost = 192;
+// The unpacked header and its names are held by both readers.
+constexpr uint64_t kHeaderByteCost = 2;
 constexpr uint32_t kAttributeDirectory = 0x10;
 constexpr uint32_t kAttributeReadOnly = 0x01;
 constexpr uint32_t kAttributeUnixExtension = 0x8000;
 // Seconds from 1601-01-01 (the archive's epoch) to 1970-01-01.
 constexpr int64_t kEpochShift = 11644473600;
 
+// The memory the parsed headers may take, given by the bytes the headers
+// take in the archive.
+class HeaderBudget {
+ public:
+  explicit HeaderBudget(uint64_t stored_bytes) { AddStored(stored_bytes); }
+
+  void AddStored(uint64_t stored_bytes) {
+    left_ +=
+        std::min<uint64_t>(stored_bytes, kMaxHeaderSize) * kBudgetPerStoredByte;
+  }
+
+  // Takes `count` records of `each` bytes; false when they do not fit.
+  bool Take(uint64_t count, uint64_t each) {
+    if (each != 0 && count > left_ / each) {
+      exceeded_ = true;
+      return false;
+    }
+    left_ -= count * each;
+    return true;
+  }
+
+  bool exceeded() const { return exceeded_; }
+
+ private:
+  uint64_t left_ = kBudgetSlack;
+  bool exceeded_ = false;
+};
+
 class ByteReader {
  public:
-  ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  ByteReader(const uint8_t* data, size_t size, HeaderBudget* budget)
+      : data_(data), size_(size), budget_(budget) {}
 
   bool Byte(uint8_t* value) {
     if (pos_ >= size_)
@@ -99,10 +149,27 @@ class ByteReader {
   }
 
   // A count of things the header goes on to describe: each takes at least
-  // `record` of the bytes left, so a larger count is damage, found before
-  // anything is allocated for it.
-  bool Count(uint64_t* value, uint64_t record = 1) {
-    return Number(value) && *value <= kMaxCount && *value <= left() / record;
+  // `record` of the bytes left, so a larger count is damage, and each costs
+  // `cost` bytes of the budget; both are found before anything is allocated
+  // for them.
+  bool Count(uint64_t* value, uint64_t record, uint64_t cost) {
+    return Number(value) && *value <= kMaxCount && *value <= left() / record &&
+           budget_->Take(*value, cost);
+  }
+
+  // Takes `count` records of `each` bytes from the budget.
+  bool Take(uint64_t count, uint64_t each) {
+    return budget_->Take(count, each);
+  }
+
+  // A reader of the next `size` bytes, which it skips; false when fewer are
+  // left.
+  bool Sub(uint64_t size, ByteReader* sub) {
+    if (size > left())
+      return false;
+    *sub = ByteReader(current(), size, budget_);
+    pos_ += size;
+    return true;
   }
 
   bool Fixed(int bytes, uint64_t* value) {
@@ -173,6 +240,7 @@ class ByteReader {
   const uint8_t* data_;
   size_t size_;
   size_t pos_ = 0;
+  HeaderBudget* budget_;  // Not owned; shared by the sub-readers.
 };
 
 struct RawCoder {
@@ -215,7 +283,7 @@ struct RawStreams {
 
 bool ReadPackInfo(ByteReader* r, RawStreams* s) {
   uint64_t count;
-  if (!r->Number(&s->pack_pos) || !r->Count(&count))
+  if (!r->Number(&s->pack_pos) || !r->Count(&count, 1, kPackStreamCost))
     return false;
   s->pack_sizes.assign(count, 0);
   for (;;) {
@@ -242,8 +310,10 @@ bool ReadPackInfo(ByteReader* r, RawStreams* s) {
 
 bool ReadFolder(ByteReader* r, RawFolder* folder) {
   uint64_t coders;
-  if (!r->Number(&coders) || coders == 0 || coders > 64)
+  if (!r->Count(&coders, kMinCoderRecord, kCoderCost) || coders == 0 ||
+      coders > 64) {
     return false;
+  }
   uint64_t total_in = 0, total_out = 0;
   for (uint64_t i = 0; i < coders; ++i) {
     RawCoder coder;
@@ -275,8 +345,10 @@ bool ReadFolder(ByteReader* r, RawFolder* folder) {
     total_out += coder.out_count;
     folder->coders.push_back(std::move(coder));
   }
-  if (total_out == 0 || total_in < total_out - 1)
+  if (total_out == 0 || total_in < total_out - 1 ||
+      !r->Take(total_in + total_out, kCoderStreamCost)) {
     return false;
+  }
   for (uint64_t i = 0; i + 1 < total_out; ++i) {
     uint64_t in, out;
     if (!r->Number(&in) || !r->Number(&out))
@@ -309,8 +381,9 @@ bool ReadFolder(ByteReader* r, RawFolder* folder) {
 bool ReadUnpackInfo(ByteReader* r, RawStreams* s) {
   uint64_t id, count;
   uint8_t external;
-  if (!r->Number(&id) || id != kFolder || !r->Count(&count) ||
-      !r->Byte(&external) || external != 0) {
+  if (!r->Number(&id) || id != kFolder ||
+      !r->Count(&count, kMinFolderRecord, kFolderCost) || !r->Byte(&external) ||
+      external != 0) {
     return false;
   }
   s->folders.resize(count);
@@ -350,7 +423,7 @@ bool ReadSubStreamsInfo(ByteReader* r, RawStreams* s) {
     return false;
   if (id == kNumUnpackStream) {
     for (RawFolder& folder : s->folders) {
-      if (!r->Count(&folder.substreams))
+      if (!r->Count(&folder.substreams, 1, kStreamCost))
         return false;
     }
     if (!r->Number(&id))
@@ -452,6 +525,7 @@ bool MethodOf(const RawCoder& coder, Method* method) {
       {{0x00}, Method::kCopy},
       {{0x03, 0x01, 0x01}, Method::kLzma},
       {{0x21}, Method::kLzma2},
+      {{0x03, 0x04, 0x01}, Method::kPpmd},
       {{0x03}, Method::kDelta},
       {{0x03, 0x03, 0x01, 0x03}, Method::kBcjX86},
       {{0x03, 0x03, 0x02, 0x05}, Method::kBcjPpc},
@@ -461,7 +535,7 @@ bool MethodOf(const RawCoder& coder, Method* method) {
       {{0x03, 0x03, 0x08, 0x05}, Method::kBcjSparc},
       {{0x0A}, Method::kBcjArm64},
   };
-  for (size_t i = 0; i < 11; ++i) {
+  for (size_t i = 0; i < 12; ++i) {
     if (kKnown[i].id == coder.id) {
       method->kind = kKnown[i].kind;
       method->props = coder.props;
@@ -469,6 +543,75 @@ bool MethodOf(const RawCoder& coder, Method* method) {
     }
   }
   return false;
+}
+
+// Methods by id: whether a reader here (liblzma's chain or libarchive's
+// 7z reader) decodes them, and the name they are logged under.
+struct MethodName {
+  std::vector<uint8_t> id;
+  const char* name;
+  bool decoded;
+};
+
+const std::vector<MethodName>& MethodNames() {
+  static const std::vector<MethodName>* const kNames =
+      new std::vector<MethodName>{
+          {{0x00}, "Copy", true},
+          {{0x03, 0x01, 0x01}, "LZMA", true},
+          {{0x21}, "LZMA2", true},
+          {{0x03}, "Delta", true},
+          {{0x03, 0x03, 0x01, 0x03}, "BCJ", true},
+          {{0x03, 0x03, 0x01, 0x1B}, "BCJ2", true},
+          {{0x03, 0x03, 0x02, 0x05}, "PPC filter", true},
+          {{0x03, 0x03, 0x04, 0x01}, "IA64 filter", true},
+          {{0x03, 0x03, 0x05, 0x01}, "ARM filter", true},
+          {{0x03, 0x03, 0x07, 0x01}, "ARMT filter", true},
+          {{0x03, 0x03, 0x08, 0x05}, "SPARC filter", true},
+          {{0x0A}, "ARM64 filter", true},
+          {{0x03, 0x04, 0x01}, "PPMd", true},
+          {{0x04, 0x01, 0x08}, "Deflate", true},
+          {{0x04, 0x02, 0x02}, "BZip2", true},
+          {{0x0B}, "RISC-V filter", false},
+          {{0x04, 0x01, 0x09}, "Deflate64", false},
+          {{0x06, 0xF1, 0x07, 0x01}, "AES-256 encryption", false},
+          {{0x04, 0xF7, 0x11, 0x01}, "Zstandard", false},
+          {{0x0C}, "Swap2", false},
+      };
+  return *kNames;
+}
+
+// The name of the first coder of `folder` that no reader here decodes, or
+// "" when there is none.
+std::string UnsupportedMethodOf(const RawFolder& folder) {
+  for (const RawCoder& coder : folder.coders) {
+    const MethodName* known = nullptr;
+    for (const MethodName& method : MethodNames()) {
+      if (method.id == coder.id)
+        known = &method;
+    }
+    if (!known) {
+      std::string hex;
+      for (uint8_t byte : coder.id) {
+        static const char kDigits[] = "0123456789ABCDEF";
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0xF];
+      }
+      return "method id " + hex;
+    }
+    if (!known->decoded)
+      return known->name;
+    // liblzma, which both readers use for LZMA, takes lc + lp up to 4.
+    if (coder.id == std::vector<uint8_t>{0x03, 0x01, 0x01} &&
+        !coder.props.empty()) {
+      const unsigned lc = coder.props[0] % 9;
+      const unsigned lp = coder.props[0] / 9 % 5;
+      if (lc + lp > 4) {
+        return "LZMA with lc+lp above 4 (lc" + std::to_string(lc) + ", lp" +
+               std::to_string(lp) + ")";
+      }
+    }
+  }
+  return std::string();
 }
 
 // The folder's coders as one chain, outermost first.
@@ -513,8 +656,9 @@ bool ChainOf(const RawFolder& folder, std::vector<Method>* chain) {
     const bool last = i + 1 == chain->size();
     if (kind == Method::kCopy && chain->size() != 1)
       return false;
-    if ((kind == Method::kLzma || kind == Method::kLzma2) != last &&
-        kind != Method::kCopy) {
+    const bool compressor = kind == Method::kLzma || kind == Method::kLzma2 ||
+                            kind == Method::kPpmd;
+    if (compressor != last && kind != Method::kCopy) {
       return false;
     }
     if (kind >= Method::kBcjX86 && !(*chain)[i].props.empty())
@@ -523,10 +667,12 @@ bool ChainOf(const RawFolder& folder, std::vector<Method>* chain) {
   return true;
 }
 
-// Decodes the whole of `folder` of `streams` into `*out`.
+// Decodes the whole of `folder` of `streams` into `*out`, a packed header
+// whose packed bytes add to `budget`, and its unpacked bytes take from it.
 bool DecodeWhole(VolumeStream* stream,
                  const RawStreams& streams,
                  const RawFolder& folder,
+                 HeaderBudget* budget,
                  std::vector<uint8_t>* out) {
   std::vector<Method> chain;
   if (!ChainOf(folder, &chain))
@@ -543,6 +689,9 @@ bool DecodeWhole(VolumeStream* stream,
       size > pack_size * kMaxHeaderExpansion + kHeaderExpansionSlack) {
     return false;
   }
+  budget->AddStored(pack_size);
+  if (!budget->Take(size, kHeaderByteCost))
+    return false;
   std::vector<uint8_t> packed(pack_size);
   if (!stream->ReadAt(offset, packed.data(), packed.size()))
     return false;
@@ -650,7 +799,7 @@ struct RawFiles {
 
 bool ReadFilesInfo(ByteReader* r, RawFiles* f) {
   uint64_t count;
-  if (!r->Count(&count, kMinItemRecord))
+  if (!r->Count(&count, kMinItemRecord, kItemCost))
     return false;
   f->count = count;
   f->empty_stream.assign(count, false);
@@ -667,10 +816,9 @@ bool ReadFilesInfo(ByteReader* r, RawFiles* f) {
       return false;
     if (id == kEnd)
       break;
-    if (!r->Number(&size) || size > r->left())
+    ByteReader property(nullptr, 0, nullptr);
+    if (!r->Number(&size) || !r->Sub(size, &property))
       return false;
-    ByteReader property(r->current(), size);
-    r->Skip(size);
     switch (id) {
       case kEmptyStream:
         if (!property.Bits(count, &f->empty_stream))
@@ -689,7 +837,8 @@ bool ReadFilesInfo(ByteReader* r, RawFiles* f) {
           return false;
         break;
       case kName:
-        if (!ReadNames(property, count, &f->names))
+        // Each reader holds a copy of the names besides the header's bytes.
+        if (!r->Take(size, 1) || !ReadNames(property, count, &f->names))
           return false;
         break;
       case kMTime: {
@@ -925,7 +1074,25 @@ Result Damaged(const char* what, std::string* error) {
   return kDataError;
 }
 
+Result OverBudget(std::string* error) {
+  return Damaged("they describe more than their size in the archive can hold",
+                 error);
+}
+
 }  // namespace
+
+std::string HeaderNumber(uint64_t value) {
+  int extra = 0;
+  while (extra < 8 && value >= (uint64_t{1} << (7 * (extra + 1))))
+    ++extra;
+  const uint8_t prefix = static_cast<uint8_t>(0xFF00 >> extra);
+  const uint8_t top =
+      extra < 8 ? static_cast<uint8_t>(value >> (8 * extra)) : 0;
+  std::string out(1, static_cast<char>(prefix | top));
+  for (int i = 0; i < extra; ++i)
+    out.push_back(static_cast<char>(value >> (8 * i)));
+  return out;
+}
 
 Result ReadArchiveLayout(VolumeStream* stream,
                          ArchiveLayout* layout,
@@ -937,13 +1104,14 @@ Result ReadArchiveLayout(VolumeStream* stream,
     *error = "not a 7z archive";
     return kCannotOpenArchive;
   }
-  ByteReader fixed(start + 12, 20);
+  HeaderBudget budget(0);
+  ByteReader fixed(start + 12, 20, &budget);
   uint64_t next_offset, next_size, next_crc;
   fixed.Fixed(8, &next_offset);
   fixed.Fixed(8, &next_size);
   fixed.Fixed(4, &next_crc);
   uint64_t start_crc;
-  ByteReader(start + 8, 4).Fixed(4, &start_crc);
+  ByteReader(start + 8, 4, &budget).Fixed(4, &start_crc);
   if (start[6] != 0 || lzma_crc32(start + 12, 20, 0) != start_crc)
     return Damaged("the start header's CRC does not match", error);
   if (next_size == 0 && next_offset == 0)
@@ -970,19 +1138,30 @@ Result ReadArchiveLayout(VolumeStream* stream,
   }
   if (lzma_crc32(header.data(), header.size(), 0) != next_crc)
     return Damaged("CRC mismatch", error);
+  budget.AddStored(next_size);
+  if (!budget.Take(next_size, kHeaderByteCost))
+    return OverBudget(error);
   // Headers are usually packed themselves: unpack until a plain one.
   for (int depth = 0; depth < 4; ++depth) {
-    ByteReader r(header.data(), header.size());
+    ByteReader r(header.data(), header.size(), &budget);
     uint64_t id;
     if (!r.Number(&id))
       return Damaged("empty", error);
     if (id == kHeader) {
       RawStreams streams;
       RawFiles files;
-      if (!ReadHeader(&r, &streams, &files))
+      if (!ReadHeader(&r, &streams, &files)) {
+        if (budget.exceeded())
+          return OverBudget(error);
         return Damaged("unreadable item list", error);
+      }
       if (!BuildItems(streams, &files, layout, error))
         return kDataError;
+      for (const RawFolder& folder : streams.folders) {
+        layout->unsupported_method = UnsupportedMethodOf(folder);
+        if (!layout->unsupported_method.empty())
+          break;
+      }
       layout->parallel = BuildParallelLayout(stream, streams, files, layout);
       if (!layout->parallel) {
         layout->folders.clear();
@@ -997,8 +1176,11 @@ Result ReadArchiveLayout(VolumeStream* stream,
     if (!ReadStreamsInfo(&r, &streams) || streams.folders.empty())
       return Damaged("unreadable packed header", error);
     std::vector<uint8_t> unpacked;
-    if (!DecodeWhole(stream, streams, streams.folders[0], &unpacked))
+    if (!DecodeWhole(stream, streams, streams.folders[0], &budget, &unpacked)) {
+      if (budget.exceeded())
+        return OverBudget(error);
       return Damaged("the packed header cannot be unpacked", error);
+    }
     header = std::move(unpacked);
   }
   return Damaged("headers packed too deep", error);

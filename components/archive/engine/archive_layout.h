@@ -19,6 +19,7 @@ struct Method {
     kCopy,
     kLzma,
     kLzma2,
+    kPpmd,  // decoded by libarchive (FolderReader), not liblzma
     kDelta,
     kBcjX86,
     kBcjPpc,
@@ -35,8 +36,9 @@ struct Method {
 };
 
 // A folder whose coders form a single chain from one packed stream to one
-// output: the only shape this decoder takes (BCJ2, encryption and methods
-// liblzma lacks are read by the general reader instead).
+// output: the only shape this decoder takes (BCJ2, encryption and the
+// methods of neither liblzma nor FolderReader are read by the general reader
+// instead).
 struct FolderLayout {
   // Outermost step first (the one whose output is the folder's data), the
   // step that reads the packed stream last: the order of a liblzma chain.
@@ -83,7 +85,15 @@ struct ArchiveLayout {
   std::vector<FolderLayout> folders;
   std::vector<StreamLayout> streams;
   uint64_t total_bytes = 0;  // data bytes of all files
+  // The name of the first method of a folder that no reader here decodes
+  // ("Deflate64", "LZMA with lc+lp above 4", ...); empty when every folder
+  // can be decoded.
+  std::string unsupported_method;
 };
+
+// The header's variable-length number `value`, as its bytes: the leading
+// one bits of the first byte count the bytes that follow, low bytes first.
+std::string HeaderNumber(uint64_t value);
 
 // The error text of ReadArchiveLayout for an archive holding an item
 // without a name.
@@ -91,14 +101,17 @@ inline constexpr char kNamelessItemError[] = "an item has no name";
 
 // Reads the headers of the 7z archive in `stream` into `*layout`. Every count
 // a header gives is bounded by what a real package holds and by the header
-// bytes left to describe it, and a packed header must unpack to at most a
-// fixed multiple of its packed size, which its stream must fill exactly: a
-// small damaged header never costs more than a bounded multiple of its
-// size. Returns kCannotOpenArchive when `stream` is not a 7z archive,
-// kMissingVolume when the headers lie past the end of a volume set that
-// lacks its last volumes, kDataError for damaged, truncated or contradictory
-// headers, for an empty file whose CRC is not that of nothing, and for an
-// item without a name (`*error` is then kNamelessItemError).
+// bytes left to describe it (each record takes a least number of bytes), a
+// packed header must unpack to at most a fixed multiple of its packed size,
+// which its stream must fill exactly, and what the parsed headers take in
+// memory, here and in the general reader, is counted before it is allocated
+// against a budget of a fixed multiple of the bytes the headers take in the
+// archive plus a few MiB: a small damaged header never costs more than a
+// bounded multiple of its size. Returns kCannotOpenArchive when `stream` is not
+// a 7z archive, kMissingVolume when the headers lie past the end of a volume
+// set that lacks its last volumes, kDataError for damaged, truncated or
+// contradictory headers, for an empty file whose CRC is not that of nothing,
+// and for an item without a name (`*error` is then kNamelessItemError).
 Result ReadArchiveLayout(VolumeStream* stream,
                          ArchiveLayout* layout,
                          std::string* error);

@@ -64,6 +64,7 @@ bool ChainDecoder::Init(const std::vector<Method>& chain) {
         f.id = LZMA_FILTER_ARM64;
         break;
       case Method::kCopy:
+      case Method::kPpmd:  // not liblzma's
         ok = false;
         break;
     }

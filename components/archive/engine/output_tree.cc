@@ -76,6 +76,41 @@ bool MakeDirectories(const std::string& path) {
   return true;
 }
 
+// When the process `pid` started, in clock ticks since boot (field 22 of
+// its /proc stat line); 0 when it does not run or cannot be read.
+unsigned long long ProcessStartTicks(pid_t pid) {
+  char path[64];
+  snprintf(path, sizeof(path), "/proc/%d/stat", static_cast<int>(pid));
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return 0;
+  char line[1024];
+  ssize_t size = HANDLE_EINTR(read(fd, line, sizeof(line) - 1));
+  close(fd);
+  if (size <= 0)
+    return 0;
+  line[size] = '\0';
+  // The command name, in parentheses, may hold spaces: count the fields
+  // after its last ')', which ends field 2.
+  const char* p = strrchr(line, ')');
+  if (!p)
+    return 0;
+  for (int field = 3; field <= 22; ++field) {  // to the space before it
+    p = strchr(p + 1, ' ');
+    if (!p)
+      return 0;
+  }
+  return strtoull(p + 1, nullptr, 10);
+}
+
+// Whether the writer of a temporary file, the process `pid` that started at
+// `start` ticks (0: unknown), still runs.
+bool WriterRuns(pid_t pid, unsigned long long start) {
+  if (start == 0)
+    return pid == getpid() || !(kill(pid, 0) != 0 && errno == ESRCH);
+  return ProcessStartTicks(pid) == start;
+}
+
 }  // namespace
 
 bool SplitItemPath(std::string_view name, std::vector<std::string>* parts) {
@@ -129,6 +164,13 @@ Result OutputTree::PendingFile::Write(int64_t offset,
   return kOk;
 }
 
+std::string TemporaryFileName(std::string_view prefix, unsigned counter) {
+  static const unsigned long long start = ProcessStartTicks(getpid());
+  return std::string(prefix) + std::to_string(getpid()) + "-" +
+         std::to_string(start) + "-" + std::to_string(counter) +
+         kTemporarySuffix;
+}
+
 void RemoveStaleTemporaryFiles(int dir_fd, std::string_view prefix) {
   int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0)
@@ -138,7 +180,6 @@ void RemoveStaleTemporaryFiles(int dir_fd, std::string_view prefix) {
     close(fd);
     return;
   }
-  const pid_t self = getpid();
   const std::string_view suffix = kTemporarySuffix;
   std::vector<std::string> stale;
   while (dirent* entry = readdir(dir)) {
@@ -148,14 +189,24 @@ void RemoveStaleTemporaryFiles(int dir_fd, std::string_view prefix) {
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
       continue;
     }
-    // "<prefix><pid>-<n>.tmp": the file of a writer that is gone, unless that
-    // writer is this process or still runs.
-    char* end = nullptr;
-    long pid = strtol(entry->d_name + prefix.size(), &end, 10);
-    if (end == entry->d_name + prefix.size() || *end != '-' || pid == self)
-      continue;
-    if (pid > 0 && pid <= INT_MAX &&
-        !(kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
+    // "<pid>-<start>-<n>", or "<pid>-<n>" from before start times.
+    std::vector<unsigned long long> fields;
+    const char* p = entry->d_name + prefix.size();
+    const char* const end = entry->d_name + name.size() - suffix.size();
+    while (p < end && fields.size() < 4) {
+      char* next = nullptr;
+      errno = 0;
+      fields.push_back(strtoull(p, &next, 10));
+      if (next == p || errno != 0 || (next != end && *next != '-'))
+        break;
+      p = next + (next == end ? 0 : 1);
+    }
+    if (p != end || fields.size() < 2 || fields.size() > 3 || fields[0] == 0 ||
+        fields[0] > INT_MAX) {
+      continue;  // not a name of ours
+    }
+    if (WriterRuns(static_cast<pid_t>(fields[0]),
+                   fields.size() == 3 ? fields[1] : 0)) {
       continue;
     }
     stale.emplace_back(name);
@@ -284,10 +335,7 @@ Result OutputTree::BeginFile(const std::vector<std::string>& parts,
 }
 
 std::string OutputTree::NextTemporaryName() {
-  char temp[64];
-  snprintf(temp, sizeof(temp), "%s%d-%u%s", kTemporaryPrefix,
-           static_cast<int>(getpid()), temp_counter_++, kTemporarySuffix);
-  return temp;
+  return TemporaryFileName(kTemporaryPrefix, temp_counter_++);
 }
 
 void OutputTree::SweepStaleTemporaryFiles(int dir_fd, const std::string& key) {

@@ -20,10 +20,18 @@ namespace sevenzip {
 // item would land outside the output directory.
 bool SplitItemPath(std::string_view name, std::vector<std::string>* parts);
 
-// Removes from the directory `dir_fd` the files "<prefix><pid>-<n>.tmp" of
-// writers that are gone (no process of that id runs): what an extraction
+// The name of this process's temporary file number `counter`,
+// "<prefix><pid>-<start>-<counter>.tmp": <start> is when the process started
+// (clock ticks since boot), so a later process that was given the same id
+// never passes for its writer.
+std::string TemporaryFileName(std::string_view prefix, unsigned counter);
+
+// Removes from the directory `dir_fd` the temporary files named by
+// TemporaryFileName of writers that are gone: no process of that id runs,
+// or the one that does started at another time. That is what an extraction
 // that was killed left of the files it was writing. Files of this process
-// and of writers that still run stay.
+// and of writers that still run stay. Names without a start time (written
+// before it was part of them) count as a writer's while its id runs.
 void RemoveStaleTemporaryFiles(int dir_fd, std::string_view prefix);
 
 // The extraction target. Every path is resolved component by component from
@@ -34,7 +42,7 @@ void RemoveStaleTemporaryFiles(int dir_fd, std::string_view prefix);
 // their final directory and get their real name only in Commit, after their
 // data has been verified, so an extraction that is killed leaves nothing
 // behind. Where the file system has no unnamed files, a temporary name
-// ".7za-<pid>-<n>.tmp" stands in, and the first file written into a
+// ".7za-<pid>-<start>-<n>.tmp" stands in, and the first file written into a
 // directory removes such names left there by writers that are gone.
 class OutputTree {
  public:
@@ -93,7 +101,7 @@ class OutputTree {
   Result FinishDirectories(std::string* error);
 
  private:
-  // A fresh ".7za-<pid>-<n>.tmp" name of this process.
+  // A fresh temporary name of this process (TemporaryFileName).
   std::string NextTemporaryName();
   // Removes the temporary names of writers that are gone from the
   // directory `dir_fd` (`key` names it), once per directory.

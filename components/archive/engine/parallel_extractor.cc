@@ -14,6 +14,7 @@
 #include "base/threading/thread_start.h"
 #include "components/archive/engine/chain_decoder.h"
 #include "components/archive/engine/chunk_queue.h"
+#include "components/archive/engine/folder_reader.h"
 #include "components/archive/engine/output_tree.h"
 #include "components/archive/engine/volume_stream.h"
 
@@ -130,7 +131,9 @@ uint64_t DictionarySize(const Method& method) {
       return 0xFFFFFFFFu;
     return static_cast<uint64_t>(2 | (p & 1)) << (p / 2 + 11);
   }
-  if (method.kind == Method::kLzma && method.props.size() == 5) {
+  // PPMd's model memory, the size it is packed with.
+  if ((method.kind == Method::kLzma || method.kind == Method::kPpmd) &&
+      method.props.size() == 5) {
     return method.props[1] | (method.props[2] << 8) | (method.props[3] << 16) |
            (static_cast<uint64_t>(method.props[4]) << 24);
   }
@@ -197,8 +200,30 @@ class Decoder {
     return false;
   }
 
+  // A folder that FolderReader decodes (it is always one job).
+  bool RunFolderReaderJob(const DecodeJob& job) {
+    FolderReader reader;
+    std::string error;
+    if (!reader.Open(stream_, layout_.folders[job.folder], &error))
+      return Fail(job, error.c_str());
+    for (uint64_t produced = 0; produced < job.unpack_size;) {
+      DecodedChunk chunk;
+      const size_t size = static_cast<size_t>(
+          std::min<uint64_t>(kChunkSize, job.unpack_size - produced));
+      chunk.data.reset(new uint8_t[size]);
+      if (!reader.Read(chunk.data.get(), size, &error))
+        return Fail(job, error.c_str());
+      produced += size;
+      if (!Emit(job, produced - size, size, &chunk))
+        return false;
+    }
+    return true;
+  }
+
   bool RunJob(const DecodeJob& job) {
     const FolderLayout& folder = layout_.folders[job.folder];
+    if (folder.chain.back().kind == Method::kPpmd)
+      return RunFolderReaderJob(job);
     std::vector<Method> chain = folder.chain;
     if (job.add_end_marker)
       chain.back().unpack_size = job.unpack_size;
@@ -519,8 +544,12 @@ unsigned DecodeThreadsFor(const ArchiveLayout& layout) {
   uint64_t dictionary = 0;
   for (const FolderLayout& folder : layout.folders) {
     for (const Method& method : folder.chain) {
-      dictionary = std::max(
-          dictionary, std::min(DictionarySize(method), folder.unpack_size));
+      // PPMd takes all of its model memory, whatever the data's size.
+      const uint64_t size =
+          method.kind == Method::kPpmd
+              ? DictionarySize(method)
+              : std::min(DictionarySize(method), folder.unpack_size);
+      dictionary = std::max(dictionary, size);
     }
   }
   const uint64_t per_thread =

@@ -263,7 +263,6 @@ TEST(ParallelExtractorTest, LeavesOtherArchivesToTheGeneralReader) {
   const std::vector<std::vector<std::string>> others = {
       {"-m0=BCJ2", "-m1=LZMA", "-m2=LZMA", "-m3=LZMA", "-mb0s0:1", "-mb0s1:2",
        "-mb0s2:3"},
-      {"-m0=PPMd"},
       {"-m0=BZip2"},
   };
   for (size_t i = 0; i < others.size(); ++i) {

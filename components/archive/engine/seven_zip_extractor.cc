@@ -167,20 +167,24 @@ class Unpacker {
         return tree_->MakeDirectory(parts, has_mtime, EntryMtime(entry),
                                     error_);
       case AE_IFREG:
-        return UnpackFile(entry, parts, has_mtime);
+        return UnpackFile(entry, parts, has_mtime, archive_entry_perm(entry));
       case AE_IFLNK:
         return UnpackLinkAsFile(entry, parts, has_mtime);
       default:
-        return kOk;  // devices and pipes are not unpacked
+        // A pipe or device type (what a packer reading its standard input
+        // records) is written as a plain file with the item's data and the
+        // default permissions.
+        return UnpackFile(entry, parts, has_mtime, 0);
     }
   }
 
+  // `perm` 0 gives the default permissions.
   Result UnpackFile(struct archive_entry* entry,
                     const std::vector<std::string>& parts,
-                    bool has_mtime) {
+                    bool has_mtime,
+                    uint32_t perm) {
     OutputTree::PendingFile file;
-    Result result =
-        tree_->BeginFile(parts, archive_entry_perm(entry), &file, error_);
+    Result result = tree_->BeginFile(parts, perm, &file, error_);
     if (result != kOk)
       return result;
     for (;;) {
@@ -277,14 +281,14 @@ Result ScanItems(struct archive* a,
     if (items[index].is_anti || parts.empty())
       continue;  // nothing is written for it
     switch (archive_entry_filetype(entry)) {
-      case AE_IFREG:
-        if (archive_entry_size(entry) > 0)
-          *total += static_cast<uint64_t>(archive_entry_size(entry));
+      case AE_IFDIR:
         break;
       case AE_IFLNK:
         *total += strlen(LinkText(entry));
         break;
-      default:
+      default:  // files, and other types written as files
+        if (archive_entry_size(entry) > 0)
+          *total += static_cast<uint64_t>(archive_entry_size(entry));
         break;
     }
   }
@@ -332,6 +336,12 @@ Result SevenZipExtractor::ExtractInLocale(const std::string& archive_path,
   result = ReadArchiveLayout(&stream, &layout, &error_);
   if (result != kOk)
     return result;
+  // Refused before anything is written, under the method's own name: the
+  // data may be sound.
+  if (!layout.unsupported_method.empty()) {
+    error_ = "unsupported method: " + layout.unsupported_method;
+    return kDataError;
+  }
   if (layout.parallel) {
     return ExtractLayout(layout, &stream, output_dir, mode, callback,
                          DecodeThreadsFor(layout), &error_);
