@@ -75,7 +75,8 @@ void LoadReports::EndUncommitted(const std::string& reason) {
   // A load still waiting for its host never starts; one on its way stops.
   ++serial_;
   reported_ = false;
-  Report(requested_url_.c_str(), MB_LOADING_FAILED, reason);
+  Report(requested_url_.empty() ? NavigatedUrl() : requested_url_.c_str(),
+         MB_LOADING_FAILED, reason);
   webkit_web_view_stop_loading(web_view_);
 }
 
@@ -97,8 +98,17 @@ void LoadReports::OnPaintTimeout() {
   }
   // A committed page fails, unless its load was told already; it is left
   // to its embedder.
-  const char* url = webkit_web_view_get_uri(web_view_);
-  Report(url && *url ? url : requested_url_.c_str(), MB_LOADING_FAILED, reason);
+  Report(NavigatedUrl(), MB_LOADING_FAILED, reason);
+}
+
+const char* LoadReports::NavigatedUrl() const {
+  // The main resource is the navigation's from its request on; the view's
+  // address follows only once the page commits.
+  WebKitWebResource* page = webkit_web_view_get_main_resource(web_view_);
+  const char* url = page ? webkit_web_resource_get_uri(page) : nullptr;
+  if (!url || !*url)
+    url = webkit_web_view_get_uri(web_view_);
+  return url ? url : "";
 }
 
 void LoadReports::OnPagePainted() {
@@ -113,8 +123,7 @@ void LoadReports::OnLoadChanged(WebKitLoadEvent event) {
       // A navigation of the page's own (a refresh, a script sending the
       // frame elsewhere, a form) is bound as a load asked for is.
       if (!commit_timer_) {
-        const char* url = webkit_web_view_get_uri(web_view_);
-        requested_url_ = url ? url : "";
+        requested_url_.clear();
         StartCommitTimer();
       }
       break;

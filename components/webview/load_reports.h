@@ -51,6 +51,8 @@ class LoadReports {
   static gboolean OnPaintTimeoutThunk(gpointer data);
   void OnCommitTimeout();
   void OnPaintTimeout();
+  // The address of the main frame's latest navigation.
+  const char* NavigatedUrl() const;
   // Fails the load that has not committed for `reason` and stops it.
   void EndUncommitted(const std::string& reason);
   void StartCommitTimer();
@@ -69,7 +71,8 @@ class LoadReports {
   bool reported_ = false;
   // Counts the loads asked for (and those that ran out of time).
   uint64_t serial_ = 0;
-  // The address of the latest load asked for or navigated to.
+  // The address of the latest load asked for; empty while a navigation of
+  // the page's own is on its way.
   std::string requested_url_;
   // Ends a load whose page has not been committed in time; 0 when none.
   guint commit_timer_ = 0;

@@ -352,8 +352,9 @@ TEST_F(WebViewTest, FirstPaintAndLaterNavigationsAreBound) {
     }
     ASSERT_TRUE(failed) << "no load failed";
     EXPECT_EQ(failed->url, c.failed_url);
-    if (!c.reason.empty())
+    if (!c.reason.empty()) {
       EXPECT_EQ(failed->reason, c.reason);
+    }
     EXPECT_NE(failed->reason.find("within 15 s"), std::string::npos)
         << failed->reason;
     EXPECT_LT(std::chrono::steady_clock::now() - start,

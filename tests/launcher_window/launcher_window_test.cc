@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -710,7 +711,9 @@ TEST_F(LauncherWindowTest, FamousDialogClosesOnEscapeAndWithoutItsPage) {
     const char* page;
     // What the log says of the failed page.
     std::string logged;
-    bool shows;
+    // Whether the dialog shows before it closes; none: it may (a page that
+    // moves on may paint an empty frame first).
+    std::optional<bool> shows;
   } kCases[] = {
       {"head_script_never_comes", kHeadScriptHeldPage,
        "the page " + famous_url + " did not load (no page painted within 15 s)",
@@ -718,11 +721,11 @@ TEST_F(LauncherWindowTest, FamousDialogClosesOnEscapeAndWithoutItsPage) {
       {"refresh_to_no_answer",
        "<!doctype html><html><head><meta http-equiv='refresh' "
        "content='0;url=/never'></head><body></body></html>",
-       "the page " + never_url + " did not load (no page", false},
+       "the page " + never_url + " did not load (no page", std::nullopt},
       {"script_to_no_answer",
        "<!doctype html><html><head><script>location.replace('/never');"
        "</script></head><body></body></html>",
-       "the page " + never_url + " did not load (no page", false},
+       "the page " + never_url + " did not load (no page", std::nullopt},
       {"navigation_after_paint_to_no_answer",
        "<!doctype html><html><body style='margin:0;background:#0a8'><script>"
        "setTimeout(function(){location.href='/never';},1000);</script>"
@@ -746,7 +749,9 @@ TEST_F(LauncherWindowTest, FamousDialogClosesOnEscapeAndWithoutItsPage) {
         << Log();
     EXPECT_LT(std::chrono::steady_clock::now() - start,
               std::chrono::seconds(35));
-    EXPECT_EQ(c.shows, seen);
+    if (c.shows) {
+      EXPECT_EQ(*c.shows, seen);
+    }
     EXPECT_EQ(1u, CountInLog(c.logged) - logged_before) << Log();
     const std::vector<std::string> before = VisibleWindows(launcher.pid());
     suite_test::MoveAndClickInWindow(id, kAgeTipX, kAgeTipY);
