@@ -133,12 +133,6 @@ void CFamousPersonDlg::WaitForPage() {
   SOUI::RunModalLoop(
       [this](std::function<void()> quit) { quit_wait_ = std::move(quit); });
   quit_wait_ = nullptr;
-  if (page_painted_ || closed_ || !IsWindow())
-    return;
-  // Nothing else ends the wait but a request to end the program: the
-  // dialog ends unseen, and no modal run keeps the program.
-  closed_ = true;
-  EndDialog(1);
 }
 
 void CFamousPersonDlg::EndWaitForPage() {

@@ -58,9 +58,7 @@ class CFamousPersonDlg : public SOUI::SHostDialog,
   bool OnHostKeyDown(unsigned windows_key) override;
 
   // Runs a nested loop until the page has painted or the dialog has ended
-  // or lost its window; at once when one of these already happened. A
-  // request to end the program (which ends the loop too) ends the dialog,
-  // unseen.
+  // or lost its window; at once when one of these already happened.
   void WaitForPage();
 
  protected:
@@ -117,8 +115,9 @@ int RunDialogOver(SOUI::SHostDialog* dialog, SOUI::HWND owner);
 
 // The famous players' dialog the same way, except that its window shows
 // only once its page has painted: until then `owner` is disabled and the
-// dialog unseen, and a page that fails first ends the dialog unseen, as do
-// the end of `owner` and a request to end the program.
+// dialog unseen, and a page that fails first ends the dialog unseen, as
+// does the end of `owner` (the player closing the main window, a request to
+// end the program).
 int RunDialogOver(CFamousPersonDlg* dialog, SOUI::HWND owner);
 
 // Creates a notice dialog on the heap and places it over `owner` the same

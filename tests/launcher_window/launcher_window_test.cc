@@ -316,16 +316,6 @@ class LauncherWindowTest : public testing::Test {
     }
     return count;
   }
-  // Whether the server was asked for `path`.
-  bool Requested(const std::string& path) const {
-    for (const std::string& line : server_.Requests()) {
-      if (line.find(" " + path + " ") != std::string::npos ||
-          line.ends_with(" " + path)) {
-        return true;
-      }
-    }
-    return false;
-  }
   // A screenshot of the screen with window `id` painted, kept as `name`.
   void Shot(const std::string& id, const std::string& name) {
     const fs::path png = kArtifacts / (name + ".png");
@@ -770,35 +760,53 @@ TEST_F(LauncherWindowTest, FamousDialogClosesOnEscapeAndWithoutItsPage) {
 
 // The main window closed (its close question answered 确定) while the
 // famous players' page is still on its way: the launcher ends, and no
-// dialog is left on screen.
+// dialog is left on screen. A request to end (as at logout) at that time
+// ends it too.
 TEST_F(LauncherWindowTest, ClosingWhileTheFamousPageLoadsEndsTheLauncher) {
   ASSERT_TRUE(display_.Start());
   Prepare();
   server_.SetRules(kNeverAnsweredRules);
   server_.AddFile(kFamousPageFile, kHeadScriptHeldPage);
-  Launcher launcher(dir_.path(), {});
-  const std::string id = suite_test::WaitForWindow("Veldra3");
-  ASSERT_FALSE(id.empty()) << Log();
-  CloseNoticeDialog();
-  suite_test::MoveAndClickInWindow(id, kFamousX, kFamousY);
-  ASSERT_TRUE(suite_test::WaitUntil([&] { return Requested("/never.js"); },
-                                    std::chrono::seconds(30)))
-      << Log();
-  ASSERT_TRUE(RequestClose(id));
-  const std::string box = suite_test::WaitForWindow("提示");
-  ASSERT_FALSE(box.empty()) << Log();
-  Shot(box, "close_question_famous_page_loading");
-  suite_test::PressKey(box, "Return");
-  bool famous_seen = false;
-  EXPECT_TRUE(suite_test::WaitUntil(
-      [&] {
-        famous_seen = famous_seen || suite_test::WindowShown("Veldra名人");
-        return !launcher.Running();
-      },
-      std::chrono::seconds(20)))
-      << Log();
-  EXPECT_FALSE(famous_seen);
-  EXPECT_EQ(0, launcher.Wait(milliseconds(1000))) << Log();
+  for (const bool by_close_question : {true, false}) {
+    SCOPED_TRACE(by_close_question ? "close question" : "request to end");
+    Launcher launcher(dir_.path(), {});
+    const std::string id = suite_test::WaitForWindow("Veldra3");
+    ASSERT_FALSE(id.empty()) << Log();
+    CloseNoticeDialog();
+    const size_t asked = server_.Requests().size();
+    suite_test::MoveAndClickInWindow(id, kFamousX, kFamousY);
+    ASSERT_TRUE(suite_test::WaitUntil(
+        [&] {
+          const std::vector<std::string> lines = server_.Requests();
+          return std::any_of(lines.begin() + std::min(asked, lines.size()),
+                             lines.end(), [](const std::string& line) {
+                               return line.find(" /never.js") !=
+                                      std::string::npos;
+                             });
+        },
+        std::chrono::seconds(30)))
+        << Log();
+    if (!by_close_question) {
+      EXPECT_EQ(0, launcher.Terminate()) << Log();
+      EXPECT_FALSE(suite_test::WindowShown("Veldra名人"));
+      continue;
+    }
+    ASSERT_TRUE(RequestClose(id));
+    const std::string box = suite_test::WaitForWindow("提示");
+    ASSERT_FALSE(box.empty()) << Log();
+    Shot(box, "close_question_famous_page_loading");
+    suite_test::PressKey(box, "Return");
+    bool famous_seen = false;
+    EXPECT_TRUE(suite_test::WaitUntil(
+        [&] {
+          famous_seen = famous_seen || suite_test::WindowShown("Veldra名人");
+          return !launcher.Running();
+        },
+        std::chrono::seconds(20)))
+        << Log();
+    EXPECT_FALSE(famous_seen);
+    EXPECT_EQ(0, launcher.Wait(milliseconds(1000))) << Log();
+  }
   server_.SetRules("{}");
 }
 
