@@ -11,6 +11,7 @@ inline constexpr unsigned kKeyCodeBack = 0x08;
 inline constexpr unsigned kKeyCodeShift = 0x10;
 inline constexpr unsigned kKeyCodeControl = 0x11;
 inline constexpr unsigned kKeyCodeAlt = 0x12;
+inline constexpr unsigned kKeyCodeEscape = 0x1B;
 inline constexpr unsigned kKeyCodeEnd = 0x23;
 inline constexpr unsigned kKeyCodeHome = 0x24;
 inline constexpr unsigned kKeyCodeLeft = 0x25;

@@ -4,9 +4,15 @@ namespace webview {
 
 namespace {
 
-// Seconds a load may take until its page is committed; a load that takes
-// longer failed, as one the server refused.
-constexpr guint kCommitTimeoutSeconds = 15;
+// Seconds a load or a navigation may take until its page is committed, and
+// a view's first load until its page paints; a load that takes longer
+// failed, as one the server refused.
+constexpr guint kPageTimeoutSeconds = 15;
+
+std::string NoPageWithin(const char* what) {
+  return std::string(what) + " within " + std::to_string(kPageTimeoutSeconds) +
+         " s";
+}
 
 }  // namespace
 
@@ -15,6 +21,7 @@ LoadReports::LoadReports(mbWebView id, WebKitWebView* web_view)
 
 LoadReports::~LoadReports() {
   StopCommitTimer();
+  StopPaintTimer();
 }
 
 void LoadReports::OnLoadingFinish(mbLoadingFinishCallback callback,
@@ -26,15 +33,30 @@ void LoadReports::OnLoadingFinish(mbLoadingFinishCallback callback,
 uint64_t LoadReports::Expect(const std::string& url) {
   requested_url_ = url;
   StopCommitTimer();
-  commit_timer_ =
-      g_timeout_add_seconds(kCommitTimeoutSeconds, &OnCommitTimeoutThunk, this);
+  StartCommitTimer();
+  // The bound on the first paint runs from the first load asked for.
+  if (!painted_ && !paint_timer_) {
+    paint_timer_ =
+        g_timeout_add_seconds(kPageTimeoutSeconds, &OnPaintTimeoutThunk, this);
+  }
   return ++serial_;
+}
+
+void LoadReports::StartCommitTimer() {
+  commit_timer_ =
+      g_timeout_add_seconds(kPageTimeoutSeconds, &OnCommitTimeoutThunk, this);
 }
 
 void LoadReports::StopCommitTimer() {
   if (commit_timer_)
     g_source_remove(commit_timer_);
   commit_timer_ = 0;
+}
+
+void LoadReports::StopPaintTimer() {
+  if (paint_timer_)
+    g_source_remove(paint_timer_);
+  paint_timer_ = 0;
 }
 
 // static
@@ -46,18 +68,64 @@ gboolean LoadReports::OnCommitTimeoutThunk(gpointer data) {
 }
 
 void LoadReports::OnCommitTimeout() {
+  EndUncommitted(NoPageWithin("no page"));
+}
+
+void LoadReports::EndUncommitted(const std::string& reason) {
   // A load still waiting for its host never starts; one on its way stops.
   ++serial_;
   reported_ = false;
-  Report(requested_url_.c_str(), MB_LOADING_FAILED,
-         "no page within " + std::to_string(kCommitTimeoutSeconds) + " s");
+  Report(requested_url_.empty() ? NavigatedUrl() : requested_url_.c_str(),
+         MB_LOADING_FAILED, reason);
   webkit_web_view_stop_loading(web_view_);
+}
+
+// static
+gboolean LoadReports::OnPaintTimeoutThunk(gpointer data) {
+  auto* self = static_cast<LoadReports*>(data);
+  self->paint_timer_ = 0;
+  self->OnPaintTimeout();
+  return G_SOURCE_REMOVE;
+}
+
+void LoadReports::OnPaintTimeout() {
+  const std::string reason = NoPageWithin("no page painted");
+  if (commit_timer_) {
+    // Not committed either: it ends as a load out of time does.
+    StopCommitTimer();
+    EndUncommitted(reason);
+    return;
+  }
+  // A committed page fails, unless its load was told already; it is left
+  // to its embedder.
+  Report(NavigatedUrl(), MB_LOADING_FAILED, reason);
+}
+
+const char* LoadReports::NavigatedUrl() const {
+  // The main resource is the navigation's from its request on; the view's
+  // address follows only once the page commits.
+  WebKitWebResource* page = webkit_web_view_get_main_resource(web_view_);
+  const char* url = page ? webkit_web_resource_get_uri(page) : nullptr;
+  if (!url || !*url)
+    url = webkit_web_view_get_uri(web_view_);
+  return url ? url : "";
+}
+
+void LoadReports::OnPagePainted() {
+  painted_ = true;
+  StopPaintTimer();
 }
 
 void LoadReports::OnLoadChanged(WebKitLoadEvent event) {
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       reported_ = false;
+      // A navigation of the page's own (a refresh, a script sending the
+      // frame elsewhere, a form) is bound as a load asked for is.
+      if (!commit_timer_) {
+        requested_url_.clear();
+        StartCommitTimer();
+      }
       break;
     case WEBKIT_LOAD_COMMITTED:
       StopCommitTimer();

@@ -1,5 +1,7 @@
 #include "components/webview/view_surface.h"
 
+#include <utility>
+
 namespace webview {
 
 int ViewScaleFactor(GtkWidget* window) {
@@ -7,8 +9,13 @@ int ViewScaleFactor(GtkWidget* window) {
   return scale > 0 ? scale : 1;
 }
 
-ViewSurface::ViewSurface(mbWebView id, GtkWidget* window)
-    : id_(id), window_(window), stale_(cairo_region_create()) {
+ViewSurface::ViewSurface(mbWebView id,
+                         GtkWidget* window,
+                         std::function<void()> page_painted)
+    : id_(id),
+      window_(window),
+      page_painted_(std::move(page_painted)),
+      stale_(cairo_region_create()) {
   g_signal_connect(window_, "damage-event", G_CALLBACK(&OnDamageThunk), this);
 }
 
@@ -93,7 +100,10 @@ void ViewSurface::OnDamage(const GdkRectangle& area) {
   cairo_region_union(stale_, region);
   cairo_region_destroy(region);
   // Until a page is there, what the engine draws is no page's frame.
-  if (paint_callback_ && page_committed_) {
+  if (!page_committed_)
+    return;
+  page_painted_();
+  if (paint_callback_) {
     paint_callback_(id_, paint_param_, nullptr, rect.x, rect.y, rect.width,
                     rect.height);
   }

@@ -3,6 +3,8 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
+
 #include "components/webview/mb.h"
 
 namespace webview {
@@ -18,7 +20,10 @@ int ViewScaleFactor(GtkWidget* window);
 class ViewSurface {
  public:
   // `window` is the view's off-screen top-level; it outlives this.
-  ViewSurface(mbWebView id, GtkWidget* window);
+  // `page_painted` is told of every frame of a page the engine draws.
+  ViewSurface(mbWebView id,
+              GtkWidget* window,
+              std::function<void()> page_painted);
   ~ViewSurface();
   ViewSurface(const ViewSurface&) = delete;
   ViewSurface& operator=(const ViewSurface&) = delete;
@@ -47,6 +52,7 @@ class ViewSurface {
 
   const mbWebView id_;
   GtkWidget* const window_;
+  const std::function<void()> page_painted_;
   int width_ = 0;
   int height_ = 0;
   cairo_surface_t* image_ = nullptr;

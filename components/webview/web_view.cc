@@ -66,7 +66,10 @@ WebView::WebView(Library* library, mbWebView id, WebKitWebContext* context)
 
   gtk_container_add(GTK_CONTAINER(offscreen_), GTK_WIDGET(web_view_));
   input_ = std::make_unique<ViewInput>(offscreen_, web_view_, im_context_);
-  surface_ = std::make_unique<ViewSurface>(id_, offscreen_);
+  surface_ = std::make_unique<ViewSurface>(id_, offscreen_, [this] {
+    if (loads_)
+      loads_->OnPagePainted();
+  });
   loads_ = std::make_unique<LoadReports>(id_, web_view_);
   tls_errors_ = std::make_unique<ViewTlsErrors>(library_, web_view_);
   g_signal_connect(offscreen_, "notify::scale-factor",

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -303,6 +304,61 @@ TEST_F(WebViewTest, LoadEndsAreReported) {
     EXPECT_EQ(entry.path().filename().string().find("famous"),
               std::string::npos)
         << entry.path();
+  }
+  std::remove((fs::path(std::getenv(kRootEnv)) / "_rules.json").c_str());
+}
+
+// A view's first page must paint within 15 s of its load being asked for,
+// whatever navigations come between (a head script that never arrives, a
+// refresh to an address that never answers), and a navigation of the page
+// after its first paint must commit within 15 s: either fails the load
+// under way, at the address it has reached.
+TEST_F(WebViewTest, FirstPaintAndLaterNavigationsAreBound) {
+  AddPage("_rules.json",
+          R"({"/held.html": {"hold": true}, "/held.js": {"hold": true}})");
+  AddPage("head_script.html",
+          "<!doctype html><html><head><script src='/held.js'></script>"
+          "</head><body style='background:#08f'>page</body></html>");
+  AddPage("refresh.html",
+          "<!doctype html><html><head><meta http-equiv='refresh' "
+          "content='0;url=/held.html'></head><body></body></html>");
+  AddPage("moves_on.html",
+          Page("moves_on", "<div style='height:50px;background:#f00'></div>",
+               "setTimeout(function(){location.replace('/held.html');},"
+               "500);"));
+  struct Case {
+    std::string url;
+    std::string failed_url;
+    // Empty: either bound may come first.
+    std::string reason;
+  } cases[] = {
+      {ServerUrl("/head_script.html"), ServerUrl("/head_script.html"),
+       "no page painted within 15 s"},
+      {ServerUrl("/refresh.html"), ServerUrl("/held.html"), ""},
+      {ServerUrl("/moves_on.html"), ServerUrl("/held.html"),
+       "no page within 15 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    TestHost host(0, 200, 200, 100);
+    const auto start = std::chrono::steady_clock::now();
+    host.Load(c.url);
+    std::optional<TestHost::LoadEnd> failed;
+    for (int i = 0; i < 3 && !failed; ++i) {
+      std::optional<TestHost::LoadEnd> end = host.WaitForLoadEnd();
+      ASSERT_TRUE(end) << "no load ended";
+      if (end->result == MB_LOADING_FAILED)
+        failed = end;
+    }
+    ASSERT_TRUE(failed) << "no load failed";
+    EXPECT_EQ(failed->url, c.failed_url);
+    if (!c.reason.empty()) {
+      EXPECT_EQ(failed->reason, c.reason);
+    }
+    EXPECT_NE(failed->reason.find("within 15 s"), std::string::npos)
+        << failed->reason;
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(25));
   }
   std::remove((fs::path(std::getenv(kRootEnv)) / "_rules.json").c_str());
 }

@@ -762,8 +762,15 @@ TEST_F(CustomControlsTest, DialogsWhosePageFailsClose) {
   app_->SetString("url_famous", Server() + "/controls/missing_famous.html");
   {
     CFamousPersonDlg dialog;
-    // Only a dialog that stays open is ended here.
-    Later(30000, [&] { dialog.EndDialog(0); });
+    // Only a dialog that stays open is closed here (which ends its wait for
+    // the page too), and the run fails.
+    base::WeakPtr<SOUI::SNativeWnd> alive = dialog.GetWeakPtr();
+    Later(30000, [alive] {
+      if (SOUI::SNativeWnd* open = alive.get()) {
+        ADD_FAILURE() << "the famous players' dialog stayed";
+        open->PostMessage(SOUI::WM_CLOSE, 0, 0);
+      }
+    });
     EXPECT_EQ(RunDialogOver(&dialog, main), 1);
   }
   EXPECT_EQ(CountRequests("/controls/missing_famous.html"), 1);
@@ -781,9 +788,10 @@ TEST_F(CustomControlsTest, DialogsWhosePageFailsClose) {
   EXPECT_TRUE(main->IsWindowVisible());
 }
 
-// A dialog whose page never comes (the server holds it) or comes as a file
-// to save closes within the library's bound, unseen, as if its page had
-// closed it; the main window then takes a click.
+// A dialog whose page never comes (the server holds it), comes as a file
+// to save or never paints (a script of its head is held) closes within the
+// library's bound, unseen, as if its page had closed it; the main window
+// then takes a click.
 TEST_F(CustomControlsTest, DialogsWithoutAPageCloseInTime) {
   MainStandIn* main = CreateMain(
       R"(<button name="btn_probe" pos="600,600" size="200,60" text="probe"/>)");
@@ -791,8 +799,13 @@ TEST_F(CustomControlsTest, DialogsWithoutAPageCloseInTime) {
   const std::string famous_page = "/h5/qv3/mb/hof/qv3/index";
   suite_test::WriteFileOrDie(Root() / "_rules.json",
                              R"({"/controls/never.html": {"hold": true},
+          "/controls/never.js": {"hold": true},
           "/h5/qv3/mb/hof/qv3/index": {"content_type":
                                        "application/octet-stream"}})");
+  suite_test::WriteFileOrDie(
+      Root() / "controls/no_paint.html",
+      "<!doctype html><html><head><script src='/controls/never.js'></script>"
+      "</head><body style='background:#08f'>never drawn</body></html>");
   const fs::path dir = suite_test::ArtifactDir("launcher_ui");
   struct Case {
     std::string url;
@@ -800,6 +813,7 @@ TEST_F(CustomControlsTest, DialogsWithoutAPageCloseInTime) {
   } cases[] = {
       {Server() + "/controls/never.html", "/controls/never.html"},
       {Server() + famous_page, famous_page},
+      {Server() + "/controls/no_paint.html", "/controls/no_paint.html"},
   };
   for (const Case& c : cases) {
     app_->SetString("url_famous", c.url);
@@ -809,10 +823,11 @@ TEST_F(CustomControlsTest, DialogsWithoutAPageCloseInTime) {
     {
       CFamousPersonDlg dialog;
       base::WeakPtr<SOUI::SNativeWnd> alive = dialog.GetWeakPtr();
-      // Only a dialog that stays open is ended here.
+      // Only a dialog that stays is closed here (which ends its wait for
+      // the page too); the time taken fails the case.
       Later(40000, [alive] {
-        if (auto* open = static_cast<SOUI::SHostDialog*>(alive.get()))
-          open->EndDialog(0);
+        if (SOUI::SNativeWnd* open = alive.get())
+          open->PostMessage(SOUI::WM_CLOSE, 0, 0);
       });
       // Looks for the dialog on screen as long as it lives.
       std::function<void()> look = [this, &seen, alive, &look] {

@@ -3,6 +3,7 @@
 #include "components/webview/client/open_mb_web_view.h"
 #include "launcher/ui/dialog_pages.h"
 #include "platform/code_page.h"
+#include "platform/key_codes.h"
 #include "soui/app.h"
 #include "soui/event.h"
 #include "soui/modal_loop.h"
@@ -15,6 +16,15 @@ constexpr SOUI::UINT kUmNoticeClosed = 111026;
 
 // Set by the first notice dialog of the process.
 bool g_code_page_advice_used = false;
+
+// Escape closes `dialog` as a close request of the window system does.
+bool CloseOnEscape(SOUI::SHostWnd* dialog, unsigned windows_key) {
+  if (windows_key != platform::kKeyCodeEscape)
+    return false;
+  // Posted: the key's handling still runs in the window.
+  dialog->PostMessage(SOUI::WM_CLOSE, 0, 0);
+  return true;
+}
 
 void PostNoticeClosed() {
   SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
@@ -64,6 +74,10 @@ bool CAgeTipDlg::OnEvent(SOUI::EventArgs* event) {
   return SOUI::SHostDialog::OnEvent(event);
 }
 
+bool CAgeTipDlg::OnHostKeyDown(unsigned windows_key) {
+  return CloseOnEscape(this, windows_key);
+}
+
 void CAgeTipDlg::OnScaleChanged(int scale, const SOUI::CRect& rect) {
   SOUI::ResizeForScale(this, scale, rect.left, rect.top, kDesignWidth,
                        kDesignHeight);
@@ -107,6 +121,10 @@ bool CFamousPersonDlg::ProcessWindowMessage(SOUI::HWND hwnd,
 SOUI::LRESULT CFamousPersonDlg::OnInitDialog() {
   HandleDpiInit();
   return 0;
+}
+
+bool CFamousPersonDlg::OnHostKeyDown(unsigned windows_key) {
+  return CloseOnEscape(this, windows_key);
 }
 
 void CFamousPersonDlg::WaitForPage() {
@@ -222,9 +240,17 @@ int RunDialogOver(CFamousPersonDlg* dialog, SOUI::HWND owner) {
   if (owner)
     owner->EnableWindow(false);
   dialog->WaitForPage();
-  if (SOUI::SNativeWnd* alive = owner_alive.get())
+  SOUI::SNativeWnd* alive = owner_alive.get();
+  if (alive)
     alive->EnableWindow(true);
-  return dialog->DoModal(owner_alive.get() ? owner : nullptr);
+  if (!dialog->IsWindow() || (owner && !alive)) {
+    // The main window went, with its owned dialog, while the page loaded:
+    // the dialog ends with it instead of coming back ownerless.
+    if (dialog->IsWindow())
+      dialog->DestroyWindow();
+    return SOUI::IDCANCEL_RESULT;
+  }
+  return dialog->DoModal(alive ? owner : nullptr);
 }
 
 CNoticeOverviewDlg* ShowNoticeDialog(SOUI::HWND owner) {

@@ -10,8 +10,8 @@
 // follows the launcher's DPI rules at its own design size. UI thread only.
 
 // The age-rating notice: a picture with a close button; modal. A close
-// request of the window system (Alt+F4) destroys the window, which ends
-// the modal run.
+// request of the window system (Alt+F4) or Escape destroys the window,
+// which ends the modal run.
 class CAgeTipDlg : public SOUI::SHostDialog,
                    public SOUI::SDpiHandler<CAgeTipDlg> {
  public:
@@ -30,14 +30,17 @@ class CAgeTipDlg : public SOUI::SHostDialog,
                               SOUI::WPARAM wp,
                               SOUI::LPARAM lp) override;
   bool OnEvent(SOUI::EventArgs* event) override;
+  bool OnHostKeyDown(unsigned windows_key) override;
 
  protected:
   void OnScaleChanged(int scale, const SOUI::CRect& rect) override;
 };
 
 // The game's famous players, a web page; modal. The page's "CloseWnd" ends
-// it, and so does a page that does not load. The window shows once its page
-// has painted (RunDialogOver below).
+// it, and so do Escape, a close request of the window system and a page that
+// does not load (the web view's bound: no page painted within 15 s of the
+// request, or a navigation that does not commit within 15 s). The window
+// shows once its page has painted (RunDialogOver below).
 class CFamousPersonDlg : public SOUI::SHostDialog,
                          public SOUI::SDpiHandler<CFamousPersonDlg> {
  public:
@@ -52,6 +55,7 @@ class CFamousPersonDlg : public SOUI::SHostDialog,
                             SOUI::WPARAM wp,
                             SOUI::LPARAM lp,
                             SOUI::LRESULT& result) override;
+  bool OnHostKeyDown(unsigned windows_key) override;
 
   // Runs a nested loop until the page has painted or the dialog has ended
   // or lost its window; at once when one of these already happened.
@@ -111,7 +115,9 @@ int RunDialogOver(SOUI::SHostDialog* dialog, SOUI::HWND owner);
 
 // The famous players' dialog the same way, except that its window shows
 // only once its page has painted: until then `owner` is disabled and the
-// dialog unseen, and a page that fails first ends the dialog unseen.
+// dialog unseen, and a page that fails first ends the dialog unseen, as
+// does the end of `owner` (the player closing the main window, a request to
+// end the program).
 int RunDialogOver(CFamousPersonDlg* dialog, SOUI::HWND owner);
 
 // Creates a notice dialog on the heap and places it over `owner` the same

@@ -275,6 +275,16 @@ class LauncherWindowTest : public testing::Test {
   fs::path Marker() const {
     return dir_.path() / "qv3" / suite_test::kDemoMarkerFile;
   }
+  // How often `text` stands in the log.
+  size_t CountInLog(const std::string& text) const {
+    const std::string log = Log();
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos;
+         at = log.find(text, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
   std::string Log() const {
     return ReadFileOrEmpty(dir_.path() / "launcher.log");
   }

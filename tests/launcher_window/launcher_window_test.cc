@@ -5,10 +5,27 @@
 // the notice strip and the dialogs, with the web pages served by the local
 // server.
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "tests/launcher_window/launcher_window_fixture.h"
 
 namespace launcher_window_test {
 namespace {
+
+// The famous players' page, where the maker's host serves it.
+constexpr char kFamousPageFile[] = "h5/qv3/mb/hof/qv3/index/index.html";
+// A famous players' page whose head holds a script the server never sends:
+// it commits and never paints.
+constexpr char kHeadScriptHeldPage[] =
+    "<!doctype html><html><head><script src='/never.js'></script></head>"
+    "<body style='background:#08f'>famous</body></html>";
+// The server accepts requests for these and never answers them.
+constexpr char kNeverAnsweredRules[] =
+    R"({"/never": {"hold": true}, "/never.js": {"hold": true}})";
 
 TEST_F(LauncherWindowTest, StartButtonRunsTheInstallThenThePatches) {
   ASSERT_TRUE(display_.Start());
@@ -366,6 +383,149 @@ TEST_F(LauncherWindowTest, WithoutADisplayEndsAtOnce) {
   Launcher launcher(dir_.path(), {});
   EXPECT_EQ(0, launcher.Wait(milliseconds(30000))) << Log();
   EXPECT_NE(Log().find("no display"), std::string::npos) << Log();
+}
+
+// The famous players' dialog closes on Escape. A famous players' page that
+// does not paint (its head script never comes, or it sends its frame to an
+// address that never answers, by a refresh or a script) closes the dialog
+// unseen within the web view's bound of 15 s, and so does a navigation
+// after the first paint that never commits, with the address and the
+// reason in the log; the main window then takes a click: the age tip
+// opens, and Escape closes it.
+TEST_F(LauncherWindowTest, FamousDialogClosesOnEscapeAndWithoutItsPage) {
+  ASSERT_TRUE(display_.Start());
+  Prepare();
+  Launcher launcher(dir_.path(), {});
+  const std::string id = suite_test::WaitForWindow("Veldra3");
+  ASSERT_FALSE(id.empty()) << Log();
+  CloseNoticeDialog();
+
+  suite_test::ClickInWindow(id, kFamousX, kFamousY);
+  const std::string famous = suite_test::WaitForWindow("Veldra名人");
+  ASSERT_FALSE(famous.empty()) << Log();
+  ASSERT_TRUE(
+      WaitForPixel(famous, 12, 400, 0x1d, 0x1a, 0x24, "famous_before_escape"))
+      << Log();
+  suite_test::PressKey(famous, "Escape");
+  ASSERT_TRUE(suite_test::WaitForWindowGone("Veldra名人")) << Log();
+  EXPECT_TRUE(launcher.Running());
+
+  server_.SetRules(kNeverAnsweredRules);
+  const std::string famous_url =
+      server_.base_url() + "/h5/qv3/mb/hof/qv3/index";
+  const std::string never_url = server_.base_url() + "/never";
+  const struct {
+    const char* name;
+    const char* page;
+    // What the log says of the failed page.
+    std::string logged;
+    // Whether the dialog shows before it closes; none: it may (a page that
+    // moves on may paint an empty frame first).
+    std::optional<bool> shows;
+  } kCases[] = {
+      {"head_script_never_comes", kHeadScriptHeldPage,
+       "the page " + famous_url + " did not load (no page painted within 15 s)",
+       false},
+      {"refresh_to_no_answer",
+       "<!doctype html><html><head><meta http-equiv='refresh' "
+       "content='0;url=/never'></head><body></body></html>",
+       "the page " + never_url + " did not load (no page", std::nullopt},
+      {"script_to_no_answer",
+       "<!doctype html><html><head><script>location.replace('/never');"
+       "</script></head><body></body></html>",
+       "the page " + never_url + " did not load (no page", std::nullopt},
+      {"navigation_after_paint_to_no_answer",
+       "<!doctype html><html><body style='margin:0;background:#0a8'><script>"
+       "setTimeout(function(){location.href='/never';},1000);</script>"
+       "</body></html>",
+       "the page " + never_url + " did not load (no page within 15 s)", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    server_.AddFile(kFamousPageFile, c.page);
+    const size_t logged_before = CountInLog(c.logged);
+    const auto start = std::chrono::steady_clock::now();
+    suite_test::MoveAndClickInWindow(id, kFamousX, kFamousY);
+    bool seen = false;
+    ASSERT_TRUE(suite_test::WaitUntil(
+        [&] {
+          const bool shown = suite_test::WindowShown("Veldra名人");
+          seen = seen || shown;
+          return !shown && CountInLog(c.logged) > logged_before;
+        },
+        std::chrono::seconds(45)))
+        << Log();
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(35));
+    if (c.shows) {
+      EXPECT_EQ(*c.shows, seen);
+    }
+    EXPECT_EQ(1u, CountInLog(c.logged) - logged_before) << Log();
+    const std::vector<std::string> before = VisibleWindows(launcher.pid());
+    suite_test::MoveAndClickInWindow(id, kAgeTipX, kAgeTipY);
+    const std::string age_tip =
+        WaitForNewWindow(launcher.pid(), before, 798, 591, milliseconds(15000));
+    ASSERT_FALSE(age_tip.empty()) << Log();
+    Shot(age_tip, std::string("age_tip_after_") + c.name);
+    suite_test::PressKey(age_tip, "Escape");
+    ASSERT_TRUE(
+        WaitForWindowHidden(launcher.pid(), age_tip, milliseconds(10000)))
+        << Log();
+  }
+  server_.SetRules("{}");
+  EXPECT_EQ(0, launcher.Terminate()) << Log();
+}
+
+// The main window closed (its close question answered 确定) while the
+// famous players' page is still on its way: the launcher ends, and no
+// dialog is left on screen. A request to end (as at logout) at that time
+// ends it too.
+TEST_F(LauncherWindowTest, ClosingWhileTheFamousPageLoadsEndsTheLauncher) {
+  ASSERT_TRUE(display_.Start());
+  Prepare();
+  server_.SetRules(kNeverAnsweredRules);
+  server_.AddFile(kFamousPageFile, kHeadScriptHeldPage);
+  for (const bool by_close_question : {true, false}) {
+    SCOPED_TRACE(by_close_question ? "close question" : "request to end");
+    Launcher launcher(dir_.path(), {});
+    const std::string id = suite_test::WaitForWindow("Veldra3");
+    ASSERT_FALSE(id.empty()) << Log();
+    CloseNoticeDialog();
+    const size_t asked = server_.Requests().size();
+    suite_test::MoveAndClickInWindow(id, kFamousX, kFamousY);
+    ASSERT_TRUE(suite_test::WaitUntil(
+        [&] {
+          const std::vector<std::string> lines = server_.Requests();
+          return std::any_of(lines.begin() + std::min(asked, lines.size()),
+                             lines.end(), [](const std::string& line) {
+                               return line.find(" /never.js") !=
+                                      std::string::npos;
+                             });
+        },
+        std::chrono::seconds(30)))
+        << Log();
+    if (!by_close_question) {
+      EXPECT_EQ(0, launcher.Terminate()) << Log();
+      EXPECT_FALSE(suite_test::WindowShown("Veldra名人"));
+      continue;
+    }
+    ASSERT_TRUE(RequestClose(id));
+    const std::string box = suite_test::WaitForWindow("提示");
+    ASSERT_FALSE(box.empty()) << Log();
+    Shot(box, "close_question_famous_page_loading");
+    suite_test::PressKey(box, "Return");
+    bool famous_seen = false;
+    EXPECT_TRUE(suite_test::WaitUntil(
+        [&] {
+          famous_seen = famous_seen || suite_test::WindowShown("Veldra名人");
+          return !launcher.Running();
+        },
+        std::chrono::seconds(20)))
+        << Log();
+    EXPECT_FALSE(famous_seen);
+    EXPECT_EQ(0, launcher.Wait(milliseconds(1000))) << Log();
+  }
+  server_.SetRules("{}");
 }
 
 }  // namespace

@@ -237,6 +237,11 @@ TEST_F(EulaDialogTest, AnswersSetTheAgreementBox) {
          ClickInWindow(dialog, kBackButtonX, kButtonY);
        },
        kUnticked},
+      {"escape_after_ticking_by_hand", true,
+       [](const std::string& dialog) {
+         suite_test::PressKey(dialog, "Escape");
+       },
+       kUnticked},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

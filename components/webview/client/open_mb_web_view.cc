@@ -312,14 +312,18 @@ bool OpenMBWebView::ForwardKey(SOUI::UINT msg,
   const unsigned flags = MbKeyFlags(lp);
   const unsigned code = static_cast<unsigned>(wp);
   switch (msg) {
-    case SOUI::WM_KEYDOWN:
+    case SOUI::WM_KEYDOWN: {
       if (code == platform::kKeyCodeF12) {
         SOUI::SApplication* app = SOUI::SApplication::getSingletonPtr();
         std::string path = app ? app->GetAppDir() : std::string();
         path += "/mblib/front_end/inspector.html";
         mb.mbSetDebugConfig(view_, "showDevTools", path.c_str());
       }
-      return mb.mbFireKeyDownEvent(view_, code, flags, false);
+      const bool handled = mb.mbFireKeyDownEvent(view_, code, flags, false);
+      // Escape reaches the page and then its window too, whatever the page
+      // did with it: a dialog closes on it even when its page hangs.
+      return handled && code != platform::kKeyCodeEscape;
+    }
     case SOUI::WM_KEYUP:
       return mb.mbFireKeyUpEvent(view_, code, flags, false);
     default:

@@ -9,16 +9,17 @@
 // A web view of the web-view layer as a control, layout tag "mbWebView",
 // used by the launcher's and setup's dialogs: the control draws the view's
 // pixels into its host's render target, forwards mouse, wheel, key and
-// focus messages to it, hands clicked links to the user's browser and
-// answers the page's four queries. A page that cannot be loaded (an error
-// status, no answer, no page committed within the library's bound, an
-// answer that is not a page) closes a window other than the main window,
-// as its "CloseWnd" would: a dialog without its page must not hold the main
-// window. The first
-// instance in the process binds the layer (mb_binding.h: miniblink.dll, or the
-// entry points linked into the program); a control whose layer or view is
-// missing stays inert and, having no page to show, closes a window other
-// than the main window the same way. UI thread only.
+// focus messages to it (Escape goes on to the host window as a key no
+// control took, so a dialog can close on it whatever its page does), hands
+// clicked links to the user's browser and answers the page's four queries.
+// A page that cannot be loaded (an error status, no answer, no page
+// committed or painted within the library's bounds, an answer that is not
+// a page) closes a window other than the main window, as its "CloseWnd"
+// would: a dialog without its page must not hold the main window. The
+// first instance in the process binds the layer (mb_binding.h:
+// miniblink.dll, or the entry points linked into the program); a control
+// whose layer or view is missing stays inert and, having no page to show,
+// closes a window other than the main window the same way. UI thread only.
 // Posted (0, 0) to the control's host window when the control's page first
 // paints, so that a window that shows nothing but its page can wait for it
 // before it shows itself.

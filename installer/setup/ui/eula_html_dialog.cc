@@ -113,6 +113,15 @@ class EulaWindow : public SOUI::SHostDialog {
     return SOUI::SHostDialog::OnEvent(event);
   }
 
+  // Escape closes the dialog without an answer, as a close request of the
+  // window system does, whatever the page does with the key.
+  bool OnHostKeyDown(unsigned windows_key) override {
+    if (windows_key != platform::kKeyCodeEscape)
+      return false;
+    PostMessage(SOUI::WM_CLOSE, 0, 0);
+    return true;
+  }
+
   // The "res" pages, HTML ones with the host object at the start of their
   // head.
   static mbBool OnRes(void* param,
