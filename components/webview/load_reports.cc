@@ -34,8 +34,10 @@ uint64_t LoadReports::Expect(const std::string& url) {
   requested_url_ = url;
   StopCommitTimer();
   StartCommitTimer();
-  // The bound on the first paint runs from the first load asked for.
-  if (!painted_ && !paint_timer_) {
+  // The bound on the first paint runs from the latest load asked for, across
+  // the navigations of the page's own that follow it.
+  if (!painted_) {
+    StopPaintTimer();
     paint_timer_ =
         g_timeout_add_seconds(kPageTimeoutSeconds, &OnPaintTimeoutThunk, this);
   }

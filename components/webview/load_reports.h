@@ -15,8 +15,9 @@ namespace webview {
 // error of the engine, a main response that is no page, which is never
 // saved as a download either, no page committed within 15 s of the load
 // being asked for or of a navigation of the main frame starting, or no
-// page's frame painted within 15 s of the view's first load being asked
-// for, whatever navigations came between); or it was canceled (given up
+// page's frame painted within 15 s of the latest load being asked for
+// while the view has painted none, whatever navigations of the page's own
+// came between); or it was canceled (given up
 // for a newer load, or kept from starting by the navigation callback).
 // A load that runs out of time before its page commits is stopped; a
 // committed page that did not paint in time is left to its embedder, which
