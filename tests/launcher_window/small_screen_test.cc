@@ -5,26 +5,15 @@
 // build/tests/artifacts/launcher_window/.
 
 #include <signal.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "tests/launcher_window/launcher_window_fixture.h"
 
-#include "tests/support/demo_content.h"
-#include "tests/support/program_runner.h"
-#include "tests/support/scoped_temp_dir.h"
-#include "tests/support/test_server.h"
-#include "tests/support/wait_until.h"
-#include "tests/support/x_display.h"
-
+namespace launcher_window_test {
 namespace {
-
-namespace fs = std::filesystem;
-using std::chrono::milliseconds;
 
 constexpr int kScreenW = 1024, kScreenH = 768;
 // The main window (1280 × 768) and its buttons, in window coordinates.
@@ -32,45 +21,15 @@ constexpr int kWindowW = 1280;
 constexpr int kMinimiseX = 1040 + 110 + 4 + 13,
               kCloseX = 1040 + 110 + 4 + 26 + 4 + 13;
 constexpr int kButtonY = 48 + 16;
-constexpr int kFamousX = 1040 + 55;
 // The famous players' dialog (1125 wide) and its page's close button.
 constexpr int kFamousW = 1125, kFamousCloseX = 1125 - 31;
 
-class SmallScreenTest : public testing::Test {
+class SmallScreenTest : public LauncherWindowTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(display_.Start(kScreenW, kScreenH));
-    ASSERT_TRUE(server_.Start());
-    const std::string host = server_.host();
-    std::string error;
-    ASSERT_TRUE(suite_test::SetUpDemoWorld(server_, dir_.path(), {},
-                                           "[launcher]\nofficialHost=" + host +
-                                               "\nmakerHost=" + host +
-                                               "\nimageHost=" + host + "\n",
-                                           &content_, &error))
-        << error;
-    ASSERT_EQ(0,
-              suite_test::RunProgram({"/bin/bash",
-                                      std::string(SUITE_SOURCE_DIR) +
-                                          "/tests/support/demo_web/publish.sh",
-                                      server_.root().string()}));
-    suite_test::UseOwnHome(dir_.path() / "home");
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
+    Prepare();
   }
-  std::string Log() const {
-    return suite_test::ReadFileOrEmpty(dir_.path() / "launcher.log");
-  }
-  void Shot(const std::string& id, const std::string& name) {
-    const fs::path png =
-        suite_test::ArtifactDir("launcher_window") / (name + ".png");
-    EXPECT_TRUE(suite_test::ScreenshotOfPaintedWindow(id, png)) << name;
-  }
-
-  suite_test::XDisplay display_;
-  suite_test::TestServer server_;
-  suite_test::ScopedTempDir dir_;
-  suite_test::DemoContent content_;
 };
 
 TEST_F(SmallScreenTest, TitleBarButtonsStayOnTheScreen) {
@@ -123,3 +82,4 @@ TEST_F(SmallScreenTest, TitleBarButtonsStayOnTheScreen) {
 }
 
 }  // namespace
+}  // namespace launcher_window_test
