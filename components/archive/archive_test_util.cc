@@ -162,17 +162,8 @@ std::string SevenZipNumber(uint64_t value) {
 
 namespace {
 
-std::string Le(uint64_t value, int bytes) {
-  std::string out;
-  for (int i = 0; i < bytes; ++i)
-    out.push_back(static_cast<char>(value >> (8 * i)));
-  return out;
-}
-
-uint32_t Crc(const std::string& data) {
-  return lzma_crc32(reinterpret_cast<const uint8_t*>(data.data()), data.size(),
-                    0);
-}
+using sevenzip::Crc32;
+using sevenzip::LittleEndian;
 
 // `data` packed as a raw LZMA stream with the 7z coder properties.
 bool PackLzma(const std::string& data,
@@ -194,7 +185,7 @@ bool PackLzma(const std::string& data,
   packed->resize(out);
   props->assign(
       1, static_cast<char>((options.pb * 5 + options.lp) * 9 + options.lc));
-  *props += Le(options.dict_size, 4);
+  *props += LittleEndian(options.dict_size, 4);
   return true;
 }
 
@@ -238,10 +229,11 @@ std::string EncodedHeader(uint64_t pack_pos,
 bool WriteArchive(const fs::path& archive,
                   const std::string& packed,
                   const std::string& next) {
-  std::string tail =
-      Le(packed.size(), 8) + Le(next.size(), 8) + Le(Crc(next), 4);
+  std::string tail = LittleEndian(packed.size(), 8) +
+                     LittleEndian(next.size(), 8) +
+                     LittleEndian(Crc32(next), 4);
   std::string file = std::string("7z\xBC\xAF\x27\x1C\x00\x04", 8);
-  file += Le(Crc(tail), 4) + tail + packed + next;
+  file += LittleEndian(Crc32(tail), 4) + tail + packed + next;
   std::ofstream out(archive, std::ios::binary | std::ios::trunc);
   out.write(file.data(), static_cast<std::streamsize>(file.size()));
   return static_cast<bool>(out);
@@ -285,7 +277,7 @@ bool Write7zWithEmptyStream(const fs::path& archive, uint32_t empty_crc) {
       "\x07\x0B\x01\x00\x01\x01\x00\x0C\x05\x00"  // one stored folder
       "\x08\x0D\x02\x09\x05\x0A\x01",             // two files: 5 and 0
       25);
-  header += Le(Crc("hello"), 4) + Le(empty_crc, 4);
+  header += LittleEndian(Crc32("hello"), 4) + LittleEndian(empty_crc, 4);
   header += std::string("\x00\x00\x05\x02\x11\x09\x00", 7);
   header += std::string("a\0\0\0e\0\0\0\x00\x00", 10);  // names, two ends
   return Write7zWithHeader(archive, header, "hello", false);

@@ -1094,6 +1094,18 @@ std::string HeaderNumber(uint64_t value) {
   return out;
 }
 
+std::string LittleEndian(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i)
+    out.push_back(static_cast<char>(value >> (8 * i)));
+  return out;
+}
+
+uint32_t Crc32(const std::string& data) {
+  return lzma_crc32(reinterpret_cast<const uint8_t*>(data.data()), data.size(),
+                    0);
+}
+
 Result ReadArchiveLayout(VolumeStream* stream,
                          ArchiveLayout* layout,
                          std::string* error) {

@@ -94,6 +94,10 @@ struct ArchiveLayout {
 // The header's variable-length number `value`, as its bytes: the leading
 // one bits of the first byte count the bytes that follow, low bytes first.
 std::string HeaderNumber(uint64_t value);
+// `value` as `bytes` bytes, low bytes first (the header's fixed-size fields).
+std::string LittleEndian(uint64_t value, int bytes);
+// The CRC-32 of `data` as the archive records it.
+uint32_t Crc32(const std::string& data);
 
 // The error text of ReadArchiveLayout for an archive holding an item
 // without a name.

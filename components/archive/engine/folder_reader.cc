@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "components/archive/engine/archive_layout.h"
 #include "components/archive/engine/chain_decoder.h"
 #include "components/archive/engine/volume_stream.h"
 
@@ -22,18 +23,6 @@ constexpr size_t kInputSize = 1 << 16;
 // more than one chunk.
 constexpr uint8_t kStoredLzma2Property = 10;
 constexpr uint8_t kPpmdId[] = {0x03, 0x04, 0x01};
-
-std::string LittleEndian(uint64_t value, int bytes) {
-  std::string out;
-  for (int i = 0; i < bytes; ++i)
-    out.push_back(static_cast<char>(value >> (8 * i)));
-  return out;
-}
-
-uint32_t Crc(const std::string& data) {
-  return lzma_crc32(reinterpret_cast<const uint8_t*>(data.data()), data.size(),
-                    0);
-}
 
 }  // namespace
 
@@ -63,9 +52,9 @@ class FolderReader::PpmdSource {
                std::string("\0a\0\0\0", 5) + std::string(2, '\0');
     const std::string tail = LittleEndian(pack_size, 8) +
                              LittleEndian(header_.size(), 8) +
-                             LittleEndian(Crc(header_), 4);
+                             LittleEndian(Crc32(header_), 4);
     start_ = std::string("7z\xBC\xAF\x27\x1C\x00\x04", 8) +
-             LittleEndian(Crc(tail), 4) + tail;
+             LittleEndian(Crc32(tail), 4) + tail;
     size_ = static_cast<int64_t>(start_.size() + pack_size_ + header_.size());
   }
 
